@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pressel needs to build and test, if missing.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake pkg-config git
+  libzint-dev libsodium-dev zlib1g-dev
+  libgtest-dev libbenchmark-dev
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

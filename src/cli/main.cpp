@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("pressel-cli"); return 0; }
