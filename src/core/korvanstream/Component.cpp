@@ -1,0 +1,470 @@
+#include "korvanstream/Component.h"
+
+#include "korvanstream/ComponentStream.h"
+#include "korvanstream/Errors.h"
+#include "korvanstream/MemoryStream.h"
+#include "korvanstream/PropBuilder.h"
+#include "korvanstream/TextForm.h"
+#include "text/StringList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace pressel {
+
+// ---- classes and registry -------------------------------------------------------------
+
+bool TClassInfo::InheritsFrom(const TClassInfo *other) const {
+    for (const TClassInfo *c = this; c; c = c->Parent)
+        if (c == other)
+            return true;
+    return false;
+}
+
+namespace {
+std::map<std::string, const TClassInfo *> &Registry() {
+    static std::map<std::string, const TClassInfo *> r;
+    return r;
+}
+} // namespace
+
+void TClassRegistry::Register(const TClassInfo *cls) { Registry()[cls->Name] = cls; }
+
+const TClassInfo *TClassRegistry::Find(const std::string &name) {
+    RegisterDocumentClasses();
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+const TClassInfo &TClassRegistry::Get(const std::string &name) {
+    const TClassInfo *c = Find(name);
+    if (!c || !c->Create)
+        throw EKorvanError("Class " + name + " not found");
+    return *c;
+}
+
+const TPropInfo *TPersistent::FindProp(const std::string &name) const {
+    for (const auto &p : Props())
+        if (p.Name == name)
+            return &p;
+    return nullptr;
+}
+
+// ---- clipboard ------------------------------------------------------------------------
+
+namespace {
+class TProcessClipboard : public IClipboard {
+public:
+    std::string GetText() override { return text_; }
+    void SetText(const std::string &t) override { text_ = t; }
+
+private:
+    std::string text_;
+};
+IClipboard *&ClipboardSlot() {
+    static TProcessClipboard fallback;
+    static IClipboard *current = &fallback;
+    return current;
+}
+} // namespace
+
+IClipboard *IClipboard::Current() { return ClipboardSlot(); }
+void IClipboard::Install(IClipboard *clipboard) {
+    static TProcessClipboard fallback;
+    ClipboardSlot() = clipboard ? clipboard : &fallback;
+}
+
+// ---- TKorvanStream ----------------------------------------------------------------------
+
+std::vector<TPropInfo> BaseNodeProps() {
+    std::vector<TPropInfo> v;
+    v.push_back(WithDefault(PropsOf<TKorvanStream>::Int("Tag", &TKorvanStream::Tag,
+                                                        &TKorvanStream::SetTag),
+                            0));
+    TPropInfo ev;
+    ev.Name = "OnCompareItems";
+    ev.Kind = tkMethod;
+    ev.Type = &types::Method;
+    ev.Stored = srNever; // events are never written in documents
+    v.push_back(ev);
+    return v;
+}
+
+const TClassInfo &TKorvanStream::StaticClass() {
+    static const TClassInfo info{
+        "TKorvanStream", nullptr, [] { return std::make_unique<TKorvanStream>(); },
+        [] () -> const std::vector<TPropInfo> & {
+            static const std::vector<TPropInfo> props = BaseNodeProps();
+            return props;
+        }};
+    return info;
+}
+
+TKorvanStream::TKorvanStream() = default;
+
+TKorvanStream::~TKorvanStream() {
+    // Children first, last to first, as DeleteChildren does.
+    while (!children_.empty())
+        children_.pop_back();
+}
+
+TKorvanStream *TKorvanStream::CreateOf(const TClassInfo &cls, TKorvanStream *owner) {
+    if (!cls.Create)
+        throw EKorvanError("Class " + cls.Name + " not found");
+    std::unique_ptr<TKorvanStream> node = cls.Create();
+    TKorvanStream *p = node.get();
+    if (owner)
+        owner->InsertOwned(std::move(node));
+    else
+        node.release(); // a root: the caller owns it
+    try {
+        p->AfterConstruction();
+    } catch (...) {
+        if (owner)
+            owner->Extract(p); // destroyed here
+        else
+            delete p;
+        throw;
+    }
+    return p;
+}
+
+void TKorvanStream::InsertOwned(std::unique_ptr<TKorvanStream> child) {
+    TKorvanStream *c = child.get();
+    c->owner_ = this;
+    children_.push_back(std::move(child));
+    try {
+        Inserted(c);
+    } catch (...) {
+        children_.pop_back();
+        throw;
+    }
+}
+
+std::unique_ptr<TKorvanStream> TKorvanStream::Extract(TKorvanStream *child) {
+    for (auto it = children_.begin(); it != children_.end(); ++it)
+        if (it->get() == child) {
+            std::unique_ptr<TKorvanStream> p = std::move(*it);
+            children_.erase(it);
+            p->owner_ = nullptr;
+            return p;
+        }
+    return nullptr;
+}
+
+void TKorvanStream::Inserted(TKorvanStream *child) {
+    if (!IsLoading() && child->owner_ == this)
+        child->SetParentStream(this);
+}
+
+TKorvanStream *TKorvanStream::Child(int index) const {
+    if (index < 0 || index >= ChildCount())
+        throw EKorvanError("List index out of bounds (" + std::to_string(index) + ")");
+    return children_[index].get();
+}
+
+int TKorvanStream::IndexOf(const TKorvanStream *child) const {
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == child)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TKorvanStream::MoveChild(int from, int to) {
+    if (from == to)
+        return;
+    auto p = std::move(children_[from]);
+    children_.erase(children_.begin() + from);
+    children_.insert(children_.begin() + to, std::move(p));
+}
+
+void TKorvanStream::SetIndex(int position) {
+    if (!owner_)
+        return;
+    int n = owner_->ChildCount();
+    position = std::clamp(position, 0, n - 1);
+    owner_->MoveChild(Index(), position);
+}
+
+void TKorvanStream::MoveToFirst(TKorvanStream *node) {
+    if (node)
+        node->SetIndex(0);
+}
+
+void TKorvanStream::MoveToLast(TKorvanStream *node) {
+    if (node && node->owner_ && node->Index() != node->owner_->ChildCount() - 1)
+        node->SetIndex(node->owner_->ChildCount() - 1);
+}
+
+void TKorvanStream::ExchangeChild(TKorvanStream *node, int position) {
+    if (!node || !node->owner_)
+        return;
+    TKorvanStream *owner = node->owner_;
+    int p = node->Index();
+    if (position == p || position < 0 || position >= owner->ChildCount())
+        return;
+    int lo = std::min(p, position), hi = std::max(p, position);
+    owner->MoveChild(lo, hi);
+    owner->MoveChild(hi - 1, lo);
+}
+
+int TKorvanStream::CountOf(const TClassInfo &cls) const {
+    int n = 0;
+    for (const auto &c : children_)
+        if (c->InheritsFrom(cls))
+            ++n;
+    return n;
+}
+
+TKorvanStream *TKorvanStream::ChildOf(const TClassInfo &cls, int n) const {
+    int k = 0;
+    for (const auto &c : children_)
+        if (c->InheritsFrom(cls)) {
+            if (k == n)
+                return c.get();
+            ++k;
+        }
+    throw EKorvanError("Index out of bounds: " + name_ + "." + cls.Name + " (" +
+                       std::to_string(n) + ")");
+}
+
+TKorvanStream *TKorvanStream::AddChild(TKorvanStream *node) {
+    if (!node)
+        throw EKorvanError("New child can not be NIL.. Use AddNewChild");
+    std::unique_ptr<TKorvanStream> p;
+    if (node->owner_)
+        p = node->owner_->Extract(node);
+    else
+        p.reset(node);
+    InsertOwned(std::move(p));
+    return children_.back().get();
+}
+
+TKorvanStream *TKorvanStream::AddNewChild(const TClassInfo &cls) { return CreateOf(cls, this); }
+
+TKorvanStream *TKorvanStream::AddNewChildByName(const std::string &className) {
+    return AddNewChild(TClassRegistry::Get(className));
+}
+
+TKorvanStream *TKorvanStream::AddCopy(TKorvanStream *source) {
+    TKorvanStream *n = CreateOf(source->ClassType(), this);
+    n->Assign(source);
+    return n;
+}
+
+void TKorvanStream::SetParentStream(TKorvanStream *parent) { parentStream_ = parent; }
+
+void TKorvanStream::BuildPropList() {
+    propList_.clear();
+    for (const auto &p : Props()) {
+        switch (p.Kind) {
+        case tkInteger: case tkChar: case tkEnumeration: case tkFloat:
+        case tkString: case tkSet: case tkLString:
+            if (p.Name != "Name" && p.Name != "Tag")
+                propList_.push_back(&p);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TKorvanStream::ResetProperties() {
+    BuildPropList();
+    for (const TPropInfo *p : propList_) {
+        switch (p->Kind) {
+        case tkFloat: p->SetFloat(this, 0.0L); break;
+        case tkString: case tkLString: p->SetStr(this, std::string()); break;
+        default: p->SetOrd(this, 0); break;
+        }
+    }
+}
+
+void TKorvanStream::SortByClassName() {
+    int n = ChildCount();
+    for (int pass = 0; pass < n; ++pass)
+        for (int i = 0; i + 1 < n; ++i)
+            if (children_[i]->ClassName() > children_[i + 1]->ClassName())
+                std::swap(children_[i], children_[i + 1]);
+}
+
+void TKorvanStream::SortChildren() {
+    if (!OnCompareItems)
+        return;
+    SortByClassName();
+    int n = ChildCount();
+    for (int pass = 0; pass < n; ++pass)
+        for (int i = 0; i + 1 < n; ++i) {
+            bool swap = false;
+            OnCompareItems(this, children_[i].get(), children_[i + 1].get(), swap);
+            if (swap)
+                std::swap(children_[i], children_[i + 1]);
+        }
+}
+
+void TKorvanStream::DeleteChildren() {
+    while (!children_.empty())
+        children_.pop_back();
+}
+
+void TKorvanStream::Clear() {
+    DeleteChildren();
+    ResetProperties();
+}
+
+void TKorvanStream::Release() {
+    if (owner_)
+        owner_->Extract(this); // the returned pointer destroys the node
+    else
+        delete this;
+}
+
+const TPropInfo &TKorvanStream::PropInfo(int index) const {
+    if (index < 0 || index >= PropCount())
+        throw EKorvanError("Property index out of bounds");
+    return *propList_[index];
+}
+
+std::string TKorvanStream::GetStrByName(const std::string &name) const {
+    for (const TPropInfo *p : propList_)
+        if (p->Name == name) {
+            if (p->Kind == tkString || p->Kind == tkLString)
+                return p->GetStr(this);
+            return std::string();
+        }
+    return std::string();
+}
+
+int64_t TKorvanStream::GetOrdByName(const std::string &name) const {
+    for (const TPropInfo *p : propList_)
+        if (p->Name == name) {
+            if (p->GetOrd)
+                return p->GetOrd(this);
+            return 0;
+        }
+    return 0;
+}
+
+void TKorvanStream::SetStrByName(const std::string &name, const std::string &value) {
+    for (const TPropInfo *p : propList_)
+        if (p->Name == name && p->SetStr) {
+            p->SetStr(this, value);
+            return;
+        }
+}
+
+void TKorvanStream::SetOrdByName(const std::string &name, int64_t value) {
+    for (const TPropInfo *p : propList_)
+        if (p->Name == name && p->SetOrd) {
+            p->SetOrd(this, value);
+            return;
+        }
+}
+
+void TKorvanStream::SaveToStream(TMemoryStream &stream) {
+    std::string savedName = name_;
+    name_.clear();
+    try {
+        TComponentWriter w(stream);
+        w.WriteSignature();
+        w.WriteComponent(this);
+    } catch (...) {
+        name_ = savedName;
+        throw;
+    }
+    name_ = savedName;
+}
+
+void TKorvanStream::LoadFromStream(TMemoryStream &stream) {
+    DeleteChildren();
+    if (stream.Position() == stream.Size())
+        stream.Seek(0);
+    TComponentReader r(stream);
+    r.ReadRoot(this);
+}
+
+void TKorvanStream::SaveToFile(const std::string &fileName) {
+    TMemoryStream m;
+    SaveToStream(m);
+    WriteFileAtomic(fileName, m.Data());
+}
+
+void TKorvanStream::LoadFromFile(const std::string &fileName) {
+    DeleteChildren();
+    TMemoryStream m(ReadFileBytes(fileName));
+    LoadFromStream(m);
+}
+
+void TKorvanStream::SaveToStrings(TStringList &list) {
+    TMemoryStream m;
+    SaveToStream(m);
+    list.SetText(ObjectBinaryToText(m.Data()));
+}
+
+void TKorvanStream::LoadFromStrings(const TStringList &list) {
+    DeleteChildren();
+    std::string text;
+    for (size_t i = 0; i < list.Lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += list.Lines[i];
+    }
+    TMemoryStream m(ObjectTextToBinary(text));
+    LoadFromStream(m);
+}
+
+void TKorvanStream::SaveToTextFile(const std::string &fileName) {
+    TStringList l;
+    SaveToStrings(l);
+    l.SaveToFile(fileName);
+}
+
+void TKorvanStream::LoadFromTextFile(const std::string &fileName) {
+    TStringList l;
+    l.LoadFromFile(fileName);
+    LoadFromStrings(l);
+}
+
+void TKorvanStream::CopyToClipboard() {
+    TStringList l;
+    SaveToStrings(l);
+    std::string text;
+    for (size_t i = 0; i < l.Lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += l.Lines[i];
+    }
+    IClipboard::Current()->SetText(text);
+}
+
+void TKorvanStream::PasteFromClipboard() {
+    TStringList l;
+    l.SetText(IClipboard::Current()->GetText());
+    LoadFromStrings(l);
+}
+
+int TKorvanStream::SaveToBuffer(void *buffer, int size) {
+    TMemoryStream m;
+    SaveToStream(m);
+    if (size < 0 || m.Size() > static_cast<size_t>(size))
+        throw EKorvanError("Destination buffer too small");
+    std::memcpy(buffer, m.Data().data(), m.Size());
+    return static_cast<int>(m.Size());
+}
+
+int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
+    DeleteChildren();
+    TMemoryStream m(std::string(static_cast<const char *>(buffer), size > 0 ? size : 0));
+    LoadFromStream(m);
+    return size;
+}
+
+void TKorvanStream::Assign(TKorvanStream *source) {
+    if (!source)
+        throw EKorvanError("Cannot assign a nil to a " + ClassName());
+    TMemoryStream m;
+    source->SaveToStream(m);
+    m.Seek(0);
+    LoadFromStream(m);
+}
+
+} // namespace pressel

@@ -1,0 +1,508 @@
+#include "korvanstream/ComponentStream.h"
+
+#include "graphics/Picture.h"
+#include "korvanstream/Errors.h"
+#include "text/CodePage.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace pressel {
+
+static_assert(LDBL_MANT_DIG == 64, "80-bit extended long double required");
+
+void WriteExtended(TMemoryStream &s, long double v) {
+    unsigned char b[sizeof(long double)] = {};
+    std::memcpy(b, &v, sizeof v);
+    s.Write(b, 10);
+}
+
+long double ReadExtended(TMemoryStream &s) {
+    unsigned char b[sizeof(long double)] = {};
+    s.Read(b, 10);
+    long double v;
+    std::memcpy(&v, b, sizeof v);
+    return v;
+}
+
+// ---- writer -----------------------------------------------------------------------------
+
+void TComponentWriter::WriteShortStr(const std::string &s) {
+    size_t n = s.size() > 255 ? 255 : s.size();
+    s_.WriteByte(static_cast<uint8_t>(n));
+    s_.Write(s.data(), n);
+}
+
+void TComponentWriter::WriteInteger(int64_t v) {
+    if (v >= -128 && v <= 127) {
+        s_.WriteByte(vaInt8);
+        int8_t x = static_cast<int8_t>(v);
+        s_.Write(&x, 1);
+    } else if (v >= -32768 && v <= 32767) {
+        s_.WriteByte(vaInt16);
+        int16_t x = static_cast<int16_t>(v);
+        s_.Write(&x, 2);
+    } else if (v >= INT32_MIN && v <= INT32_MAX) {
+        s_.WriteByte(vaInt32);
+        int32_t x = static_cast<int32_t>(v);
+        s_.Write(&x, 4);
+    } else {
+        s_.WriteByte(vaInt64);
+        s_.Write(&v, 8);
+    }
+}
+
+void TComponentWriter::WriteIdent(const std::string &ident) {
+    if (SameTextIgnoreCase(ident, "False")) s_.WriteByte(vaFalse);
+    else if (SameTextIgnoreCase(ident, "True")) s_.WriteByte(vaTrue);
+    else if (SameTextIgnoreCase(ident, "nil")) s_.WriteByte(vaNil);
+    else {
+        s_.WriteByte(vaIdent);
+        WriteShortStr(ident);
+    }
+}
+
+void TComponentWriter::WriteString(const std::string &v) {
+    if (v.size() <= 255) {
+        s_.WriteByte(vaString);
+        WriteShortStr(v);
+    } else {
+        s_.WriteByte(vaLString);
+        uint32_t n = static_cast<uint32_t>(v.size());
+        s_.Write(&n, 4);
+        s_.Write(v);
+    }
+}
+
+void TComponentWriter::WriteFloat(long double v) {
+    s_.WriteByte(vaExtended);
+    WriteExtended(s_, v);
+}
+
+void TComponentWriter::WriteBinary(const std::string &bytes) {
+    s_.WriteByte(vaBinary);
+    uint32_t n = static_cast<uint32_t>(bytes.size());
+    s_.Write(&n, 4);
+    s_.Write(bytes);
+}
+
+void TComponentWriter::WriteSet(const TTypeInfo &elem, int64_t bits) {
+    s_.WriteByte(vaSet);
+    for (size_t i = 0; i < elem.Names.size() && i < 64; ++i)
+        if (bits & (int64_t(1) << i))
+            WriteShortStr(elem.Names[i]);
+    s_.WriteByte(0);
+}
+
+void TComponentWriter::WriteComponent(TPersistent *node) {
+    node->writing_++;
+    try {
+        WriteShortStr(node->ClassName());
+        WriteShortStr(std::string()); // documents are nameless
+        WriteProperties(node);
+        s_.WriteByte(0);
+        if (auto *k = dynamic_cast<TKorvanStream *>(node))
+            for (int i = 0; i < k->ChildCount(); ++i)
+                WriteComponent(k->Child(i));
+        s_.WriteByte(0);
+    } catch (...) {
+        node->writing_--;
+        throw;
+    }
+    node->writing_--;
+}
+
+void TComponentWriter::WriteProperties(TPersistent *node) {
+    for (const auto &p : node->Props())
+        if (p.IsStored(node))
+            WriteProperty(node, p);
+    node->WriteExtra(*this);
+}
+
+void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
+    switch (p.Kind) {
+    case tkInteger: case tkChar: case tkEnumeration: case tkSet: {
+        int64_t v = p.GetOrd(node);
+        if (p.HasDefault && v == p.Default)
+            return;
+        WritePropName(p.Name);
+        if (p.Kind == tkSet)
+            WriteSet(*p.Type->ElemType, v);
+        else if (p.Kind == tkEnumeration) {
+            if (p.Type == &types::Boolean)
+                WriteBool(v != 0);
+            else if (v >= 0 && static_cast<size_t>(v) < p.Type->Names.size())
+                WriteIdent(p.Type->Names[v]);
+            else
+                WriteInteger(v);
+        } else if (p.Kind == tkChar) {
+            WriteString(std::string(1, static_cast<char>(v)));
+        } else if (const char *id = p.Type->IntToIdent(static_cast<int32_t>(v))) {
+            WriteIdent(id);
+        } else {
+            WriteInteger(v);
+        }
+        return;
+    }
+    case tkFloat: {
+        long double v = p.GetFloat(node);
+        if (v == 0)
+            return;
+        WritePropName(p.Name);
+        WriteFloat(v);
+        return;
+    }
+    case tkString: case tkLString: {
+        std::string v = p.GetStr(node);
+        if (v.empty())
+            return;
+        WritePropName(p.Name);
+        WriteString(v);
+        return;
+    }
+    case tkClass: {
+        TPicture *pic = p.GetPicture ? p.GetPicture(node) : nullptr;
+        if (!pic || pic->Empty())
+            return;
+        WritePropName(p.Name + ".Data");
+        WriteBinary(pic->EncodeData());
+        return;
+    }
+    case tkMethod:
+        return;
+    }
+}
+
+// ---- reader -----------------------------------------------------------------------------
+
+TValueType TComponentReader::ReadValueType() {
+    uint8_t b = s_.ReadByte();
+    if (b > vaInt64)
+        throw EStreamError("Invalid stream format");
+    return static_cast<TValueType>(b);
+}
+
+std::string TComponentReader::ReadShortStr() {
+    uint8_t n = s_.ReadByte();
+    return std::string(s_.ReadView(n));
+}
+
+std::string TComponentReader::ReadBinaryValue() {
+    if (ReadValueType() != vaBinary)
+        throw EStreamError("Invalid property value");
+    uint32_t n;
+    s_.Read(&n, 4);
+    return std::string(s_.ReadView(n));
+}
+
+void TComponentReader::SkipValue(int depth) {
+    if (depth > kMaxStreamDepth)
+        throw EStreamError("Stream read error");
+    TValueType t = ReadValueType();
+    uint32_t n;
+    switch (t) {
+    case vaNull: case vaFalse: case vaTrue: case vaNil: return;
+    case vaList:
+        while (PeekValueType() != vaNull)
+            SkipValue(depth + 1);
+        s_.ReadByte();
+        return;
+    case vaInt8: s_.ReadView(1); return;
+    case vaInt16: s_.ReadView(2); return;
+    case vaInt32: case vaSingle: s_.ReadView(4); return;
+    case vaExtended: s_.ReadView(10); return;
+    case vaString: case vaIdent: ReadShortStr(); return;
+    case vaBinary: case vaLString:
+        s_.Read(&n, 4);
+        s_.ReadView(n);
+        return;
+    case vaWString:
+        s_.Read(&n, 4);
+        if (n > s_.Remaining() / 2)
+            throw EStreamError("Stream read error");
+        s_.ReadView(size_t(n) * 2);
+        return;
+    case vaSet:
+        while (!ReadShortStr().empty()) {
+        }
+        return;
+    case vaCollection:
+        while (PeekValueType() != vaNull) {
+            TValueType k = PeekValueType();
+            if (k == vaInt8 || k == vaInt16 || k == vaInt32)
+                SkipValue(depth + 1);
+            if (ReadValueType() != vaList)
+                throw EStreamError("Invalid stream format");
+            while (s_.PeekByte() != 0) {
+                ReadShortStr();
+                SkipValue(depth + 1);
+            }
+            s_.ReadByte();
+        }
+        s_.ReadByte();
+        return;
+    case vaCurrency: case vaDate: case vaInt64: s_.ReadView(8); return;
+    }
+}
+
+void TComponentReader::ReadPrefix() {
+    uint8_t b = s_.PeekByte();
+    if ((b & 0xF0) == 0xF0) {
+        s_.ReadByte();
+        if (b & 2) { // child position follows
+            TValueType t = ReadValueType();
+            if (t == vaInt8) s_.ReadView(1);
+            else if (t == vaInt16) s_.ReadView(2);
+            else if (t == vaInt32) s_.ReadView(4);
+            else throw EStreamError("Invalid stream format");
+        }
+    }
+}
+
+void TComponentReader::ReadRoot(TKorvanStream *root) {
+    char sig[4];
+    if (s_.Remaining() < 4)
+        throw EStreamError("Invalid stream format");
+    s_.Read(sig, 4);
+    if (std::memcmp(sig, "TPF0", 4) != 0)
+        throw EStreamError("Invalid stream format");
+    root->loading_++;
+    loaded_.push_back(root);
+    auto finish = [this] {
+        for (TPersistent *p : loaded_)
+            p->loading_--;
+        loaded_.clear();
+    };
+    try {
+        ReadPrefix();
+        ReadShortStr(); // class name: the root keeps its own class
+        ReadShortStr(); // name: the root keeps its own name
+        ReadProperties(root);
+        while (s_.PeekByte() != 0)
+            ReadComponent(root, root, 1);
+        s_.ReadByte();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TComponentReader::SkipComponent(int depth) {
+    if (depth > kMaxStreamDepth)
+        throw EStreamError("Stream read error");
+    while (s_.PeekByte() != 0) {
+        ReadShortStr();
+        SkipValue(depth);
+    }
+    s_.ReadByte();
+    while (s_.PeekByte() != 0) {
+        ReadPrefix();
+        ReadShortStr();
+        ReadShortStr();
+        SkipComponent(depth + 1);
+    }
+    s_.ReadByte();
+}
+
+void TComponentReader::ReadComponent(TKorvanStream *parent, TKorvanStream *root, int depth) {
+    if (depth > kMaxStreamDepth)
+        throw EStreamError("Stream read error");
+    ReadPrefix();
+    std::string className = ReadShortStr();
+    ReadShortStr(); // component name: nodes of a document are nameless
+    const TClassInfo *cls = TClassRegistry::Find(className);
+    if (!cls || !cls->Create) {
+        SkipComponent(depth); // an unregistered class is skipped with its subtree
+        return;
+    }
+    TKorvanStream *node = TKorvanStream::CreateOf(*cls, root);
+    node->loading_++;
+    loaded_.push_back(node);
+    if (parent != root)
+        parent->InsertOwned(root->Extract(node));
+    node->SetParentStream(parent);
+    ReadProperties(node);
+    while (s_.PeekByte() != 0)
+        ReadComponent(node, root, depth + 1);
+    s_.ReadByte();
+}
+
+void TComponentReader::ReadProperties(TPersistent *node) {
+    while (s_.PeekByte() != 0) {
+        std::string name = ReadShortStr();
+        ReadProperty(node, name);
+    }
+    s_.ReadByte();
+}
+
+TComponentReader::ReadValue TComponentReader::ReadAtom(int depth) {
+    ReadValue v;
+    v.type = ReadValueType();
+    switch (v.type) {
+    case vaInt8: { int8_t x; s_.Read(&x, 1); v.i = x; break; }
+    case vaInt16: { int16_t x; s_.Read(&x, 2); v.i = x; break; }
+    case vaInt32: { int32_t x; s_.Read(&x, 4); v.i = x; break; }
+    case vaInt64: { int64_t x; s_.Read(&x, 8); v.i = x; break; }
+    case vaExtended: v.f = ReadExtended(s_); break;
+    case vaSingle: { float x; s_.Read(&x, 4); v.f = x; break; }
+    case vaDate: { double x; s_.Read(&x, 8); v.f = x; break; }
+    case vaCurrency: { int64_t x; s_.Read(&x, 8); v.f = static_cast<long double>(x) / 10000; break; }
+    case vaString: case vaIdent: v.s = ReadShortStr(); break;
+    case vaLString: case vaBinary: {
+        uint32_t n;
+        s_.Read(&n, 4);
+        v.s = std::string(s_.ReadView(n));
+        break;
+    }
+    case vaWString: {
+        uint32_t n;
+        s_.Read(&n, 4);
+        if (n > s_.Remaining() / 2)
+            throw EStreamError("Stream read error");
+        std::string_view raw = s_.ReadView(size_t(n) * 2);
+        // UTF-16LE to UTF-8 to the system code page.
+        std::string utf8;
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+            uint32_t c = uint8_t(raw[i]) | (uint32_t(uint8_t(raw[i + 1])) << 8);
+            if (c >= 0xD800 && c < 0xDC00 && i + 3 < raw.size()) {
+                uint32_t d = uint8_t(raw[i + 2]) | (uint32_t(uint8_t(raw[i + 3])) << 8);
+                if (d >= 0xDC00 && d < 0xE000) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+                    i += 2;
+                }
+            }
+            if (c < 0x80) utf8 += char(c);
+            else if (c < 0x800) { utf8 += char(0xC0 | (c >> 6)); utf8 += char(0x80 | (c & 63)); }
+            else if (c < 0x10000) {
+                utf8 += char(0xE0 | (c >> 12)); utf8 += char(0x80 | ((c >> 6) & 63));
+                utf8 += char(0x80 | (c & 63));
+            } else {
+                utf8 += char(0xF0 | (c >> 18)); utf8 += char(0x80 | ((c >> 12) & 63));
+                utf8 += char(0x80 | ((c >> 6) & 63)); utf8 += char(0x80 | (c & 63));
+            }
+        }
+        v.s = CodePage::System().FromUtf8(utf8);
+        break;
+    }
+    case vaSet:
+        for (;;) {
+            std::string m = ReadShortStr();
+            if (m.empty()) break;
+            v.set.push_back(std::move(m));
+        }
+        break;
+    case vaFalse: v.i = 0; break;
+    case vaTrue: v.i = 1; break;
+    case vaNull: case vaNil: break;
+    case vaList: case vaCollection:
+        // Structured values fit no property of a document: skip their content.
+        s_.Seek(s_.Position() - 1);
+        SkipValue(depth + 1);
+        break;
+    }
+    return v;
+}
+
+bool TComponentReader::Apply(TPersistent *node, const TPropInfo &p, const ReadValue &v) {
+    switch (p.Kind) {
+    case tkInteger:
+        if (v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32) {
+            p.SetOrd(node, v.i);
+            return true;
+        }
+        if (v.type == vaIdent) {
+            int32_t x;
+            if (p.Type->IdentToInt(v.s, x)) {
+                p.SetOrd(node, x);
+                return true;
+            }
+        }
+        return false;
+    case tkChar:
+        if ((v.type == vaString || v.type == vaLString) && v.s.size() == 1) {
+            p.SetOrd(node, static_cast<uint8_t>(v.s[0]));
+            return true;
+        }
+        if (v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32) {
+            p.SetOrd(node, v.i);
+            return true;
+        }
+        return false;
+    case tkEnumeration: {
+        std::string id;
+        if (v.type == vaIdent) id = v.s;
+        else if (v.type == vaFalse) id = "False";
+        else if (v.type == vaTrue) id = "True";
+        else return false;
+        int k = p.Type->EnumIndex(id);
+        if (k < 0) return false;
+        p.SetOrd(node, k);
+        return true;
+    }
+    case tkSet: {
+        if (v.type != vaSet) return false;
+        int64_t bits = 0;
+        for (const auto &m : v.set) {
+            int k = p.Type->ElemType->EnumIndex(m);
+            if (k < 0 || k >= 64) return false;
+            bits |= int64_t(1) << k;
+        }
+        p.SetOrd(node, bits);
+        return true;
+    }
+    case tkFloat:
+        if (v.type == vaExtended || v.type == vaSingle || v.type == vaDate ||
+            v.type == vaCurrency) {
+            p.SetFloat(node, v.f);
+            return true;
+        }
+        if (v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32 || v.type == vaInt64) {
+            p.SetFloat(node, static_cast<long double>(v.i));
+            return true;
+        }
+        return false;
+    case tkString: case tkLString:
+        if (v.type == vaString || v.type == vaLString || v.type == vaWString) {
+            p.SetStr(node, v.s);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TComponentReader::ReadProperty(TPersistent *node, const std::string &name) {
+    if (node->ReadExtra(name, *this))
+        return;
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        // A property of a sub-object: the picture data ("Picture.Data").
+        const TPropInfo *p = node->FindProp(name.substr(0, dot));
+        if (p && p->Kind == tkClass && p->GetPicture && name.substr(dot + 1) == "Data" &&
+            PeekValueType() == vaBinary) {
+            std::string bytes = ReadBinaryValue();
+            TPicture *pic = p->GetPicture(node);
+            try {
+                pic->DecodeData(bytes);
+            } catch (const std::runtime_error &) {
+                // A picture value that does not fit is dropped; the read goes on.
+                pic->Clear();
+            }
+            return;
+        }
+        SkipValue();
+        return;
+    }
+    const TPropInfo *p = node->FindProp(name);
+    if (!p || p->Kind == tkClass || p->Kind == tkMethod) {
+        SkipValue(); // property does not exist: skipped with its value
+        return;
+    }
+    ReadValue v = ReadAtom(0);
+    Apply(node, *p, v); // a value that does not fit is dropped
+}
+
+} // namespace pressel

@@ -1,0 +1,249 @@
+#include "kpclasses/KPEngine.h"
+
+#include "korvanstream/ComponentStream.h"
+#include "korvanstream/Errors.h"
+#include "korvanstream/PropBuilder.h"
+#include "kpclasses/FormFiles.h"
+#include "text/CodePage.h"
+
+namespace pressel {
+
+namespace {
+const std::vector<TPropInfo> &EngineProps() {
+    using E = PropsOf<TKPEngine>;
+    static const std::vector<TPropInfo> props = [] {
+        std::vector<TPropInfo> v;
+        TPropInfo form;
+        form.Name = "Form";
+        form.Kind = tkClass;
+        form.Type = &types::Picture; // a class-typed property: never listed, never stored
+        form.Stored = srNever;
+        v.push_back(form);
+        v.push_back(WithDefault(E::Ord("RulerUnits", types::RulerUnits, &TKPEngine::RulerUnits,
+                                       &TKPEngine::SetRulerUnits),
+                                kpInches));
+        v.push_back(WithDefault(E::Ord("PaintOptions", types::PaintOptions,
+                                       &TKPEngine::PaintOptions, &TKPEngine::SetPaintOptions),
+                                kDefaultPaintOptions));
+        v.push_back(WithDefault(E::Ord("PreviewOptions", types::PreviewOptions,
+                                       &TKPEngine::PreviewOptions, &TKPEngine::SetPreviewOptions),
+                                kDefaultPreviewOptions));
+        v.push_back(E::Str("PreviewCaption", &TKPEngine::PreviewCaption,
+                           &TKPEngine::SetPreviewCaption));
+        v.push_back(E::Str("PrintJob", &TKPEngine::PrintJob, &TKPEngine::SetPrintJob));
+        v.push_back(E::Str("PreviewZoom", &TKPEngine::PreviewZoom, &TKPEngine::SetPreviewZoom));
+        v.push_back(E::Bool("WantExceptions", &TKPEngine::WantExceptions,
+                            &TKPEngine::SetWantExceptions));
+        v.push_back(E::Bool("StoreAllFields", &TKPEngine::StoreAllFields,
+                            &TKPEngine::SetStoreAllFields));
+        v.push_back(E::Str("Version", &TKPEngine::Version, &TKPEngine::SetVersion));
+        for (const char *ev : {"OnChange", "OnDimChange", "OnPreviewCreateControl",
+                               "OnPreviewDestroyControl", "OnPreviewPageCount",
+                               "OnPreviewPageShow"}) {
+            TPropInfo e;
+            e.Name = ev;
+            e.Kind = tkMethod;
+            e.Type = &types::Method;
+            e.Stored = srNever;
+            v.push_back(e);
+        }
+        return v;
+    }();
+    return props;
+}
+} // namespace
+
+const TClassInfo &TKPEngine::StaticClass() {
+    static const TClassInfo info{"TKPEngine", nullptr, nullptr, &EngineProps};
+    return info;
+}
+
+TKPEngine::TKPEngine() { NewForm(); }
+
+TKPEngine::~TKPEngine() {
+    // Reports made while the form is destroyed must not reach a half-destroyed engine.
+    if (form_)
+        form_->SetEngine(nullptr);
+}
+
+void TKPEngine::NewForm() {
+    if (form_)
+        form_->SetEngine(nullptr);
+    form_.reset();
+    form_.reset(TKorvanStream::Create<TKPForm>(nullptr));
+    form_->SetEngine(this);
+    AddPage();
+    Change(form_.get(), false);
+}
+
+void TKPEngine::Change(TKorvanStream *aObject, bool isLoading) {
+    if (updating_) {
+        changePending_ = true;
+        return;
+    }
+    if (OnChange)
+        OnChange(this, aObject, isLoading);
+    if (DisplayListener)
+        DisplayListener(this, aObject, isLoading);
+}
+
+TKPPage *TKPEngine::AddPage() {
+    auto *page = TKorvanStream::Create<TKPPage>(form_.get());
+    page->SetPageName("Page " + std::to_string(PageCount()));
+    TKPPage *first = Pages(0);
+    if (first->PageName() == "Untitled Page")
+        first->SetPageName("Page 1");
+    return page;
+}
+
+int TKPEngine::PageCount() const { return form_->PageCount(); }
+
+TKPPage *TKPEngine::Pages(int index) const { return form_->Pages(index); }
+
+int TKPEngine::PreviewPageCount() {
+    int count = PageCount();
+    if (OnPreviewPageCount)
+        OnPreviewPageCount(this, count);
+    return count;
+}
+
+TKPPage *TKPEngine::PreviewPage(int index) {
+    if (OnPreviewPageShow) {
+        int actual = 0;
+        OnPreviewPageShow(this, index, actual);
+        return Pages(actual);
+    }
+    return Pages(index);
+}
+
+namespace {
+template <class F> void ForEachField(const TKPForm *form, F f) {
+    for (int i = 0; i < form->PageCount(); ++i) {
+        TKPPage *page = form->Pages(i);
+        for (int k = 0; k < page->ChildCount(); ++k)
+            if (auto *fd = dynamic_cast<TKPField *>(page->Child(k)))
+                if (!f(fd))
+                    return;
+    }
+}
+} // namespace
+
+int TKPEngine::FieldCount() const {
+    int n = 0;
+    ForEachField(form_.get(), [&](TKPField *) { ++n; return true; });
+    return n;
+}
+
+TKPField *TKPEngine::Fields(int index) const {
+    TKPField *r = nullptr;
+    int n = 0;
+    ForEachField(form_.get(), [&](TKPField *f) {
+        if (n++ == index) {
+            r = f;
+            return false;
+        }
+        return true;
+    });
+    return r;
+}
+
+TKPField *TKPEngine::FindField(const std::string &name) const {
+    TKPField *r = nullptr;
+    ForEachField(form_.get(), [&](TKPField *f) {
+        if (SameTextIgnoreCase(f->FieldName(), name)) {
+            r = f;
+            return false;
+        }
+        return true;
+    });
+    return r;
+}
+
+TKPField *TKPEngine::FieldByName(const std::string &name) const {
+    TKPField *f = FindField(name);
+    if (!f)
+        throw EKPError("Field \"" + name + "\" was not found");
+    return f;
+}
+
+void TKPEngine::ClearData() {
+    BeginUpdate();
+    ForEachField(form_.get(), [](TKPField *f) { f->SetData(std::string()); return true; });
+    EndUpdate();
+}
+
+void TKPEngine::StoreActiveFields() {
+    BeginUpdate();
+    ForEachField(form_.get(), [](TKPField *f) { f->SetStore(f->Active()); return true; });
+    EndUpdate();
+}
+
+void TKPEngine::LoadFieldData(const TStringList &list) { pressel::LoadFieldData(*this, list); }
+
+void TKPEngine::SaveFieldData(TStringList &list) const { pressel::SaveFieldData(*this, list); }
+
+void TKPEngine::CopyForm() { form_->CopyToClipboard(); }
+
+void TKPEngine::PasteForm() {
+    NewForm();
+    form_->PasteFromClipboard();
+}
+
+void TKPEngine::BeginUpdate() {
+    Change(form_.get(), false);
+    updating_ = true;
+    changePending_ = false;
+}
+
+void TKPEngine::EndUpdate() {
+    updating_ = false;
+    if (changePending_)
+        Change(form_.get(), false);
+}
+
+void TKPEngine::Assign(TKPEngine *source) {
+    if (!source)
+        throw EKorvanError("Cannot assign a nil to a TKPEngine");
+    TMemoryStream m;
+    source->Form()->SaveToStream(m);
+    form_->Clear();
+    m.Seek(0);
+    form_->LoadFromStream(m);
+    Change(nullptr, false);
+}
+
+void TKPEngine::SetForm(TKPForm *form) {
+    if (form)
+        form_->Assign(form);
+}
+
+void TKPEngine::WriteFormData(TMemoryStream &stream) {
+    // Empty when the first page has no objects.
+    if (PageCount() > 0 && Pages(0)->ObjectCount() > 0)
+        form_->SaveToStream(stream);
+}
+
+void TKPEngine::ReadFormData(TMemoryStream &stream) {
+    NewForm();
+    if (stream.Size() > 0)
+        form_->LoadFromStream(stream);
+}
+
+void TKPEngine::WriteExtra(TComponentWriter &w) {
+    if (PageCount() == 0)
+        return;
+    TMemoryStream m;
+    WriteFormData(m);
+    w.WritePropName("FormData");
+    w.WriteBinary(m.Data());
+}
+
+bool TKPEngine::ReadExtra(const std::string &name, TComponentReader &r) {
+    if (name != "FormData")
+        return false;
+    TMemoryStream m(r.ReadBinaryValue());
+    ReadFormData(m);
+    return true;
+}
+
+} // namespace pressel

@@ -1,0 +1,106 @@
+// TKPEngine: owns the current form, creates and replaces it, adds pages, finds fields,
+// collects change reports and passes them to its listeners, and carries the settings
+// of painting, previewing and printing.
+#pragma once
+#include "kpclasses/KPObject.h"
+
+#include <functional>
+#include <memory>
+
+namespace pressel {
+
+using TkpChangeEvent = std::function<void(TKPEngine *sender, TKorvanStream *aObject,
+                                          bool isLoading)>;
+using TkpControlEvent = std::function<void(TKPEngine *sender, TKPField *field, void *control)>;
+using TKPPageCountEvent = std::function<void(TKPEngine *sender, int &count)>;
+using TKPPageShowEvent =
+    std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
+
+class TKPEngine : public TPersistent {
+public:
+    static const TClassInfo &StaticClass();
+    const TClassInfo &ClassType() const override { return StaticClass(); }
+
+    TKPEngine();
+    ~TKPEngine() override;
+    TKPEngine(const TKPEngine &) = delete;
+    TKPEngine &operator=(const TKPEngine &) = delete;
+
+    TKPForm *Form() const { return form_.get(); }
+    bool Designing = false;
+    bool PrintDesign = false;
+    TkpChangeEvent OnChange;
+    TkpChangeEvent DisplayListener;
+    TkpChangeEvent OnDimChange;
+    TkpControlEvent OnPreviewCreateControl;
+    TkpControlEvent OnPreviewDestroyControl;
+    TKPEngine *PreviewEngine = nullptr;
+    TKPPageCountEvent OnPreviewPageCount;
+    TKPPageShowEvent OnPreviewPageShow;
+
+    TkpRulerUnits RulerUnits() const { return rulerUnits_; }
+    void SetRulerUnits(TkpRulerUnits v) { rulerUnits_ = v; Change(nullptr, false); }
+    TkpPaintOptions PaintOptions() const { return paintOptions_; }
+    void SetPaintOptions(TkpPaintOptions v) { paintOptions_ = v; Change(nullptr, false); }
+    TkpPreviewOptions PreviewOptions() const { return previewOptions_; }
+    void SetPreviewOptions(TkpPreviewOptions v) { previewOptions_ = v; }
+    const std::string &PreviewCaption() const { return previewCaption_; }
+    void SetPreviewCaption(const std::string &v) { previewCaption_ = v; }
+    const std::string &PrintJob() const { return printJob_; }
+    void SetPrintJob(const std::string &v) { printJob_ = v; }
+    const std::string &PreviewZoom() const { return previewZoom_; }
+    void SetPreviewZoom(const std::string &v) { previewZoom_ = v; }
+    bool WantExceptions() const { return wantExceptions_; }
+    void SetWantExceptions(bool v) { wantExceptions_ = v; }
+    bool StoreAllFields() const { return storeAllFields_; }
+    void SetStoreAllFields(bool v) { storeAllFields_ = v; }
+    std::string Version() const { return "6.1.1"; }
+    void SetVersion(const std::string &) {}
+    bool Updating() const { return updating_; }
+    bool ChangePending() const { return changePending_; }
+
+    virtual void NewForm();
+    virtual void Change(TKorvanStream *aObject, bool isLoading);
+    TKPPage *AddPage();
+    int PageCount() const;
+    TKPPage *Pages(int index) const;
+    int PreviewPageCount();
+    TKPPage *PreviewPage(int index);
+    int FieldCount() const;
+    TKPField *Fields(int index) const;
+    TKPField *FindField(const std::string &name) const;
+    TKPField *FieldByName(const std::string &name) const;
+    void ClearData();
+    void StoreActiveFields();
+    void LoadFieldData(const TStringList &list);
+    void SaveFieldData(TStringList &list) const;
+    void CopyForm();
+    void PasteForm();
+    void BeginUpdate();
+    void EndUpdate();
+    void Assign(TKPEngine *source);
+    // Copies the given form onto the engine's own (the Form property's setter).
+    void SetForm(TKPForm *form);
+
+    // The engine as a component of a window definition: its published properties, then
+    // the "FormData" pseudo-property holding the whole form.
+    void WriteExtra(TComponentWriter &w) override;
+    bool ReadExtra(const std::string &name, TComponentReader &r) override;
+    void WriteFormData(TMemoryStream &stream);
+    void ReadFormData(TMemoryStream &stream);
+
+private:
+    std::unique_ptr<TKPForm> form_;
+    TkpRulerUnits rulerUnits_ = kpInches;
+    TkpPaintOptions paintOptions_ = kDefaultPaintOptions;
+    TkpPreviewOptions previewOptions_ = kDefaultPreviewOptions;
+    std::string previewCaption_ = "Korvan Forms Preview";
+    std::string printJob_ = "Korvan Forms Printer";
+    std::string previewZoom_ = "100";
+    bool wantExceptions_ = true;
+    bool storeAllFields_ = false;
+    bool updating_ = false;
+    bool changePending_ = false;
+};
+
+} // namespace pressel

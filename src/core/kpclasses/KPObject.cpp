@@ -1,0 +1,327 @@
+#include "kpclasses/KPObject.h"
+
+#include "korvanstream/Errors.h"
+#include "kpclasses/KPEngine.h"
+#include "text/CodePage.h"
+#include "text/LocaleSettings.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace pressel {
+
+const std::vector<TPropInfo> &ObjectBaseProps();
+const std::vector<TPropInfo> &LineProps();
+const std::vector<TPropInfo> &FrameProps();
+const std::vector<TPropInfo> &LogoProps();
+const std::vector<TPropInfo> &BarCodeProps();
+const std::vector<TPropInfo> &ButtonProps();
+const std::vector<TPropInfo> &TextProps();
+const std::vector<TPropInfo> &FieldProps();
+
+#define KP_DEFINE_CLASS(Cls, Parent, Props, Creatable)                                         \
+    const TClassInfo &Cls::StaticClass() {                                                     \
+        static const TClassInfo info{                                                          \
+            #Cls, &Parent::StaticClass(),                                                      \
+            Creatable ? std::function<std::unique_ptr<TKorvanStream>()>(                       \
+                            [] { return std::unique_ptr<TKorvanStream>(new Cls); })            \
+                      : nullptr,                                                               \
+            &Props};                                                                           \
+        return info;                                                                           \
+    }
+
+KP_DEFINE_CLASS(TKPObject, TKPStream, ObjectBaseProps, true)
+KP_DEFINE_CLASS(TKPLine, TKPObject, LineProps, true)
+KP_DEFINE_CLASS(TKPFrame, TKPObject, FrameProps, true)
+KP_DEFINE_CLASS(TKPLogo, TKPObject, LogoProps, true)
+KP_DEFINE_CLASS(TKPBarCode, TKPLogo, BarCodeProps, true)
+KP_DEFINE_CLASS(TKPButton, TKPObject, ButtonProps, true)
+KP_DEFINE_CLASS(TKPText, TKPObject, TextProps, true)
+KP_DEFINE_CLASS(TKPField, TKPObject, FieldProps, true)
+KP_DEFINE_CLASS(TKPDefaultLine, TKPLine, LineProps, true)
+KP_DEFINE_CLASS(TKPDefaultFrame, TKPFrame, FrameProps, true)
+KP_DEFINE_CLASS(TKPDefaultLogo, TKPLogo, LogoProps, true)
+KP_DEFINE_CLASS(TKPDefaultBarCode, TKPBarCode, BarCodeProps, true)
+KP_DEFINE_CLASS(TKPDefaultButton, TKPButton, ButtonProps, true)
+KP_DEFINE_CLASS(TKPDefaultText, TKPText, TextProps, true)
+KP_DEFINE_CLASS(TKPDefaultField, TKPField, FieldProps, true)
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0)
+        return -1;
+    long long n = static_cast<long long>(a) * b;
+    long long q = n / c, r = n % c;
+    // Round to nearest, halves away from zero.
+    if (2 * std::llabs(r) >= std::llabs(static_cast<long long>(c)))
+        q += ((n < 0) != (c < 0)) ? -1 : 1;
+    return static_cast<int32_t>(q);
+}
+
+// ---- TKPObject --------------------------------------------------------------------------
+
+TKPObject::TKPObject() = default;
+
+TKPObject::~TKPObject() {
+    // A template going away while objects still point at it: clear their links.
+    TKorvanStream *owner = Owner();
+    if (auto *form = dynamic_cast<TKPForm *>(owner)) {
+        for (int i = 0; i < form->ChildCount(); ++i)
+            if (auto *page = dynamic_cast<TKPPage *>(form->Child(i)))
+                for (int k = 0; k < page->ChildCount(); ++k)
+                    if (auto *o = dynamic_cast<TKPObject *>(page->Child(k)))
+                        if (o->template_ == this)
+                            o->template_ = nullptr;
+    }
+}
+
+TKPForm *TKPObject::Form() const { return page_ ? page_->Form() : nullptr; }
+
+int32_t TKPObject::FontSize() const {
+    int d = 96;
+    if (TKPForm *f = Form())
+        if (f->PixelsPerInch() > 0)
+            d = f->PixelsPerInch();
+    return -MulDiv(fontHeight_, 72, d);
+}
+
+void TKPObject::SetFontSize(int32_t v) {
+    int n = 96;
+    if (TKPForm *f = Form())
+        if (v >= 1 && f->PixelsPerInch() >= 1)
+            n = f->PixelsPerInch();
+    fontHeight_ = -MulDiv(v, n, 72);
+    ReportChange();
+}
+
+void TKPObject::SetParentStream(TKorvanStream *parent) {
+    TKorvanStream::SetParentStream(parent);
+    ReportChange(); // through the page link held before this call
+    auto *page = dynamic_cast<TKPPage *>(parent);
+    if (page && page->Form()) {
+        TKPForm *form = page->Form();
+        page_ = page;
+        TKPObject *t = nullptr;
+        if (Is<TKPLine>()) t = form->DefaultLine();
+        if (Is<TKPFrame>()) t = form->DefaultFrame();
+        if (Is<TKPLogo>()) t = form->DefaultLogo();
+        if (Is<TKPBarCode>()) t = form->DefaultBarCode();
+        if (Is<TKPButton>()) t = form->DefaultButton();
+        if (Is<TKPText>()) t = form->DefaultText();
+        if (Is<TKPField>()) t = form->DefaultField();
+        template_ = t;
+    }
+    if (IsLoading() && template_)
+        Assign(template_);
+}
+
+void TKPObject::AfterConstruction() {
+    if (!IsLoading() && template_)
+        Assign(template_);
+}
+
+void TKPObject::Release() {
+    ReportChange();
+    TKorvanStream::Release();
+}
+
+void TKPObject::Changed(TKorvanStream *aObject, bool isLoading) {
+    if (page_ && page_->Form() && page_->Form()->Engine())
+        page_->Form()->Engine()->Change(aObject, isLoading);
+}
+
+// ---- lines ------------------------------------------------------------------------------
+
+TKPLine::TKPLine() { penStyle_ = psSolid; }
+
+int32_t TKPLine::GetLeft() const { return std::min(x1_, x2_); }
+int32_t TKPLine::GetTop() const { return std::min(y1_, y2_); }
+int32_t TKPLine::GetWidth() const { return std::abs(x2_ - x1_); }
+int32_t TKPLine::GetHeight() const { return std::abs(y2_ - y1_); }
+
+void TKPLine::SetLeftV(int32_t v) {
+    if (x1_ < x2_) {
+        SetX2(x2_ + v - x1_);
+        SetX1(v);
+    } else {
+        SetX1(x1_ + v - x2_);
+        SetX2(v);
+    }
+    ReportChange();
+}
+
+void TKPLine::SetTopV(int32_t v) {
+    if (y1_ < y2_) {
+        SetY2(y2_ + v - y1_);
+        SetY1(v);
+    } else {
+        SetY1(y1_ + v - y2_);
+        SetY2(v);
+    }
+    ReportChange();
+}
+
+void TKPLine::SetWidthV(int32_t v) {
+    if (x1_ < x2_) SetX2(x1_ + v);
+    else SetX1(x2_ + v);
+    ReportChange();
+}
+
+void TKPLine::SetHeightV(int32_t v) {
+    if (y1_ < y2_) SetY2(y1_ + v);
+    else SetY1(y2_ + v);
+    ReportChange();
+}
+
+// ---- frames, logos, buttons, texts --------------------------------------------------------
+
+TKPFrame::TKPFrame() {
+    width_ = 100;
+    height_ = 100;
+    penStyle_ = psSolid;
+    brushColor_ = clWhite;
+    brushStyle_ = bsClear;
+}
+
+TKPLogo::TKPLogo() {
+    width_ = 100;
+    height_ = 100;
+    picture_.OnChange = [this] { ReportChange(); };
+}
+
+int32_t TKPLogo::GetWidth() const {
+    if (autosize_ && !picture_.Empty() && picture_.Width() > 0)
+        return picture_.Width();
+    return width_;
+}
+
+int32_t TKPLogo::GetHeight() const {
+    if (autosize_ && !picture_.Empty() && picture_.Height() > 0)
+        return picture_.Height();
+    return height_;
+}
+
+TKPButton::TKPButton() {
+    prints_ = false;
+    height_ = 25;
+    width_ = 75;
+    penStyle_ = psSolid;
+    brushColor_ = clSilver;
+    brushStyle_ = bsSolid;
+    fontStyle_ = 1 << fsBold;
+}
+
+TKPText::TKPText() { autosize_ = true; }
+
+// ---- barcodes -----------------------------------------------------------------------------
+
+TKPBarCode::TKPBarCode() {
+    generator_.BeginUpdate();
+    generator_.SetStyle(style_);
+    generator_.SetText(text_);
+    generator_.SetOptions(Options());
+    generator_.SetBarWidthMM(barWidthMM_);
+    generator_.SetHeightMM(heightMM_);
+    generator_.SetDensity(density_);
+    generator_.SetColorBar(static_cast<uint32_t>(colorBar_));
+    generator_.SetColorBK(static_cast<uint32_t>(colorBK_));
+    generator_.OnChange = [this] { GeneratorChanged(); };
+    generator_.EndUpdate();
+}
+
+void TKPBarCode::GeneratorChanged() {
+    const std::string &bmp = generator_.BmpData();
+    if (bmp.empty())
+        picture_.Clear();
+    else
+        picture_.SetGraphic("TBitmap", bmp);
+}
+
+void TKPBarCode::AfterConstruction() {
+    TKPLogo::AfterConstruction();
+    // A new barcode starts with these whatever its template holds.
+    generator_.BeginUpdate();
+    SetShowText(true);
+    SetCheckCRC(true);
+    SetAutosize(true);
+    SetBarWidthMM(0.2f);
+    SetDensity(1);
+    SetHeightMM(20);
+    SetColorBar(clBlack);
+    SetColorBK(clWhite);
+    SetText("1234567890");
+    generator_.EndUpdate();
+}
+
+void TKPBarCode::SetParentStream(TKorvanStream *parent) {
+    TKPLogo::SetParentStream(parent);
+    if (TKPForm *f = Form())
+        generator_.SetPixelsPerInch(f->PixelsPerInch() > 0 ? f->PixelsPerInch() : 96);
+}
+
+void TKPBarCode::SetBarWidthMM(float v) { barWidthMM_ = v; generator_.SetBarWidthMM(v); }
+void TKPBarCode::SetCheckCRC(bool v) { checkCRC_ = v; generator_.SetOptions(Options()); }
+void TKPBarCode::SetColorBar(TColor v) { colorBar_ = v; generator_.SetColorBar(uint32_t(v)); }
+void TKPBarCode::SetColorBK(TColor v) { colorBK_ = v; generator_.SetColorBK(uint32_t(v)); }
+void TKPBarCode::SetDensity(int32_t v) { density_ = v; generator_.SetDensity(v); }
+void TKPBarCode::SetHeightMM(double v) { heightMM_ = v; generator_.SetHeightMM(v); }
+void TKPBarCode::SetShowText(bool v) { showText_ = v; generator_.SetOptions(Options()); }
+void TKPBarCode::SetStyle(TBarcodeStyle v) { style_ = v; generator_.SetStyle(v); }
+void TKPBarCode::SetText(const std::string &v) { text_ = v; generator_.SetText(v); }
+
+// ---- fields -------------------------------------------------------------------------------
+
+TKPField::TKPField() {
+    autosize_ = true;
+    height_ = 16;
+    width_ = 100;
+}
+
+void TKPField::AfterConstruction() {
+    TKPObject::AfterConstruction();
+    if (!IsLoading() && page_ && page_->Form()) {
+        SetFieldNameRaw(page_->Form()->NextFieldName());
+        tabOrder_ = page_->FieldCount() - 1;
+    }
+}
+
+void TKPField::SetFieldName(const std::string &v) {
+    TKPEngine *engine = Form() ? Form()->Engine() : nullptr;
+    if (!IsLoading() && engine && engine->WantExceptions() && engine->FindField(v))
+        throw EKPError("Fieldname already used: " + v);
+    fieldName_ = v;
+    ReportChange();
+}
+
+void TKPField::SetFormat(TkpFieldformat v) {
+    format_ = v;
+    if (!IsLoading()) {
+        const TLocaleSettings &loc = TLocaleSettings::Current();
+        if (v == kpFloat || v == kpPercent) {
+            displayFormat_ = std::string("#") + loc.DecimalSeparator + "00";
+        } else if (v == kpDate) {
+            std::string f = AsciiLower(loc.ShortDateFormat);
+            if (f.size() == 8 && f[1] == '/' && f[3] == '/') {
+                f.insert(0, 1, f[0]);
+                size_t slash = f.find('/');
+                f.insert(slash + 1, 1, f[slash + 1]);
+            }
+            displayFormat_ = f;
+            std::string mask = f;
+            for (char &c : mask)
+                if (c >= 'a' && c <= 'z')
+                    c = '9';
+            editMask_ = mask + ";; ";
+        } else {
+            displayFormat_.clear();
+            if (v == kpCheckbox) {
+                editMask_.clear();
+                penStyle_ = psSolid;
+                penWidth_ = 2;
+                autosize_ = true;
+            }
+        }
+    }
+    ReportChange();
+}
+
+} // namespace pressel
