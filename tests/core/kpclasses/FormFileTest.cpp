@@ -76,7 +76,8 @@ TEST(FormText, TemplateChangesReachObjectsThatMatchedThem) {
     // Give the saved form's default frame another pen colour and reload it.
     size_t at = t0.find("  object TKPDefaultFrame\r\n");
     ASSERT_NE(at, std::string::npos);
-    t0.insert(at + strlen("  object TKPDefaultFrame\r\n"), "    PenColor = clRed\r\n");
+    size_t pen = t0.find("    PenColor = clBlack", at);
+    t0.replace(pen, strlen("    PenColor = clBlack"), "    PenColor = clRed");
     TKPEngine e3;
     TStringList l;
     l.SetText(t0);
