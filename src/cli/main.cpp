@@ -1,2 +1,127 @@
+// pressel-cli: the headless face of Pressel.
+#include "Cli.h"
+
+#include "korvanstream/Errors.h"
+
+#include <clocale>
 #include <cstdio>
-int main() { std::puts("pressel-cli"); return 0; }
+#include <cstring>
+#include <iostream>
+
+namespace pressel::cli {
+
+Args Args::Parse(int argc, char **argv, int first, const std::vector<std::string> &valueOptions,
+                 const std::vector<std::string> &flags) {
+    Args a;
+    for (int i = first; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s == "--help" || s == "-h") {
+            a.help = true;
+        } else if (s.size() > 2 && s.rfind("--", 0) == 0) {
+            std::string name = s.substr(2);
+            std::string value;
+            size_t eq = name.find('=');
+            bool hasValue = false;
+            if (eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                hasValue = true;
+            }
+            bool takesValue = false;
+            for (const auto &v : valueOptions)
+                if (v == name) takesValue = true;
+            bool isFlag = false;
+            for (const auto &f : flags)
+                if (f == name) isFlag = true;
+            if (!takesValue && !isFlag)
+                throw UsageError("unknown option --" + name);
+            if (takesValue && !hasValue) {
+                if (i + 1 >= argc)
+                    throw UsageError("option --" + name + " needs a value");
+                value = argv[++i];
+            }
+            if (isFlag && hasValue)
+                throw UsageError("option --" + name + " takes no value");
+            a.options[name] = value;
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+std::string Args::Get(const std::string &name, const std::string &def) const {
+    auto it = options.find(name);
+    return it == options.end() ? def : it->second;
+}
+
+int Args::GetInt(const std::string &name, int def) const {
+    auto it = options.find(name);
+    if (it == options.end())
+        return def;
+    try {
+        size_t used = 0;
+        int v = std::stoi(it->second, &used);
+        if (used != it->second.size())
+            throw std::invalid_argument("");
+        return v;
+    } catch (const std::exception &) {
+        throw UsageError("option --" + name + " needs a whole number, not \"" + it->second +
+                         "\"");
+    }
+}
+
+void Message(const std::string &text) { std::cerr << "pressel-cli: " << text << std::endl; }
+
+const std::vector<Command> &Commands() {
+    static const std::vector<Command> commands = {
+        {"new", "pressel-cli new OUT", "a new form, saved by OUT's extension", CmdNew},
+        {"convert", "pressel-cli convert IN OUT [--password P]",
+         "load IN by extension, save OUT by extension", CmdConvert},
+        {"info", "pressel-cli info IN [--json]",
+         "the form tree: every node's class and published properties", CmdInfo},
+    };
+    return commands;
+}
+
+} // namespace pressel::cli
+
+using namespace pressel::cli;
+
+static void PrintOverview() {
+    std::cout << "pressel-cli: overlay printing forms without a display\n\nCommands:\n";
+    for (const auto &c : Commands())
+        std::cout << "  " << c.usage << "\n      " << c.summary << "\n";
+    std::cout << "\nRun 'pressel-cli COMMAND --help' for one command.\n";
+}
+
+int main(int argc, char **argv) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (argc < 2) {
+        PrintOverview();
+        return kExitUsage;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintOverview();
+        return kExitOk;
+    }
+    for (const auto &c : Commands()) {
+        if (name != c.name)
+            continue;
+        try {
+            return c.run(argc, argv);
+        } catch (const UsageError &e) {
+            Message(e.what());
+            std::cerr << "usage: " << c.usage << std::endl;
+            return kExitUsage;
+        } catch (const std::exception &e) {
+            Message(e.what());
+            return kExitFailed;
+        }
+    }
+    Message("unknown command \"" + name + "\"");
+    PrintOverview();
+    return kExitUsage;
+}

@@ -3,6 +3,9 @@
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
 
+#include "korvanstream/Errors.h"
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace pressel;
@@ -302,4 +305,73 @@ TEST(FieldData, LoadAndSaveByNameIgnoringCase) {
     e.SetStoreAllFields(true);
     e.SaveFieldData(out);
     EXPECT_EQ(out.Text(), "Field1=''\r\nField2=''\r\nField3=''\r\n");
+}
+
+namespace {
+std::string TempDir() {
+    char tmpl[] = "/tmp/pressel-test-XXXXXX";
+    return mkdtemp(tmpl);
+}
+} // namespace
+
+TEST(FormFiles, DispatchByExtensionAndPassword) {
+    std::string dir = TempDir();
+    TKPEngine e;
+    e.Pages(0)->AddField()->SetData("x");
+    e.Form()->SetPassword("Pw");
+    ASSERT_EQ(SaveFormFile(e, dir + "/f.KPT"), 0);
+    ASSERT_EQ(SaveFormFile(e, dir + "/f.kpb"), 0);
+
+    TKPEngine r;
+    EXPECT_EQ(LoadFormFile(r, dir + "/f.KPT"), 0); // no prompt when just loading
+    EXPECT_EQ(r.Fields(0)->Data(), "x");
+    auto answer = [](std::string given, bool ok) {
+        return [given, ok](const std::string &title, const std::string &prompt, std::string &t) {
+            EXPECT_EQ(title, "Form Password");
+            EXPECT_EQ(prompt, "Enter password to edit...");
+            t = given;
+            return ok;
+        };
+    };
+    EXPECT_EQ(OpenFormFile(r, dir + "/f.kpb", answer("pW", true)), 0);
+    EXPECT_EQ(r.FieldCount(), 1);
+    for (auto prompt : {answer("wrong", true), answer("Pw", false)}) {
+        try {
+            OpenFormFile(r, dir + "/f.kpb", prompt);
+            FAIL();
+        } catch (const EKPError &err) {
+            EXPECT_STREQ(err.what(), "Incorrect password to edit the form");
+        }
+        EXPECT_EQ(r.FieldCount(), 0); // a new empty form
+        EXPECT_EQ(r.PageCount(), 1);
+    }
+    EXPECT_EQ(LoadFormFile(r, dir + "/f.unknown"), -1);
+    EXPECT_THROW(LoadFormFile(r, dir + "/f.xml"), EKPConvertError);
+    EXPECT_THROW(SaveFormFile(r, dir + "/f.jpeg"), EKPConvertError);
+    // A data file loaded through the dispatch meets a fresh form: nothing to fill.
+    ASSERT_EQ(SaveFormFile(e, dir + "/d.kpd"), 0);
+    EXPECT_EQ(LoadFormFile(r, dir + "/d.kpd"), 0);
+    EXPECT_EQ(r.FieldCount(), 0);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(FormFiles, AFailedSaveKeepsTheOldFile) {
+    std::string dir = TempDir();
+    TKPEngine e;
+    ASSERT_EQ(SaveFormFile(e, dir + "/f.kpb"), 0);
+    std::string before = ReadFileBytes(dir + "/f.kpb");
+    // A directory in the way of the rename: the save fails, no temporary is left.
+    std::system(("mkdir " + dir + "/g.kpb").c_str());
+    EXPECT_THROW(SaveFormFile(e, dir + "/g.kpb"), EFileError);
+    EXPECT_THROW(SaveFormFile(e, dir + "/missing/f.kpb"), EFileError);
+    e.Pages(0)->AddText();
+    ASSERT_EQ(SaveFormFile(e, dir + "/f.kpb"), 0);
+    EXPECT_NE(ReadFileBytes(dir + "/f.kpb"), before);
+    std::string listing;
+    FILE *p = popen(("ls -A " + dir).c_str(), "r");
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) listing += buf;
+    pclose(p);
+    EXPECT_EQ(listing, "f.kpb\ng.kpb\n");
+    std::system(("rm -rf " + dir).c_str());
 }

@@ -1,0 +1,52 @@
+// Shared pieces of pressel-cli: argument parsing, messages and exit codes.
+#pragma once
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pressel::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Wrong usage: reported with the command's usage line, exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Positional arguments and --options of one command. Options named in valueOptions
+// take the next argument as their value; the others are flags.
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+    bool help = false;
+
+    static Args Parse(int argc, char **argv, int first,
+                      const std::vector<std::string> &valueOptions,
+                      const std::vector<std::string> &flags);
+    bool Has(const std::string &name) const { return options.count(name) > 0; }
+    std::string Get(const std::string &name, const std::string &def = "") const;
+    int GetInt(const std::string &name, int def) const;
+};
+
+// Prints "pressel-cli: MESSAGE" to stderr.
+void Message(const std::string &text);
+
+struct Command {
+    const char *name;
+    const char *usage;   // first line of --help
+    const char *summary; // one line for the command list
+    int (*run)(int argc, char **argv);
+};
+
+const std::vector<Command> &Commands();
+
+// Command implementations.
+int CmdNew(int argc, char **argv);
+int CmdConvert(int argc, char **argv);
+int CmdInfo(int argc, char **argv);
+
+} // namespace pressel::cli

@@ -1,0 +1,82 @@
+// new, convert and info: forms in and out by extension.
+#include "Cli.h"
+
+#include "korvanstream/Describe.h"
+#include "kpclasses/FormFiles.h"
+
+#include <iostream>
+
+namespace pressel::cli {
+
+namespace {
+void NeedPositional(const Args &a, size_t n) {
+    if (a.positional.size() < n)
+        throw UsageError("missing argument");
+    if (a.positional.size() > n)
+        throw UsageError("too many arguments");
+}
+
+// Loads IN by extension; an extension no loader knows is an error.
+void Load(TKPEngine &engine, const std::string &in, const Args &a, bool forEditing) {
+    int r;
+    if (forEditing) {
+        bool hasPassword = a.Has("password");
+        std::string password = a.Get("password");
+        r = OpenFormFile(engine, in,
+                         [&](const std::string &, const std::string &, std::string &text) {
+                             text = password;
+                             return hasPassword;
+                         });
+    } else {
+        r = LoadFormFile(engine, in);
+    }
+    if (r != 0)
+        throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
+                                 FileExtension(in) + "\"");
+}
+} // namespace
+
+int CmdNew(int argc, char **argv) {
+    Args a = Args::Parse(argc, argv, 2, {}, {});
+    if (a.help) {
+        std::cout << "usage: pressel-cli new OUT\n\nWrites a new form (one empty page) to OUT, "
+                     "in the format OUT's extension names (.kpb binary, .kpt text, ...).\n";
+        return kExitOk;
+    }
+    NeedPositional(a, 1);
+    TKPEngine engine;
+    engine.NewForm();
+    SaveFormFile(engine, a.positional[0]);
+    return kExitOk;
+}
+
+int CmdConvert(int argc, char **argv) {
+    Args a = Args::Parse(argc, argv, 2, {"password"}, {});
+    if (a.help) {
+        std::cout << "usage: pressel-cli convert IN OUT [--password P]\n\nLoads IN by its "
+                     "extension and saves it as OUT by OUT's extension. A form with a password "
+                     "needs --password.\n";
+        return kExitOk;
+    }
+    NeedPositional(a, 2);
+    TKPEngine engine;
+    Load(engine, a.positional[0], a, true);
+    SaveFormFile(engine, a.positional[1]);
+    return kExitOk;
+}
+
+int CmdInfo(int argc, char **argv) {
+    Args a = Args::Parse(argc, argv, 2, {}, {"json"});
+    if (a.help) {
+        std::cout << "usage: pressel-cli info IN [--json]\n\nPrints the form tree: every "
+                     "node's class and every published property but events.\n";
+        return kExitOk;
+    }
+    NeedPositional(a, 1);
+    TKPEngine engine;
+    Load(engine, a.positional[0], a, false);
+    std::cout << (a.Has("json") ? DescribeJson(engine.Form()) : DescribeText(engine.Form()));
+    return kExitOk;
+}
+
+} // namespace pressel::cli
