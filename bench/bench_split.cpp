@@ -48,7 +48,7 @@ void BM_CutFixedWidthGbkFile(benchmark::State &state) {
             items += cut ? cut->size() : 0;
         }
     }
-    if (items != 4u * kLines * state.iterations())
+    if (items != size_t(4) * kLines * size_t(state.iterations()))
         state.SkipWithError("records were rejected");
     state.counters["lines/s"] =
         benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);

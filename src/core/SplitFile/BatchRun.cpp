@@ -18,7 +18,9 @@ const char *const kOutOfRange = "记录超出了文件范围!";
 const char *const kInvalidTemplate = "Invalid file format!";
 const char *const kRunFinished = "打印完毕!";
 
-int ClampRecordsPerPage(int n) { return std::clamp(n, 1, TBatchRun::kMaxRecordsPerPage); }
+int ClampRecordsPerPage(int n) {
+    return std::clamp(n, 1, TBatchRun::kMaxRecordsPerPage);
+}
 
 std::string JoinPath(const std::string &folder, const std::string &name) {
     if (folder.empty())

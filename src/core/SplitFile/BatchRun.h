@@ -123,8 +123,8 @@ public:
     size_t StepIndex() const { return stepIndex_; }
     const TBatchResult &LastResult() const { return result_; }
 
-    std::function<void()> OnGroupShown;                // ruler, items, current line changed
-    std::function<void(size_t index)> OnStep;          // a group was printed (dry run: passed)
+    std::function<void()> OnGroupShown;                 // ruler, items, current line changed
+    std::function<void(size_t index)> OnStep;           // a group was printed (dry run: passed)
     std::function<void(const TBatchResult &)> OnFinish; // the run ended
 
 private:

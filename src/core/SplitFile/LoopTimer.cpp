@@ -20,8 +20,8 @@ void TLoopTimer::Drive(TBatchRun &run, const std::function<bool()> &cancelled) {
             if (now >= due)
                 break;
             // Short naps keep an interrupt from waiting out a long interval.
-            std::this_thread::sleep_for(std::min<Clock::duration>(due - now,
-                                                                  std::chrono::milliseconds(50)));
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(due - now, std::chrono::milliseconds(50)));
         }
         run.TimerStep();
     }

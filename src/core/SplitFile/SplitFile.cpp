@@ -80,8 +80,8 @@ bool TSplitFile::ReadTemplateInto(std::string &splitType, std::string &splitSepa
 }
 
 bool TSplitFile::WriteLengthTemplate(const std::vector<std::string> &starts,
-                                     const std::vector<std::string> &lengths,
-                                     int32_t minLineLength, int32_t recordsPerPage,
+                                     const std::vector<std::string> &lengths, int32_t minLineLength,
+                                     int32_t recordsPerPage,
                                      const std::vector<std::string> &associations) {
     Starts = starts;
     Lengths = lengths;

@@ -21,16 +21,15 @@ public:
     // ReadTemplate, then hands every value to the caller whether or not the template is valid.
     // When ReadTemplate raises, the caller's values stay untouched.
     bool ReadTemplateInto(std::string &splitType, std::string &splitSeparator,
-                          std::vector<std::string> &associations,
-                          std::vector<std::string> &lengths, std::vector<std::string> &starts,
-                          int32_t &minItemNumber, int32_t &minLineLength,
-                          int32_t &recordsPerPage);
+                          std::vector<std::string> &associations, std::vector<std::string> &lengths,
+                          std::vector<std::string> &starts, int32_t &minItemNumber,
+                          int32_t &minLineLength, int32_t &recordsPerPage);
     bool WriteLengthTemplate(const std::vector<std::string> &starts,
                              const std::vector<std::string> &lengths, int32_t minLineLength,
                              int32_t recordsPerPage, const std::vector<std::string> &associations);
     bool WriteSeparatorTemplate(const std::string &separator,
-                                const std::vector<std::string> &associations,
-                                int32_t minItemNumber, int32_t recordsPerPage);
+                                const std::vector<std::string> &associations, int32_t minItemNumber,
+                                int32_t recordsPerPage);
 
     // Starts and lengths pair up, a separator template has a separator, and at least one
     // object is associated.

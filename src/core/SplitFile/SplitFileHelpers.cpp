@@ -15,9 +15,13 @@ namespace pressel {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
-std::string Quoted(const std::string &fileName) { return "\"" + fileName + "\""; }
+std::string Quoted(const std::string &fileName) {
+    return "\"" + fileName + "\"";
+}
 
 // Writes all of data to fd, retrying short writes and interruptions.
 bool WriteAll(int fd, std::string_view data) {

@@ -171,7 +171,13 @@ TEST_F(BatchRun, AShortLastGroupIsFilledUpButLoggedOnce) {
 // Every record of the range lands in exactly one log, bytes unchanged, rejected groups are
 // skipped without an extra timer step, and each log is on disk as soon as a group is done.
 TEST_F(BatchRun, RejectedGroupsGoToTheFailureLogAndTheRunGoesOn) {
-    Lines data{Gbk("张三") + ",1", "bad", "\x81\xFE" "\t ,2 ", "", Gbk("李四") + ",5", "x"};
+    Lines data{Gbk("张三") + ",1",
+               "bad",
+               "\x81\xFE"
+               "\t ,2 ",
+               "",
+               Gbk("李四") + ",5",
+               "x"};
     run.SetDataLines(TDataLines(data));
     TSplitRule rule = run.Rule();
     rule.MinItemNumber = 2;
@@ -240,7 +246,7 @@ TEST_F(BatchRun, APrintFailureEndsTheRunAndLogsTheGroupAsFailed) {
     run.Start(false, At(0));
     Drive();
     EXPECT_EQ(form.Printed("Name"), Lines{"L1"});
-    EXPECT_EQ(Success(), "L1,10\r\n");  // logged only once it was printed
+    EXPECT_EQ(Success(), "L1,10\r\n"); // logged only once it was printed
     EXPECT_EQ(Failure(), "L2,20\r\n"); // the group that failed; L3 and L4 were never reached
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(finishes[0].End, beError);
@@ -330,7 +336,10 @@ TEST_F(BatchRun, NavigationMovesByGroupsAndRefusesLinesOutsideTheData) {
 }
 
 TEST_F(BatchRun, FindLooksForTheFirstOccurrenceInEachLine) {
-    run.SetDataLines(TDataLines(Lines{"ab,x", "\xB0\x41" "b", "cab", "ab"}));
+    run.SetDataLines(TDataLines(Lines{"ab,x",
+                                      "\xB0\x41"
+                                      "b",
+                                      "cab", "ab"}));
     EXPECT_EQ(run.Find("ab", true, 0), 1u); // line 3: the trail byte 0x41 is no "A"
     EXPECT_EQ(run.CurrentIndex(), 2u);
     EXPECT_EQ(run.Find("ab", true, 1), 0u);

@@ -1,5 +1,5 @@
-#include "SplitFile/DataLines.h"
 #include "SplitFile/SplitCut.h"
+#include "SplitFile/DataLines.h"
 #include "SplitTestSupport.h"
 
 #include <random>
@@ -41,7 +41,8 @@ TEST_F(SplitCut, DataLinesEndAtCrLfOrCrLfAndTheTextEndsAtTheFirstNul) {
         {Gbk("中文\r\n第二行"), {Gbk("中文"), Gbk("第二行")}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(AsVector(TDataLines::FromBytes(c.bytes)), c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(AsVector(TDataLines::FromBytes(c.bytes)), c.lines)
+            << testing::PrintToString(c.bytes);
         EXPECT_EQ(SplitTextLines(c.bytes), c.lines);
     }
 }
@@ -84,7 +85,11 @@ TEST_F(SplitCut, SeparatorCuttingAndItemCountCheck) {
         {"\xB0\x7C|x", "||", 0, Lines{"\xB0\x7C|x"}},
         {Gbk("张三，李四"), Gbk("，"), 0, Lines{Gbk("张三"), Gbk("李四")}},
         // A lone lead byte as separator would split the character after it: not matched.
-        {"\x81" "a|b", "\x81", 0, Lines{"\x81" "a|b"}},
+        {"\x81"
+         "a|b",
+         "\x81", 0,
+         Lines{"\x81"
+               "a|b"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SplitBySeparator(c.text, c.sep, c.minItems), c.items)

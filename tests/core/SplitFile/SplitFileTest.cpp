@@ -1,5 +1,5 @@
-#include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFile.h"
+#include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFileHelpers.h"
 #include "SplitTestSupport.h"
 
@@ -36,8 +36,10 @@ TEST_F(SplitTemplate, LengthTemplateIsWrittenLineByLineAndReadsBackTheSame) {
                                    "\r\nSplitStart = 0\r\nSplitLength = 10\r\n"
                                    "\r\nSplitStart = 10\r\nSplitLength = 4\r\n"
                                    "\r\n"
-                                   "ObjectIndex = " + obj + "\r\n"
-                                   "ObjectIndex = Code=-1\r\n");
+                                   "ObjectIndex = " +
+                                       obj +
+                                       "\r\n"
+                                       "ObjectIndex = Code=-1\r\n");
 
     std::string type = "x", sep = "x";
     Lines assoc{"old"}, lengths, starts;
@@ -167,10 +169,8 @@ TEST(SplitFileHelpers, NameValueLinesAndFiles) {
         bool ok;
         std::string name, value;
     } cases[] = {
-        {"a = b", true, "a", "b"},
-        {"ObjectIndex = T=0", true, "ObjectIndex", "T=0"},
-        {"a=", true, "a", ""},
-        {"=b", false, "", ""},
+        {"a = b", true, "a", "b"}, {"ObjectIndex = T=0", true, "ObjectIndex", "T=0"},
+        {"a=", true, "a", ""},     {"=b", false, "", ""},
         {"plain", false, "", ""},
     };
     for (const Case &c : cases) {

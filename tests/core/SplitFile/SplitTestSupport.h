@@ -27,7 +27,9 @@ private:
 };
 
 // The GBK bytes of a UTF-8 literal.
-inline std::string Gbk(const std::string &utf8) { return CodePage("936").FromUtf8(utf8); }
+inline std::string Gbk(const std::string &utf8) {
+    return CodePage("936").FromUtf8(utf8);
+}
 
 // Runs every test of a suite with GBK as the system code page.
 class GbkTest : public ::testing::Test {
