@@ -318,15 +318,19 @@ bool TBatchRun::AcceptInRun() {
 
 // ---------------------------------------------------------------- logs
 
-void TBatchRun::AppendGroup(const std::string &logFile) const {
+std::string TBatchRun::GroupLogText(size_t index) const {
     std::string text;
     for (size_t k = 0; k < static_cast<size_t>(rule_.RecordsPerPage); ++k) {
-        if (index_ + k >= lines_.Count())
+        if (index + k >= lines_.Count())
             break;
-        text += lines_[index_ + k];
+        text += lines_[index + k];
         text += "\r\n";
     }
-    AppendToTextFileChecked(logFile, text);
+    return text;
+}
+
+void TBatchRun::AppendGroup(const std::string &logFile) const {
+    AppendToTextFileChecked(logFile, GroupLogText(index_));
 }
 
 // Appends the group; a log that cannot be written ends the run with the error.
@@ -366,6 +370,7 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     CreateEmptyFileIfMissing(successLog);
     CreateEmptyFileIfMissing(failureLog);
 
+    ++runId_;
     result_ = TBatchResult{};
     result_.SuccessLog = successLog;
     result_.FailureLog = failureLog;
@@ -386,22 +391,39 @@ void TBatchRun::TimerStep() {
     timer_.SetEnabled(false);
     if (!dryRun_ && pending_) {
         pending_ = false;
+        // The print pipeline may let the user stop, move or restart the run while it prints:
+        // the group that was filled is what gets logged, in the logs of its own run.
+        const uint64_t run = runId_;
+        const std::string group = GroupLogText(index_);
+        const std::string successLog = result_.SuccessLog, failureLog = result_.FailureLog;
         try {
             target_.PrintAll();
         } catch (const std::exception &e) {
             std::string message = e.what();
             try {
-                AppendGroup(result_.FailureLog);
+                AppendToTextFileChecked(failureLog, group);
             } catch (const std::exception &logError) {
                 message += "\n" + std::string(logError.what());
             }
-            failureSeen_ = result_.FailureSeen = true;
-            Finish(beError, message);
+            if (run == runId_) {
+                failureSeen_ = result_.FailureSeen = true;
+                if (running_)
+                    Finish(beError, message);
+            }
             return;
         }
-        if (!LogGroup(result_.SuccessLog))
+        try {
+            AppendToTextFileChecked(successLog, group);
+        } catch (const std::exception &e) {
+            if (run == runId_ && running_)
+                Finish(beError, e.what());
+            return;
+        }
+        if (run != runId_)
             return;
         ++result_.GroupsDone;
+        if (!running_)
+            return;
     }
     stepIndex_ = index_;
     if (OnStep)

@@ -131,6 +131,7 @@ private:
     void ShowGroup();
     void FillForm();
     bool AcceptInRun();
+    std::string GroupLogText(size_t index) const; // the group's real lines, each with CR LF
     void AppendGroup(const std::string &logFile) const;
     bool LogGroup(const std::string &logFile);
     void Finish(TBatchEnd end, const std::string &message);
@@ -160,6 +161,7 @@ private:
     bool dryRun_ = false;
     bool failureSeen_ = false;
     bool pending_ = false; // the group shown is filled and waits for the printer
+    uint64_t runId_ = 0;   // counts started runs
     size_t stepIndex_ = 0;
     TBatchResult result_;
 };

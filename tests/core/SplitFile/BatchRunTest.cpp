@@ -5,7 +5,9 @@
 #include "SplitTestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <utility>
 
 using namespace pressel;
 using namespace pressel::test;
@@ -20,7 +22,8 @@ public:
     Lines names{"Name", "Code", "Name"}; // two objects may share a ShowName
     std::map<std::string, std::string> texts;
     std::vector<std::map<std::string, std::string>> printed;
-    int failOnPrint = 0; // 1-based print that fails; 0 for none
+    int failOnPrint = 0;                 // 1-based print that fails; 0 for none
+    std::function<void()> whilePrinting; // what the user does while a page prints
 
     std::vector<std::string> ObjectNames() override { return names; }
     void SetObjectText(const std::string &name, const std::string &text) override {
@@ -30,6 +33,8 @@ public:
         if (failOnPrint && int(printed.size()) + 1 == failOnPrint)
             throw std::runtime_error("Error printing page");
         printed.push_back(texts);
+        if (whilePrinting)
+            std::exchange(whilePrinting, nullptr)();
     }
     Lines Printed(const std::string &name) const {
         Lines r;
@@ -277,6 +282,21 @@ TEST_F(BatchRun, StopLeavesTheUnprintedGroupOutOfTheLogsAndARestartGoesOn) {
     EXPECT_EQ(form.Printed("Name"), (Lines{"L1", "L2", "L3", "L4"}));
     EXPECT_EQ(Success(), "L3,30\r\nL4,40\r\n");
     EXPECT_EQ(ReadFileBytes(firstLog), "L1,10\r\nL2,20\r\n");
+}
+
+TEST_F(BatchRun, StoppingOrRestartingWhilePrintingLogsThePrintedGroupInItsOwnRun) {
+    run.SetDataLines(TDataLines(Numbered(4)));
+    form.whilePrinting = [&] {
+        run.Stop();
+        run.SetStartRecord(3);
+        run.Start(true, At(1)); // a dry run over lines 3 and 4 in new logs
+    };
+    run.Start(false, At(0));
+    Drive();
+    EXPECT_EQ(form.Printed("Name"), Lines{"L1"});
+    EXPECT_EQ(ReadFileBytes(dir.File("tmp/2024-03-05-07-08-00_成功.txt")), "L1,10\r\n");
+    EXPECT_EQ(Success(), "L3,30\r\nL4,40\r\n");
+    EXPECT_EQ(Failure(), "");
 }
 
 TEST_F(BatchRun, ALongStretchOfRejectedGroupsDoesNotDeepenTheStack) {

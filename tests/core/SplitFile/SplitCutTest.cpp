@@ -173,3 +173,37 @@ TEST_F(SplitCut, ScreenOffsetsMapToByteOffsetsAndBack) {
     EXPECT_EQ(FindOnBoundary("\xB0\x7C|", "|"), 2u);
     EXPECT_EQ(FindOnBoundary("ab", ""), std::string::npos);
 }
+
+// Data in any encoding: whatever the bytes, cutting stays inside the text (run under the
+// sanitizer build) and an item never starts inside a character.
+TEST_F(SplitCut, ArbitraryBytesInAnyCodePageAreCutSafely) {
+    std::mt19937 rng(3);
+    for (const char *codePage : {"936", "65001", "932", "1252"}) {
+        CodePage::SetSystem(codePage);
+        const CodePage &cp = CodePage::System();
+        for (int round = 0; round < 200; ++round) {
+            std::string bytes(rng() % 64, '\0');
+            for (char &c : bytes)
+                c = static_cast<char>(rng() % 8 == 0 ? "\r\n|,"[rng() % 4] : rng() % 256);
+            TDataLines lines = TDataLines::FromBytes(bytes);
+            if (lines.Empty())
+                continue;
+            size_t first = rng() % lines.Count();
+            std::string sep(1, "|,"[rng() % 2]);
+            std::string text = BuildGroupText(lines, first, 1 + rng() % 3, sep);
+            auto bySep = SplitBySeparator(text, sep, 0);
+            ASSERT_TRUE(bySep);
+            size_t pos = 0;
+            for (const std::string &item : *bySep) {
+                size_t at = text.find(item, pos);
+                ASSERT_NE(at, std::string::npos);
+                EXPECT_TRUE(cp.IsCharStart(text, at));
+                pos = at + item.size();
+            }
+            auto byLen = SplitByLength(text, {std::to_string(rng() % 70), "-3"},
+                                       {std::to_string(rng() % 70), "5"}, 0);
+            ASSERT_TRUE(byLen);
+            EXPECT_LE((*byLen)[0].size(), text.size());
+        }
+    }
+}
