@@ -1,0 +1,169 @@
+// The batch printing run: data lines, the split rule, the association of form objects with
+// item numbers, stepping through the groups, and the timer-driven run that fills and prints
+// the form group by group with its success and failure logs. The batch window and the
+// command-line tool both drive this class; it reaches the form only through IBatchTarget.
+#pragma once
+#include "SplitFile/BatchTarget.h"
+#include "SplitFile/DataLines.h"
+#include "SplitFile/SplitCut.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pressel {
+
+enum TBatchEnd { beDone, beStopped, beError };
+
+// How a run ended.
+struct TBatchResult {
+    TBatchEnd End = beDone;
+    std::string Message;        // "打印完毕!", or the error that ended the run (UTF-8)
+    size_t StoppedAtRecord = 0; // 1-based first line of the group the run ended on
+    size_t GroupsDone = 0;      // groups printed (in a dry run: filled)
+    size_t GroupsRejected = 0;  // groups that could not be cut
+    bool FailureSeen = false;   // the failure log received lines
+    std::string SuccessLog, FailureLog;
+};
+
+class TBatchRun {
+public:
+    static constexpr int kMaxRecordsPerPage = 10;
+    static constexpr int64_t kMaxRecord = 10000000;
+
+    TBatchRun(IBatchTarget &target, IBatchTimer &timer) : target_(target), timer_(timer) {}
+
+    // --- data source
+    // Reads the file (EFileError when it cannot), goes to line 0 and shows it when any.
+    void OpenDataFile(const std::string &fileName);
+    void SetDataLines(TDataLines lines); // as OpenDataFile, from lines in memory
+    const TDataLines &DataLines() const { return lines_; }
+    const std::string &DataFileName() const { return dataFileName_; }
+
+    // --- split rule and item definitions
+    const TSplitRule &Rule() const { return rule_; }
+    void SetRule(const TSplitRule &rule); // RecordsPerPage is kept within 1..10
+    void SetRecordsPerPage(int n);
+    // The user picks the length or separator tab: the rule follows and the group is shown
+    // again ("源文件为空!" without data).
+    void SelectSplitType(const std::string &splitType, std::string_view separatorText);
+    // Adds the ruler selection (byte offsets in the group text) as the next item.
+    void AddLengthItem(size_t byteStart, size_t byteLength);
+    void DeleteItem(size_t k);
+    void ClearItems();
+    // Cuts at the trimmed separator from now on and shows the group again.
+    void UseSeparator(std::string_view separatorText);
+
+    // --- associations: objectName=itemNumber lines, -1 for none
+    const std::vector<std::string> &Associations() const { return associations_; }
+    void SetAssociations(std::vector<std::string> lines) { associations_ = std::move(lines); }
+    int AssociationOf(std::string_view objectName) const;
+    void Associate(const std::string &objectName, int item);
+    void Unassociate(const std::string &objectName) { Associate(objectName, -1); }
+
+    // --- split template
+    const std::string &TemplateName() const { return templateName_; }
+    bool TemplateModified() const { return templateModified_; }
+    void MarkTemplateModified() { templateModified_ = true; }
+    void NewTemplate();
+    // Takes over the template's rule and associations even when it is invalid and then raises
+    // EBatchError "Invalid file format!". A file or number error leaves the rule unchanged.
+    void OpenTemplate(const std::string &fileName);
+    // The group now shown sets the acceptance limit: its byte length in length mode, its item
+    // count in separator mode.
+    void SaveTemplate(const std::string &fileName);
+
+    // --- the current group; navigation raises EBatchError "源文件为空!" without data lines
+    size_t CurrentIndex() const { return index_; }
+    const std::string &GroupText() const { return groupText_; }
+    const TSplitItems &Items() const { return items_; }
+    bool GroupAccepted() const { return accepted_; }
+    void First();
+    void Previous();
+    void Next(); // at the end of the data, finishes a run
+    void Last();
+    // Shows the group at a 0-based line; "记录超出了文件范围!" leaves the index as it was.
+    void GoTo(size_t index);
+    // The first occurrence of text in a line, downwards or upwards from the current line (in
+    // the current line only after / before selectionStart). Shows that line's group and gives
+    // the byte offset in the line; nothing when there is no match.
+    std::optional<size_t> Find(std::string_view text, bool downwards, size_t selectionStart);
+
+    // --- the run
+    void SetStartRecord(int64_t record) { startRecord_ = record; } // 1-based
+    void SetStopRecord(int64_t record) { stopRecord_ = record; }   // 1-based
+    void SetInterval(int milliseconds) { interval_ = milliseconds < 0 ? 0 : milliseconds; }
+    void SetLogFolder(std::string folder) { logFolder_ = std::move(folder); }
+    int64_t StartRecord() const { return startRecord_; }
+    int64_t StopRecord() const { return stopRecord_; }
+    int Interval() const { return interval_; }
+    const std::string &LogFolder() const { return logFolder_; }
+
+    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed!") before anything
+    // changes; otherwise creates the logs named from `now`, shows the start group and runs
+    // the first step at once.
+    void Start(bool dryRun, const std::tm &now);
+    void Start(bool dryRun);
+    // Prints the prepared group (not in a dry run), logs it as done, and prepares the next
+    // group or finishes. Does nothing when no run is active.
+    void TimerStep();
+    void Stop(); // ends an active run
+    void PrintCurrent() { target_.PrintAll(); }
+
+    bool Running() const { return running_; }
+    bool DryRun() const { return dryRun_; }
+    bool FailureSeen() const { return failureSeen_; }
+    const std::string &SuccessLogPath() const { return result_.SuccessLog; }
+    const std::string &FailureLogPath() const { return result_.FailureLog; }
+    // 0-based first line of the group the last step handled.
+    size_t StepIndex() const { return stepIndex_; }
+    const TBatchResult &LastResult() const { return result_; }
+
+    std::function<void()> OnGroupShown;                 // ruler, items, current line changed
+    std::function<void(size_t index)> OnStep;           // a group was printed (dry run: passed)
+    std::function<void(const TBatchResult &)> OnFinish; // the run ended
+
+private:
+    void ShowGroup();
+    void FillForm();
+    bool AcceptInRun();
+    std::string GroupLogText(size_t index) const; // the group's real lines, each with CR LF
+    void AppendGroup(const std::string &logFile) const;
+    bool LogGroup(const std::string &logFile);
+    void Finish(TBatchEnd end, const std::string &message);
+    void RequireData() const;
+
+    IBatchTarget &target_;
+    IBatchTimer &timer_;
+
+    TDataLines lines_;
+    std::string dataFileName_;
+    size_t index_ = 0;
+    TSplitRule rule_;
+    std::vector<std::string> associations_;
+    std::string groupText_;
+    TSplitItems items_;
+    bool accepted_ = false;
+
+    std::string templateName_ = "untitled";
+    bool templateModified_ = false;
+
+    int64_t startRecord_ = 1;
+    int64_t stopRecord_ = kMaxRecord;
+    int interval_ = 50;
+    std::string logFolder_ = "tmp";
+
+    bool running_ = false;
+    bool dryRun_ = false;
+    bool failureSeen_ = false;
+    bool pending_ = false; // the group shown is filled and waits for the printer
+    uint64_t runId_ = 0;   // counts started runs
+    size_t stepIndex_ = 0;
+    TBatchResult result_;
+};
+
+} // namespace pressel
