@@ -1,27 +1,22 @@
 // Errors raised by the record splitter, the split template and the batch run. Messages are
 // the texts the user sees, in UTF-8.
 #pragma once
-#include <stdexcept>
+#include "korvanstream/Errors.h"
+
 #include <string>
 
 namespace pressel {
 
 // The runtime's conversion error: a text that should be a decimal integer is not one.
-class EConvertError : public std::runtime_error {
+class EConvertError : public EKorvanError {
 public:
-    using std::runtime_error::runtime_error;
-};
-
-// A file could not be opened, created, read or written.
-class EFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    using EKorvanError::EKorvanError;
 };
 
 // A message of the batch printing window ("源文件为空!", "记录超出了文件范围!", ...).
-class EBatchError : public std::runtime_error {
+class EBatchError : public EKorvanError {
 public:
-    using std::runtime_error::runtime_error;
+    using EKorvanError::EKorvanError;
 };
 
 } // namespace pressel

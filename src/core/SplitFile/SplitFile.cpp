@@ -58,7 +58,7 @@ bool TSplitFile::WriteTemplate() {
     out += crlf;
     for (const std::string &a : Associations)
         out += "ObjectIndex = " + a + crlf;
-    WriteFileBytes(FileName, out);
+    WriteFileAtomic(FileName, out);
     return true;
 }
 

@@ -138,38 +138,4 @@ bool EnsureFolder(const std::string &path) {
     return ::mkdir(path.c_str(), 0777) == 0 || FolderExists(path);
 }
 
-std::string ReadFileBytes(const std::string &fileName) {
-    std::FILE *f = std::fopen(fileName.c_str(), "rb");
-    if (!f)
-        throw EFileError("Cannot open file " + Quoted(fileName) + ". " + std::strerror(errno));
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        bytes.append(buf, n);
-        if (n < sizeof buf)
-            break;
-    }
-    bool failed = std::ferror(f);
-    int err = errno;
-    std::fclose(f);
-    if (failed)
-        throw EFileError("Cannot open file " + Quoted(fileName) + ". " + std::strerror(err));
-    return bytes;
-}
-
-void WriteFileBytes(const std::string &fileName, std::string_view bytes) {
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EFileError("Cannot create file " + Quoted(fileName) + ". " + std::strerror(errno));
-    bool ok = WriteAll(fd, bytes);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok)
-        throw EFileError("Cannot write file " + Quoted(fileName) + ". " + std::strerror(err));
-}
-
 } // namespace pressel

@@ -1,6 +1,7 @@
 // Small text and file helpers of the split template and the batch logs: name=value lines,
 // trimming, decimal integers, appending to and creating text files, folders.
 #pragma once
+#include "text/StringList.h" // ReadFileBytes, WriteFileAtomic
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,10 +35,5 @@ bool FolderExists(const std::string &path);
 // True when the folder exists or could be created (only its last level is created).
 bool EnsureFolder(const std::string &path);
 
-// The whole file as bytes; raises EFileError "Cannot open file "NAME". REASON" when it cannot
-// be read.
-std::string ReadFileBytes(const std::string &fileName);
-// Writes the file anew; raises EFileError "Cannot create file "NAME". REASON" on failure.
-void WriteFileBytes(const std::string &fileName, std::string_view bytes);
 
 } // namespace pressel

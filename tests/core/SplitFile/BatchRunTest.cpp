@@ -415,7 +415,7 @@ TEST_F(BatchRun, SavedTemplatesTakeTheShownGroupAsTheirSample) {
     EXPECT_FALSE(other.GroupAccepted());
 
     // Invalid: the values are taken over, then the error. Bad number: nothing taken.
-    WriteFileBytes(sft, "RecordsPerPage = 0\r\nSplitType = stLength\r\nSplitStart = 2\r\n");
+    WriteFileAtomic(sft, "RecordsPerPage = 0\r\nSplitType = stLength\r\nSplitStart = 2\r\n");
     try {
         other.OpenTemplate(sft);
         ADD_FAILURE();
@@ -426,7 +426,7 @@ TEST_F(BatchRun, SavedTemplatesTakeTheShownGroupAsTheirSample) {
     EXPECT_EQ(other.Rule().RecordsPerPage, 1); // 0 would never move through the data
     EXPECT_TRUE(other.Associations().empty());
     other.MarkTemplateModified();
-    WriteFileBytes(dir.File("bad.sft"), "SplitType = stSeparator\r\nMinItemNumber = x\r\n");
+    WriteFileAtomic(dir.File("bad.sft"), "SplitType = stSeparator\r\nMinItemNumber = x\r\n");
     EXPECT_THROW(other.OpenTemplate(dir.File("bad.sft")), EConvertError);
     EXPECT_EQ(other.Rule().SplitType, "stLength");
     EXPECT_EQ(other.TemplateName(), dir.File("bad.sft"));

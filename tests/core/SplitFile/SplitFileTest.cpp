@@ -17,7 +17,7 @@ class SplitTemplate : public GbkTest {
 protected:
     std::string Write(const std::string &bytes) {
         std::string name = dir.File("t.sft");
-        WriteFileBytes(name, bytes);
+        WriteFileAtomic(name, bytes);
         return name;
     }
     ScratchDir dir;

@@ -1,0 +1,84 @@
+// Load and save times of a large form (10,000 objects of every kind over 20 pages) in
+// the binary and the text form.
+#include "korvanstream/MemoryStream.h"
+#include "kpclasses/KPEngine.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace pressel;
+
+namespace {
+
+TKPEngine &BigForm() {
+    static TKPEngine *e = [] {
+        auto *en = new TKPEngine;
+        en->SetWantExceptions(false);
+        for (int p = 0; p < 20; ++p) {
+            TKPPage *page = p == 0 ? en->Pages(0) : en->AddPage();
+            for (int i = 0; i < 500; ++i) {
+                int k = i % 7;
+                TKPObject *o;
+                switch (k) {
+                case 0: o = page->AddText(); static_cast<TKPText *>(o)->SetText("text " + std::to_string(i)); break;
+                case 1: o = page->AddField(); static_cast<TKPField *>(o)->SetData("value"); break;
+                case 2: o = page->AddFrame(); break;
+                case 3: o = page->AddLine(); break;
+                case 4: o = page->AddLogo(); break;
+                case 5: o = page->AddButton(); break;
+                default:
+                    o = (i % 70 == 6) ? static_cast<TKPObject *>(page->AddBarCode())
+                                      : static_cast<TKPObject *>(page->AddText());
+                }
+                o->SetLeft(i % 700);
+                o->SetTop((i * 7) % 1000);
+            }
+        }
+        return en;
+    }();
+    return *e;
+}
+
+void BinarySave(benchmark::State &st) {
+    TKPEngine &e = BigForm();
+    for (auto _ : st) {
+        TMemoryStream m;
+        e.Form()->SaveToStream(m);
+        benchmark::DoNotOptimize(m.Size());
+    }
+}
+
+void BinaryLoad(benchmark::State &st) {
+    TMemoryStream m;
+    BigForm().Form()->SaveToStream(m);
+    TKPEngine target;
+    for (auto _ : st) {
+        m.Seek(0);
+        target.Form()->LoadFromStream(m);
+    }
+    st.counters["objects"] = 10000;
+}
+
+void TextSave(benchmark::State &st) {
+    TKPEngine &e = BigForm();
+    for (auto _ : st) {
+        TStringList l;
+        e.Form()->SaveToStrings(l);
+        benchmark::DoNotOptimize(l.Count());
+    }
+}
+
+void TextLoad(benchmark::State &st) {
+    TStringList l;
+    BigForm().Form()->SaveToStrings(l);
+    TKPEngine target;
+    for (auto _ : st)
+        target.Form()->LoadFromStrings(l);
+}
+
+} // namespace
+
+BENCHMARK(BinarySave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BinaryLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TextSave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TextLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_MAIN();
