@@ -114,8 +114,9 @@ TEST(DateTime, ReadsTextInTheLocaleOrder) {
     for (auto &r : rows) {
         std::optional<double> got = TextToDateTime(r.Text, r.Ls, 2024);
         ASSERT_EQ(got.has_value(), r.Want.has_value()) << r.Text;
-        if (r.Want)
+        if (r.Want) {
             EXPECT_NEAR(*got, *r.Want, 1e-9) << r.Text;
+        }
     }
 }
 

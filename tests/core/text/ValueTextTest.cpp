@@ -42,8 +42,9 @@ TEST(TextToFloat, ReadsWithTheLocaleSeparator) {
             std::optional<long double> got = TextToFloat(r.Text, ls);
             ASSERT_EQ(got.has_value(), want.has_value())
                 << r.Text << " sep " << ls.DecimalSeparator;
-            if (want)
+            if (want) {
                 EXPECT_DOUBLE_EQ(static_cast<double>(*got), *want) << r.Text;
+            }
         }
     }
 }
