@@ -186,6 +186,30 @@ locale_t CLocale() {
 }
 
 constexpr int kMaxLiteral = 80;
+
+// Literals of at most 18 digits without an exponent are exact integers over an exact
+// power of ten, so one division gives the correctly rounded value without the general
+// conversion.
+bool FastLiteral(const char *s, size_t n, long double &v) {
+    static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    uint64_t m = 0;
+    int digits = 0, fraction = -1;
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (s[i] < '0' || s[i] > '9' || ++digits > 18)
+            return false;
+        m = m * 10 + static_cast<uint64_t>(s[i] - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    v = fraction > 0 ? static_cast<long double>(m) / kPow10[fraction] : static_cast<long double>(m);
+    return true;
+}
 constexpr long double kInt64Limit = 9223372036854775808.0L; // 2^63
 
 } // namespace
@@ -246,9 +270,13 @@ void TMathParser::NextToken() {
         for (size_t j = start; j < i; ++j)
             buf[k++] = s[j];
         buf[k] = 0;
-        char *end = buf;
-        const long double v = strtold_l(buf, &end, CLocale());
-        const size_t used = static_cast<size_t>(end - buf);
+        long double v;
+        size_t used = k;
+        if (!FastLiteral(buf, k, v)) {
+            char *end = buf;
+            v = strtold_l(buf, &end, CLocale());
+            used = static_cast<size_t>(end - buf);
+        }
         if (used == k && std::isfinite(v)) {
             tokenKind_ = tkNumber;
             token_.Value = v;

@@ -189,6 +189,17 @@ TEST(MathParser, ReadsLiteralsWithAPointWhateverTheProcessLocale) {
     EXPECT_EQ(p.ParseValue, 3);
 }
 
+TEST(MathParser, LiteralsConvertToTheNearestValue) {
+    TMathParser p;
+    for (const char *lit : {"0.1", "3.14159", "123456789012345678", "1234567890123456789",
+                            ".000000000000000001", "99999999999999999.9", "2.5e-3",
+                            "340282366920938463463374607431768211456"}) {
+        p.ParseString = lit;
+        p.Parse();
+        EXPECT_EQ(p.ParseValue, std::strtold(lit, nullptr)) << lit;
+    }
+}
+
 // Outside input: whatever the text, a parse ends with a result or an error code.
 TEST(MathParser, HostileTextNeverCrashes) {
     std::vector<std::string> texts = {
