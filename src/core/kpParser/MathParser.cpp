@@ -371,27 +371,31 @@ long double TMathParser::Calc(bool ok, long double v) {
 }
 
 long double TMathParser::ApplyFunction(int f, long double x) {
+    // Outside its range a function is a calculation error and the argument stays in hand.
+    auto ranged = [&](bool ok, long double (*fn)(long double)) { return Calc(ok, ok ? fn(x) : x); };
+    const bool trig = x >= -9e18L && x <= 9e18L;
+    const bool integral = x >= -1e9L && x <= 1e9L;
     switch (f) {
     case fAbs:
         return std::fabs(x);
     case fAtan:
         return std::atan(x);
     case fCos:
-        return Calc(x >= -9e18L && x <= 9e18L, x >= -9e18L && x <= 9e18L ? std::cos(x) : x);
+        return ranged(trig, [](long double v) { return std::cos(v); });
     case fExp:
-        return Calc(x >= -11356 && x <= 11356, x >= -11356 && x <= 11356 ? std::exp(x) : x);
+        return ranged(x >= -11356 && x <= 11356, [](long double v) { return std::exp(v); });
     case fLn:
-        return Calc(x > 0, x > 0 ? std::log(x) : x);
+        return ranged(x > 0, [](long double v) { return std::log(v); });
     case fRound:
-        return Calc(x >= -1e9L && x <= 1e9L, RoundHalfEven(x));
+        return ranged(integral, RoundHalfEven);
     case fSin:
-        return Calc(x >= -9e18L && x <= 9e18L, x >= -9e18L && x <= 9e18L ? std::sin(x) : x);
+        return ranged(trig, [](long double v) { return std::sin(v); });
     case fSqrt:
-        return Calc(x >= 0, x >= 0 ? std::sqrt(x) : x);
+        return ranged(x >= 0, [](long double v) { return std::sqrt(v); });
     case fSqr:
-        return Calc(x >= -1e2466L && x <= 1e2466L, x >= -1e2466L && x <= 1e2466L ? x * x : x);
+        return ranged(x >= -1e2466L && x <= 1e2466L, [](long double v) { return v * v; });
     case fTrunc:
-        return Calc(x >= -1e9L && x <= 1e9L, std::trunc(x));
+        return ranged(integral, [](long double v) { return std::trunc(v); });
     default:
         throw std::logic_error("Invalid reduction");
     }
