@@ -1,12 +1,12 @@
 // The error raised when a computed field's expression has a syntax error.
 #pragma once
-#include <stdexcept>
+#include "korvanstream/Errors.h"
 
 namespace pressel {
 
-class EKPExpressionError : public std::runtime_error {
+class EKPExpressionError : public EKPError {
 public:
-    using std::runtime_error::runtime_error;
+    using EKPError::EKPError;
 };
 
 } // namespace pressel

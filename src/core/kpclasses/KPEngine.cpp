@@ -212,6 +212,38 @@ void TKPEngine::Assign(TKPEngine *source) {
     Change(nullptr, false);
 }
 
+void TKPEngine::CalculateExpressions() {
+    std::vector<std::string> names;
+    std::vector<TKPField *> fields;
+    bool any = false;
+    ForEachField(form_.get(), [&](TKPField *f) {
+        names.push_back(AsciiLower(f->FieldName()));
+        fields.push_back(f);
+        any = any || !f->Expression().empty();
+        return true;
+    });
+    if (!any)
+        return;
+    BeginUpdate();
+    try {
+        for (TKPField *f : fields) {
+            if (f->Expression().empty())
+                continue;
+            auto v = EvaluateFieldExpression(
+                f->Expression(), f->FieldName(), names, [this](const std::string &n) {
+                    TKPField *r = FieldByName(n);
+                    return FieldNumberText(r->Kind(), r->Data());
+                });
+            if (v)
+                f->SetAsFloat(*v);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 void TKPEngine::SetForm(TKPForm *form) {
     if (form)
         form_->Assign(form);

@@ -79,6 +79,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void Assign(TKPEngine *source);
+    // Evaluates every field's Expression in field order, in one pass, and stores the
+    // results; EKPExpressionError on a syntax error.
+    void CalculateExpressions();
     // Copies the given form onto the engine's own (the Form property's setter).
     void SetForm(TKPForm *form);
 

@@ -3,6 +3,7 @@
 #include "korvanstream/Errors.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
+#include "kpParser/FieldValues.h"
 #include "text/LocaleSettings.h"
 
 #include <cmath>
@@ -295,33 +296,50 @@ void TKPField::SetFieldName(const std::string &v) {
 void TKPField::SetFormat(TkpFieldformat v) {
     format_ = v;
     if (!IsLoading()) {
-        const TLocaleSettings &loc = TLocaleSettings::Current();
-        if (v == kpFloat || v == kpPercent) {
-            displayFormat_ = std::string("#") + loc.DecimalSeparator + "00";
-        } else if (v == kpDate) {
-            std::string f = AsciiLower(loc.ShortDateFormat);
-            if (f.size() == 8 && f[1] == '/' && f[3] == '/') {
-                f.insert(0, 1, f[0]);
-                size_t slash = f.find('/');
-                f.insert(slash + 1, 1, f[slash + 1]);
-            }
-            displayFormat_ = f;
-            std::string mask = f;
-            for (char &c : mask)
-                if (c >= 'a' && c <= 'z')
-                    c = '9';
-            editMask_ = mask + ";; ";
-        } else {
-            displayFormat_.clear();
-            if (v == kpCheckbox) {
-                editMask_.clear();
-                penStyle_ = psSolid;
-                penWidth_ = 2;
-                autosize_ = true;
-            }
+        TFieldFormatDefaults d = FieldFormatDefaults(Kind());
+        displayFormat_ = d.DisplayFormat;
+        if (d.EditMask)
+            editMask_ = *d.EditMask;
+        if (d.CheckboxLook) {
+            penStyle_ = psSolid;
+            penWidth_ = 2;
+            autosize_ = true;
         }
     }
     ReportChange();
 }
+
+bool TKPField::AsBoolean() const { return FieldAsBoolean(data_); }
+
+void TKPField::SetAsBoolean(bool v) {
+    if (v && checkIndex_ > 0 && !IsLoading() && page_) {
+        for (int i = 0; i < page_->ChildCount(); ++i)
+            if (auto *f = dynamic_cast<TKPField *>(page_->Child(i)))
+                if (f->checkIndex_ == checkIndex_)
+                    f->SetAsBoolean(false);
+    }
+    SetData(FieldBooleanData(v));
+}
+
+long double TKPField::AsFloat() const { return FieldAsFloat(Kind(), data_); }
+
+void TKPField::SetAsFloat(long double x) {
+    SetData(FieldFloatData(Kind(), x, displayFormat_, showZero_));
+}
+
+int32_t TKPField::AsInteger() const { return FieldAsInteger(Kind(), data_); }
+
+void TKPField::SetAsInteger(int32_t n) { SetData(FieldIntegerData(n, showZero_)); }
+
+double TKPField::AsDateTime() const { return FieldAsDateTime(data_); }
+
+void TKPField::SetAsDateTime(double d) { SetData(FieldDateTimeData(d, displayFormat_)); }
+
+void TKPField::SetAsString(const std::string &s) {
+    if (auto d = FieldStringData(Kind(), s, displayFormat_, showZero_))
+        SetData(*d);
+}
+
+std::string TKPField::FieldReference() const { return pressel::FieldReference(fieldName_); }
 
 } // namespace pressel

@@ -2,6 +2,7 @@
 // (lines, frames, logos, barcodes, buttons, texts, fields) with their templates.
 #pragma once
 #include "graphics/BarcodeGenerator.h"
+#include "kpParser/FieldValues.h"
 #include "kpclasses/KPForm.h"
 
 namespace pressel {
@@ -292,6 +293,21 @@ public:
     void SetWordwrap(bool v) { wordwrap_ = v; ReportChange(); }
     const std::string &FieldParams() const { return fieldParams_; }
     void SetFieldParams(const std::string &v) { fieldParams_ = v; ReportChange(); }
+
+    // Value accessors: Data is always the text as shown; numbers and dates are
+    // formatted when they are assigned.
+    bool AsBoolean() const;
+    void SetAsBoolean(bool v); // checking one box of a CheckIndex group clears the others
+    long double AsFloat() const;
+    void SetAsFloat(long double x);
+    int32_t AsInteger() const;
+    void SetAsInteger(int32_t n);
+    double AsDateTime() const; // days since 1899-12-30
+    void SetAsDateTime(double d);
+    const std::string &AsString() const { return data_; }
+    void SetAsString(const std::string &s);
+    std::string FieldReference() const;
+    TFieldKind Kind() const { return static_cast<TFieldKind>(format_); }
 
 protected:
     void AfterConstruction() override;

@@ -274,7 +274,7 @@ TEST(Field, FormatSetterSideEffects) {
     TKPEngine e;
     TKPField *f = e.Pages(0)->AddField();
     f->SetFormat(kpFloat);
-    EXPECT_EQ(f->DisplayFormat(), "#,00");
+    EXPECT_EQ(f->DisplayFormat(), "#.00"); // "." marks the place of the locale separator
     f->SetFormat(kpDate);
     EXPECT_EQ(f->DisplayFormat(), "mm/dd/yyyy");
     EXPECT_EQ(f->EditMask(), "99/99/9999;; ");
