@@ -48,5 +48,7 @@ const std::vector<Command> &Commands();
 int CmdNew(int argc, char **argv);
 int CmdConvert(int argc, char **argv);
 int CmdInfo(int argc, char **argv);
+int CmdEval(int argc, char **argv);
+int CmdFill(int argc, char **argv);
 
 } // namespace pressel::cli

@@ -80,6 +80,9 @@ const std::vector<Command> &Commands() {
          "load IN by extension, save OUT by extension", CmdConvert},
         {"info", "pressel-cli info IN [--json]",
          "the form tree: every node's class and published properties", CmdInfo},
+        {"fill", "pressel-cli fill IN DATA.kpd OUT [--password P]",
+         "load field data, compute expressions, save", CmdFill},
+        {"eval", "pressel-cli eval EXPR", "evaluate one expression", CmdEval},
     };
     return commands;
 }

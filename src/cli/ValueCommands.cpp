@@ -1,0 +1,65 @@
+// eval and fill: expressions and field data from the command line.
+#include "Cli.h"
+
+#include "korvanstream/TextForm.h"
+#include "kpParser/MathParser.h"
+#include "kpclasses/FormFiles.h"
+
+#include <iostream>
+
+namespace pressel::cli {
+
+int CmdEval(int argc, char **argv) {
+    Args a = Args::Parse(argc, argv, 2, {}, {});
+    if (a.help) {
+        std::cout << "usage: pressel-cli eval EXPR\n\nEvaluates one expression and prints its "
+                     "value (up to 15 significant digits). On failure prints \"error N\" (the "
+                     "syntax or number error code) or \"math error\" and exits with 1.\n";
+        return kExitOk;
+    }
+    if (a.positional.size() != 1)
+        throw UsageError(a.positional.empty() ? "missing argument" : "too many arguments");
+    TMathParser parser;
+    parser.ParseString = a.positional[0];
+    parser.Parse();
+    if (parser.ParseFailed) {
+        if (parser.ErrorCode != 0)
+            std::cout << "error " << int(parser.ErrorCode) << "\n";
+        else
+            std::cout << "math error\n";
+        return kExitFailed;
+    }
+    std::cout << FormatFloatGeneral(parser.ParseValue, 15) << "\n";
+    return kExitOk;
+}
+
+int CmdFill(int argc, char **argv) {
+    Args a = Args::Parse(argc, argv, 2, {"password"}, {});
+    if (a.help) {
+        std::cout << "usage: pressel-cli fill IN DATA.kpd OUT [--password P]\n\nLoads the form "
+                     "IN, fills its fields from the data file, computes the expressions and "
+                     "saves the result as OUT by OUT's extension.\n";
+        return kExitOk;
+    }
+    if (a.positional.size() != 3)
+        throw UsageError(a.positional.size() < 3 ? "missing argument" : "too many arguments");
+    TKPEngine engine;
+    bool hasPassword = a.Has("password");
+    std::string password = a.Get("password");
+    int r = OpenFormFile(engine, a.positional[0],
+                         [&](const std::string &, const std::string &, std::string &text) {
+                             text = password;
+                             return hasPassword;
+                         });
+    if (r != 0)
+        throw std::runtime_error("Cannot open " + a.positional[0] + ": unknown file extension \"" +
+                                 FileExtension(a.positional[0]) + "\"");
+    TStringList data;
+    data.LoadFromFile(a.positional[1]);
+    engine.LoadFieldData(data);
+    engine.CalculateExpressions();
+    SaveFormFile(engine, a.positional[2]);
+    return kExitOk;
+}
+
+} // namespace pressel::cli
