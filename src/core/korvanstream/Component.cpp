@@ -44,11 +44,20 @@ const TClassInfo &TClassRegistry::Get(const std::string &name) {
     return *c;
 }
 
+const TPropInfo *TClassInfo::FindProp(const std::string &name) const {
+    if (PropIndex.empty()) {
+        for (const auto &p : Props())
+            PropIndex.emplace_back(p.Name, &p);
+        std::sort(PropIndex.begin(), PropIndex.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
+    auto it = std::lower_bound(PropIndex.begin(), PropIndex.end(), name,
+                               [](const auto &e, const std::string &n) { return e.first < n; });
+    return it != PropIndex.end() && it->first == name ? it->second : nullptr;
+}
+
 const TPropInfo *TPersistent::FindProp(const std::string &name) const {
-    for (const auto &p : Props())
-        if (p.Name == name)
-            return &p;
-    return nullptr;
+    return ClassType().FindProp(name);
 }
 
 // ---- clipboard ------------------------------------------------------------------------
@@ -456,6 +465,16 @@ int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
     TMemoryStream m(std::string(static_cast<const char *>(buffer), size > 0 ? size : 0));
     LoadFromStream(m);
     return size;
+}
+
+void TKorvanStream::AssignUnchangedDuringRead(TKorvanStream *source) {
+    const std::string *cached = TComponentReader::CachedStreamOf(source);
+    if (!cached) {
+        Assign(source);
+        return;
+    }
+    TMemoryStream m(*cached);
+    LoadFromStream(m);
 }
 
 void TKorvanStream::Assign(TKorvanStream *source) {

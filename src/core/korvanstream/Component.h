@@ -27,6 +27,11 @@ struct TClassInfo {
     std::function<const std::vector<TPropInfo> &()> Props;
 
     bool InheritsFrom(const TClassInfo *other) const;
+    // The descriptor of the published property with exactly this name, or nullptr.
+    const TPropInfo *FindProp(const std::string &name) const;
+
+    // Built on first use by FindProp: the descriptors sorted by name.
+    mutable std::vector<std::pair<std::string, const TPropInfo *>> PropIndex = {};
 };
 
 // Class registry for the stream reader and AddNewChildByName.
@@ -155,6 +160,9 @@ public:
 
     // Copies source onto this node through the stream.
     void Assign(TKorvanStream *source);
+    // The same, for a source that does not change while a stream is being read (an
+    // object's template): its stream is made once per read.
+    void AssignUnchangedDuringRead(TKorvanStream *source);
 
 protected:
     // Construction steps that need the owner (template copy, field naming).

@@ -260,6 +260,25 @@ void TComponentReader::ReadPrefix() {
     }
 }
 
+namespace {
+struct TReadCache {
+    std::vector<std::pair<TKorvanStream *, std::string>> streams;
+};
+thread_local TReadCache *tReadCache = nullptr;
+} // namespace
+
+const std::string *TComponentReader::CachedStreamOf(TKorvanStream *node) {
+    if (!tReadCache)
+        return nullptr;
+    for (const auto &e : tReadCache->streams)
+        if (e.first == node)
+            return &e.second;
+    TMemoryStream m;
+    node->SaveToStream(m);
+    tReadCache->streams.emplace_back(node, std::move(m.Data()));
+    return &tReadCache->streams.back().second;
+}
+
 void TComponentReader::ReadRoot(TKorvanStream *root) {
     char sig[4];
     if (s_.Remaining() < 4)
@@ -269,10 +288,17 @@ void TComponentReader::ReadRoot(TKorvanStream *root) {
         throw EStreamError("Invalid stream format");
     root->loading_++;
     loaded_.push_back(root);
-    auto finish = [this] {
+    // The outermost read owns the cache of template streams.
+    TReadCache cache;
+    bool ownsCache = tReadCache == nullptr;
+    if (ownsCache)
+        tReadCache = &cache;
+    auto finish = [this, ownsCache] {
         for (TPersistent *p : loaded_)
             p->loading_--;
         loaded_.clear();
+        if (ownsCache)
+            tReadCache = nullptr;
     };
     try {
         ReadPrefix();

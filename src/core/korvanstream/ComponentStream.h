@@ -57,6 +57,10 @@ public:
     std::string ReadBinaryValue(); // expects type 10
     void SkipValue(int depth = 0);
 
+    // While a read is in progress: the stream of a node that does not change during the
+    // read, written once and kept until the read ends; nullptr when no read is running.
+    static const std::string *CachedStreamOf(TKorvanStream *node);
+
 private:
     struct ReadValue {
         TValueType type = vaNull;

@@ -112,7 +112,7 @@ void TKPObject::SetParentStream(TKorvanStream *parent) {
         template_ = t;
     }
     if (IsLoading() && template_)
-        Assign(template_);
+        AssignUnchangedDuringRead(template_);
 }
 
 void TKPObject::AfterConstruction() {

@@ -201,7 +201,18 @@ std::string AsciiLower(std::string_view s) { return MapAscii(s, 'A', 'Z', 32); }
 std::string AsciiUpper(std::string_view s) { return MapAscii(s, 'a', 'z', -32); }
 
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) // double-byte characters: fold only single-byte letters
+            return AsciiLower(a) == AsciiLower(b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 } // namespace pressel
