@@ -151,6 +151,7 @@ TEST(Picture, StreamValueRoundTripsEveryClass) {
         TPicture p;
         p.SetGraphic(cls, data);
         std::string value = p.EncodeData();
+        TPicture q;
         q.DecodeData(value);
         EXPECT_EQ(q, p);
         EXPECT_EQ(q.Enhanced(), p.Enhanced());
