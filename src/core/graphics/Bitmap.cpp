@@ -15,7 +15,9 @@ void TBitmap32::SetSize(int width, int height, TPixel32 fill) {
     pixels_.assign(size_t(width) * height, fill);
 }
 
-void TBitmap32::Fill(TPixel32 value) { std::fill(pixels_.begin(), pixels_.end(), value); }
+void TBitmap32::Fill(TPixel32 value) {
+    std::fill(pixels_.begin(), pixels_.end(), value);
+}
 
 void TBitmap32::FillRect(int x0, int y0, int x1, int y1, TPixel32 value) {
     x0 = std::max(x0, 0);

@@ -40,7 +40,9 @@ bool IsEmf(std::string_view d) {
     return Has(d, 0, 88) && U32(d, 0) == 1 && U32(d, 40) == kEmfSignature;
 }
 
-bool IsPlaceableWmf(std::string_view d) { return Has(d, 0, 22) && U32(d, 0) == kPlaceableKey; }
+bool IsPlaceableWmf(std::string_view d) {
+    return Has(d, 0, 22) && U32(d, 0) == kPlaceableKey;
+}
 
 bool IsPlainWmf(std::string_view d) {
     return Has(d, 0, 18) && (U16(d, 0) == 1 || U16(d, 0) == 2) && U16(d, 2) == 9 &&
@@ -78,8 +80,8 @@ TGraphicSize JpegSize(std::string_view d) {
         uint16_t length = U16BE(d, pos);
         if (length < 2)
             return {};
-        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
+        bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
             return length >= 7 && Has(d, pos, 7) ? Checked(U16BE(d, pos + 5), U16BE(d, pos + 3))
                                                  : TGraphicSize{};
@@ -143,9 +145,16 @@ std::string MakePlaceable(std::string_view wmf) {
     int left = std::min(orgX, orgX + extX), right = std::max(orgX, orgX + extX);
     int top = std::min(orgY, orgY + extY), bottom = std::max(orgY, orgY + extY);
     auto clamp16 = [](int v) { return uint16_t(int16_t(std::clamp(v, -32768, 32767))); };
-    uint16_t words[10] = {uint16_t(kPlaceableKey & 0xFFFF), uint16_t(kPlaceableKey >> 16), 0,
-                          clamp16(left), clamp16(top), clamp16(right), clamp16(bottom), 96,
-                          0, 0};
+    uint16_t words[10] = {uint16_t(kPlaceableKey & 0xFFFF),
+                          uint16_t(kPlaceableKey >> 16),
+                          0,
+                          clamp16(left),
+                          clamp16(top),
+                          clamp16(right),
+                          clamp16(bottom),
+                          96,
+                          0,
+                          0};
     uint16_t checksum = 0;
     for (uint16_t w : words)
         checksum ^= w;
@@ -199,8 +208,7 @@ TGraphicSize GraphicPixelSize(std::string_view cls, std::string_view data) {
 }
 
 TPicture::TPicture(const TPicture &other)
-    : class_(other.class_), data_(other.data_), enhanced_(other.enhanced_),
-      size_(other.size_) {}
+    : class_(other.class_), data_(other.data_), enhanced_(other.enhanced_), size_(other.size_) {}
 
 TPicture &TPicture::operator=(const TPicture &other) {
     Assign(other);
@@ -314,9 +322,8 @@ void TPicture::LoadFromFile(const std::string &path) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw std::runtime_error("Cannot open file " + path);
-    bool valid = cls == kGraphicMetafile
-                     ? IsEmf(data) || IsPlaceableWmf(data) || IsPlainWmf(data)
-                     : GraphicPixelSize(cls, data).Width > 0;
+    bool valid = cls == kGraphicMetafile ? IsEmf(data) || IsPlaceableWmf(data) || IsPlainWmf(data)
+                                         : GraphicPixelSize(cls, data).Width > 0;
     if (!valid)
         throw std::runtime_error("Invalid picture file " + path);
     SetGraphic(cls, std::move(data));

@@ -23,7 +23,7 @@ uint32_t BmpPixel(const std::string &bmp, int x, int y) {
 TEST(Bitmap, EncodesCompleteBottomUpBmpFiles) {
     TBitmap32 bmp(3, 2, PixelFromColor(0xFFFFFF));
     bmp.SetPixel(0, 0, PixelFromColor(0x0000FF)); // red, top left
-    bmp.SetPixel(2, 1, 0x80102030);              // bottom right, half transparent
+    bmp.SetPixel(2, 1, 0x80102030);               // bottom right, half transparent
     for (int bpp : {24, 32}) {
         SCOPED_TRACE(bpp);
         std::string file = EncodeBmp(bmp, bpp);

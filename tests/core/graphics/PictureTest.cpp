@@ -1,6 +1,6 @@
+#include "graphics/Picture.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Bytes.h"
-#include "graphics/Picture.h"
 
 #include "GraphicFixtures.h"
 
@@ -15,7 +15,9 @@ using namespace pressel::fixtures;
 
 namespace {
 
-std::string Bmp(int w, int h) { return EncodeBmp(TBitmap32(w, h), 24); }
+std::string Bmp(int w, int h) {
+    return EncodeBmp(TBitmap32(w, h), 24);
+}
 
 // A BMP file with a BITMAPCOREHEADER.
 std::string CoreBmp(int w, int h) {
@@ -76,14 +78,14 @@ TEST(Picture, ReadsThePixelSizeOfEveryGraphicKind) {
         {"icon without entries", kGraphicIcon, IconHeader(32, 32).substr(0, 6), 0, 0},
         // 2539 x 1269 hundredths of a millimetre: 95.96 and 47.96 pixels, rounded.
         {"emf frame", kGraphicMetafile, EmfHeader({0, 0, 99, 49}, {0, 0, 2539, 1269}), 96, 48},
-        {"emf frame offset", kGraphicMetafile, EmfHeader({0, 0, 0, 0}, {100, 200, 2640, 2740}),
-         96, 96},
+        {"emf frame offset", kGraphicMetafile, EmfHeader({0, 0, 0, 0}, {100, 200, 2640, 2740}), 96,
+         96},
         {"emf empty frame uses bounds", kGraphicMetafile,
          EmfHeader({10, 20, 109, 69}, {0, 0, 0, 0}), 100, 50},
         {"emf truncated", kGraphicMetafile, EmfHeader({0, 0, 9, 9}, {}).substr(0, 60), 0, 0},
         {"placeable wmf twips", kGraphicMetafile, PlaceableWmf(0, 0, 1440, 720, 1440), 96, 48},
-        {"placeable wmf 1000 per inch", kGraphicMetafile, PlaceableWmf(-500, 0, 500, 250, 1000),
-         96, 24},
+        {"placeable wmf 1000 per inch", kGraphicMetafile, PlaceableWmf(-500, 0, 500, 250, 1000), 96,
+         24},
         {"placeable wmf no units", kGraphicMetafile, PlaceableWmf(0, 0, 100, 100, 0), 0, 0},
     };
     for (const SizeCase &c : cases) {
