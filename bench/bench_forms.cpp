@@ -25,9 +25,7 @@ TKPEngine &BigForm() {
                 case 3: o = page->AddLine(); break;
                 case 4: o = page->AddLogo(); break;
                 case 5: o = page->AddButton(); break;
-                default:
-                    o = (i % 70 == 6) ? static_cast<TKPObject *>(page->AddBarCode())
-                                      : static_cast<TKPObject *>(page->AddText());
+                default: o = page->AddBarCode(); break;
                 }
                 o->SetLeft(i % 700);
                 o->SetTop((i * 7) % 1000);

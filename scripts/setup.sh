@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libzint-dev libsodium-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
+  libjpeg-dev libgif-dev zbar-tools
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

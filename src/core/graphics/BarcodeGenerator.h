@@ -1,35 +1,121 @@
-// Placeholder barcode generator until the graphics work lands.
+// Renders a linear barcode symbol (Code 39, Code 128 A/B/C, Interleaved 2 of 5, Codabar,
+// EAN-8/13, UPC-A/E) into a bitmap from the barcode object's settings, on libzint.
+//
+// Resolution: one bitmap pixel is one form pixel. A module (the narrowest bar or space)
+// is max(1, round(BarWidthMM / 25.4 x PixelsPerInch)) x Density pixels wide, so every
+// bar of the symbol is a whole number of modules of exactly the same pixel width. The
+// bars are round(HeightMM / 25.4 x PixelsPerInch) pixels high; with ShowText a band with
+// the human-readable text follows below them, centred. The bitmap has no quiet zone of
+// its own: the symbol starts at its left edge (the form places it on white paper).
+//
+// Density multiplies the module width (1 keeps the width BarWidthMM gives, 2 doubles it).
+// The wide elements of Code 39, Interleaved 2 of 5 and Codabar are three modules wide.
+// The text is libzint's raster font at round(PixelsPerInch / 96) times its size, its
+// small variant when the normal one would be wider than the bars (UPC-E at one pixel a
+// module); a text still wider than the bars widens the bitmap and the bars are centred.
+//
+// Check digits (option bit 1, CheckCRC):
+// - Code 39: adds the modulo 43 check character; Codabar: the modulo 16 one;
+//   Interleaved 2 of 5: the modulo 10 one (a leading 0 makes the digit count even).
+// - Code 128 always carries its modulo 103 check symbol; the option changes nothing.
+// - EAN-8, EAN-13, UPC-A and UPC-E always carry their check digit. With the option the
+//   text holds the digits without it (7, 12, 11, or 6 / 7 for UPC-E) and the generator
+//   computes it, or the full number whose check digit is then verified; without the
+//   option the text must be the full number (8, 13, 12, 8 digits) with a correct check
+//   digit. UPC-E numbers start with number system 0 or 1 (a 6-digit text means 0).
+// Code 128 A, B and C use only their own code set: A takes ASCII 0 to 95, B ASCII 32 to
+// 127, C an even number of digits. Code 39 takes digits, capitals (small letters are
+// raised), space and - . $ / + %. Codabar text that does not begin with a start
+// character A to D is framed as A...A.
+//
+// A text that cannot be encoded gives an empty bitmap and LastError says why.
 #pragma once
+#include "graphics/Bitmap.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace pressel {
 
-enum TBarcodeStyle { bsCode39, bsCode128A, bsCode128B, bsCode128C, bsCode25Interleaved,
-                     bsCodabar, bsEAN8, bsEAN13, bsUPCA, bsUPCE };
+enum TBarcodeStyle {
+    bsCode39,
+    bsCode128A,
+    bsCode128B,
+    bsCode128C,
+    bsCode25Interleaved,
+    bsCodabar,
+    bsEAN8,
+    bsEAN13,
+    bsUPCA,
+    bsUPCE
+};
 
 class TBarcodeGenerator {
 public:
+    static constexpr int kShowText = 1;   // option bit 0: human-readable text under the bars
+    static constexpr int kCheckDigit = 2; // option bit 1: compute and add the check digit
+
+    TBarcodeGenerator();
+
+    // Called after every regeneration that changed the result.
     std::function<void()> OnChange;
-    void SetStyle(TBarcodeStyle) { Changed(); }
-    void SetText(const std::string &) { Changed(); }
-    void SetOptions(int) { Changed(); }
-    void SetBarWidthMM(float) { Changed(); }
-    void SetHeightMM(double) { Changed(); }
-    void SetDensity(int) { Changed(); }
-    void SetColorBar(uint32_t) { Changed(); }
-    void SetColorBK(uint32_t) { Changed(); }
-    void SetPixelsPerInch(int) { Changed(); }
-    void BeginUpdate() { ++updating_; }
-    void EndUpdate() { if (--updating_ == 0) Changed(); }
+
+    void SetStyle(TBarcodeStyle style);
+    // Bytes in the system code page; barcodes encode ASCII only.
+    void SetText(std::string text);
+    void SetOptions(int options);
+    void SetBarWidthMM(float mm);
+    void SetHeightMM(double mm);
+    void SetDensity(int density);
+    // Colours are 0x00BBGGRR; system colours (0x80000000 + index) become black or white
+    // by their usual lightness, clNone becomes white for the background, black for bars.
+    void SetColorBar(uint32_t color);
+    void SetColorBK(uint32_t color);
+    // The form's resolution; values below 1 mean 96.
+    void SetPixelsPerInch(int ppi);
+
+    // Setters between BeginUpdate and the matching EndUpdate regenerate only once, at the end.
+    void BeginUpdate();
+    void EndUpdate();
+
+    TBarcodeStyle Style() const { return style_; }
+    const std::string &Text() const { return text_; }
+    int Options() const { return options_; }
+    float BarWidthMM() const { return barWidthMM_; }
+    double HeightMM() const { return heightMM_; }
+    int Density() const { return density_; }
+    uint32_t ColorBar() const { return colorBar_; }
+    uint32_t ColorBK() const { return colorBK_; }
+    int PixelsPerInch() const { return ppi_; }
+
+    // The symbol as a complete 24-bit BMP file; empty when the text cannot be encoded.
     const std::string &BmpData() const { return bmp_; }
-    std::string LastError() const { return {}; }
+    const TBitmap32 &Bitmap() const { return bitmap_; }
+    // Why the last text could not be encoded; empty after success or for an empty text.
+    const std::string &LastError() const { return lastError_; }
+    // Pixel width of one module with the current settings.
+    int ModulePixels() const;
 
 private:
-    void Changed() { if (!updating_ && OnChange) OnChange(); }
+    void Changed();
+    void Regenerate();
+
+    TBarcodeStyle style_ = bsCode39;
+    std::string text_;
+    int options_ = 0;
+    float barWidthMM_ = 0.2f;
+    double heightMM_ = 20;
+    int density_ = 1;
+    uint32_t colorBar_ = 0x000000;
+    uint32_t colorBK_ = 0xFFFFFF;
+    int ppi_ = 96;
     int updating_ = 0;
+    bool dirty_ = false;
+
+    TBitmap32 bitmap_;
     std::string bmp_;
+    std::string lastError_;
 };
 
 } // namespace pressel

@@ -1,43 +1,88 @@
-// Placeholder picture until the graphics work lands: holds a graphic class name and bytes.
+// A picture value of the document: at most one graphic, kept exactly as the form
+// file stores it (class name plus the graphic's own file bytes), with its pixel size.
 #pragma once
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace pressel {
 
+// The graphic classes a picture can hold, by the names the form files use.
+inline constexpr const char *kGraphicBitmap = "TBitmap";
+inline constexpr const char *kGraphicMetafile = "TMetafile";
+inline constexpr const char *kGraphicJpeg = "TJPEGImage";
+inline constexpr const char *kGraphicIcon = "TIcon";
+inline constexpr const char *kGraphicGif = "TGIFImage";
+
+bool IsGraphicClass(std::string_view cls);
+
+struct TGraphicSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+// Pixel size of a graphic read from its header (0 by 0 when it cannot be read):
+// BMP info or core header; JPEG frame header; GIF logical screen; the first icon
+// directory entry; an enhanced metafile's frame (0.01 mm) at 96 pixels per inch, or
+// its bounds + 1 when the frame is empty; a placeable metafile's box at 96 per inch.
+TGraphicSize GraphicPixelSize(std::string_view cls, std::string_view data);
+
 class TPicture {
 public:
+    TPicture() = default;
+    // Copies the graphic only; the copy has no change handler.
+    TPicture(const TPicture &other);
+    // Same as Assign (reports a change).
+    TPicture &operator=(const TPicture &other);
+
+    // Called after every change of the graphic.
     std::function<void()> OnChange;
-    const std::string &GraphicClass() const { return cls_; }
+
+    const std::string &GraphicClass() const { return class_; }
+    // The graphic's own file: a BMP file, an enhanced or a placeable Windows metafile,
+    // a JPEG file, an icon file or a GIF file.
     const std::string &Data() const { return data_; }
-    bool Empty() const { return cls_.empty(); }
-    bool Enhanced() const { return true; }
-    int Width() const { return 0; }
-    int Height() const { return 0; }
-    void SetGraphic(std::string cls, std::string data) {
-        cls_ = std::move(cls);
-        data_ = std::move(data);
-        if (OnChange) OnChange();
-    }
-    void Clear() { SetGraphic({}, {}); }
-    void Assign(const TPicture &o) { SetGraphic(o.cls_, o.data_); }
-    std::string EncodeData() const {
-        std::string r(1, static_cast<char>(cls_.size()));
-        r += cls_;
-        r += data_;
-        return r;
-    }
-    void DecodeData(std::string_view b) {
-        if (b.empty()) { Clear(); return; }
-        size_t n = static_cast<unsigned char>(b[0]);
-        if (n + 1 > b.size()) throw std::runtime_error("Invalid picture data");
-        SetGraphic(std::string(b.substr(1, n)), std::string(b.substr(1 + n)));
+    bool Empty() const { return class_.empty(); }
+    // For a metafile: true for an enhanced one, false for a Windows metafile.
+    bool Enhanced() const { return enhanced_; }
+    int Width() const { return size_.Width; }
+    int Height() const { return size_.Height; }
+
+    // Replaces the graphic. An empty class or empty data clears the picture. A Windows
+    // metafile without a placeable header gets one (its box from the window extent).
+    // Throws std::invalid_argument for a class name that is not a graphic class.
+    void SetGraphic(std::string cls, std::string data);
+    void Clear();
+    void Assign(const TPicture &source);
+
+    bool operator==(const TPicture &other) const {
+        return class_ == other.class_ && data_ == other.data_;
     }
 
+    // The picture value of a form stream: a short string with the class name, then the
+    // data (length-prefixed for bitmaps, metafiles and JPEG images; the rest of the value
+    // for icons and GIF images). An empty picture gives just an empty class name.
+    std::string EncodeData() const;
+    // Reads such a value. An empty or unknown class name gives an empty picture. A length
+    // that points past the end of the value throws std::runtime_error("Invalid picture
+    // data") and leaves the picture as it was.
+    void DecodeData(std::string_view value);
+
+    // Loads a graphic by the file's extension: .bmp, .emf, .wmf, .jpg, .jpeg, .gif, .ico.
+    // Throws std::runtime_error "Unknown picture file extension .xyz", "Cannot open file
+    // NAME", or "Invalid picture file NAME" when the bytes are not of that kind.
+    void LoadFromFile(const std::string &path);
+    // Writes the graphic's own file bytes (whatever the extension); an empty picture
+    // writes nothing. Throws std::runtime_error "Cannot create file NAME".
+    void SaveToFile(const std::string &path) const;
+
 private:
-    std::string cls_, data_;
+    void Changed();
+
+    std::string class_;
+    std::string data_;
+    bool enhanced_ = false;
+    TGraphicSize size_;
 };
 
 } // namespace pressel
