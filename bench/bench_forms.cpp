@@ -59,18 +59,16 @@ void BinaryLoad(benchmark::State &st) {
 void TextSave(benchmark::State &st) {
     TKPEngine &e = BigForm();
     for (auto _ : st) {
-        TStringList l;
-        e.Form()->SaveToStrings(l);
-        benchmark::DoNotOptimize(l.Count());
+        std::string text = e.Form()->SaveToText();
+        benchmark::DoNotOptimize(text.size());
     }
 }
 
 void TextLoad(benchmark::State &st) {
-    TStringList l;
-    BigForm().Form()->SaveToStrings(l);
+    std::string text = BigForm().Form()->SaveToText();
     TKPEngine target;
     for (auto _ : st)
-        target.Form()->LoadFromStrings(l);
+        target.Form()->LoadFromText(text);
 }
 
 } // namespace

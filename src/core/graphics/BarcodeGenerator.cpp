@@ -460,6 +460,13 @@ void TBarcodeGenerator::BeginUpdate() {
     ++updating_;
 }
 
+void TBarcodeGenerator::AdoptResult(std::string bmp) {
+    bmp_ = std::move(bmp);
+    bitmap_ = TBitmap32();
+    lastError_.clear();
+    dirty_ = false;
+}
+
 void TBarcodeGenerator::EndUpdate() {
     if (updating_ > 0 && --updating_ == 0 && dirty_)
         Regenerate();

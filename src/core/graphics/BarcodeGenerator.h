@@ -91,6 +91,10 @@ public:
 
     // The symbol as a complete 24-bit BMP file; empty when the text cannot be encoded.
     const std::string &BmpData() const { return bmp_; }
+    // Takes bmp as the result for the current settings without generating it (a form
+    // file holds the bitmap its barcode was saved with). Bitmap() stays empty until the
+    // next generation.
+    void AdoptResult(std::string bmp);
     const TBitmap32 &Bitmap() const { return bitmap_; }
     // Why the last text could not be encoded; empty after success or for an empty text.
     const std::string &LastError() const { return lastError_; }

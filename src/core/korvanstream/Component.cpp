@@ -5,6 +5,7 @@
 #include "korvanstream/MemoryStream.h"
 #include "korvanstream/PropBuilder.h"
 #include "korvanstream/TextForm.h"
+#include "graphics/Picture.h"
 #include "text/StringList.h"
 
 #include <algorithm>
@@ -371,7 +372,23 @@ void TKorvanStream::SetOrdByName(const std::string &name, int64_t value) {
         }
 }
 
+namespace {
+// A generous guess of the stream size of a subtree, so the buffer grows once: large
+// buffers are fresh memory, and growing them step by step costs page faults and copies.
+size_t EstimateStreamSize(TKorvanStream *node) {
+    size_t n = 256;
+    for (const auto &p : node->Props())
+        if (p.Kind == tkClass && p.GetPicture)
+            if (TPicture *pic = p.GetPicture(node))
+                n += pic->Data().size() + 80;
+    for (int i = 0; i < node->ChildCount(); ++i)
+        n += EstimateStreamSize(node->Child(i));
+    return n;
+}
+} // namespace
+
 void TKorvanStream::SaveToStream(TMemoryStream &stream) {
+    stream.Data().reserve(stream.Position() + EstimateStreamSize(this));
     std::string savedName = name_;
     name_.clear();
     try {
@@ -405,51 +422,46 @@ void TKorvanStream::LoadFromFile(const std::string &fileName) {
     LoadFromStream(m);
 }
 
-void TKorvanStream::SaveToStrings(TStringList &list) {
+std::string TKorvanStream::SaveToText() {
     TMemoryStream m;
     SaveToStream(m);
-    list.SetText(ObjectBinaryToText(m.Data()));
+    return ObjectBinaryToText(m.Data());
 }
 
-void TKorvanStream::LoadFromStrings(const TStringList &list) {
+void TKorvanStream::LoadFromText(std::string_view text) {
     DeleteChildren();
+    TMemoryStream m(ObjectTextToBinary(text));
+    LoadFromStream(m);
+}
+
+void TKorvanStream::SaveToStrings(TStringList &list) { list.SetText(SaveToText()); }
+
+void TKorvanStream::LoadFromStrings(const TStringList &list) {
     std::string text;
     for (size_t i = 0; i < list.Lines.size(); ++i) {
         if (i) text += "\r\n";
         text += list.Lines[i];
     }
-    TMemoryStream m(ObjectTextToBinary(text));
-    LoadFromStream(m);
+    LoadFromText(text);
 }
 
+// The text form already ends every line with CR LF: the file is that text.
 void TKorvanStream::SaveToTextFile(const std::string &fileName) {
-    TStringList l;
-    SaveToStrings(l);
-    l.SaveToFile(fileName);
+    WriteFileAtomic(fileName, SaveToText());
 }
 
 void TKorvanStream::LoadFromTextFile(const std::string &fileName) {
-    TStringList l;
-    l.LoadFromFile(fileName);
-    LoadFromStrings(l);
+    LoadFromText(ReadFileBytes(fileName));
 }
 
 void TKorvanStream::CopyToClipboard() {
-    TStringList l;
-    SaveToStrings(l);
-    std::string text;
-    for (size_t i = 0; i < l.Lines.size(); ++i) {
-        if (i) text += "\r\n";
-        text += l.Lines[i];
-    }
+    std::string text = SaveToText();
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        text.resize(text.size() - 2); // lines joined, without a break after the last
     IClipboard::Current()->SetText(text);
 }
 
-void TKorvanStream::PasteFromClipboard() {
-    TStringList l;
-    l.SetText(IClipboard::Current()->GetText());
-    LoadFromStrings(l);
-}
+void TKorvanStream::PasteFromClipboard() { LoadFromText(IClipboard::Current()->GetText()); }
 
 int TKorvanStream::SaveToBuffer(void *buffer, int size) {
     TMemoryStream m;

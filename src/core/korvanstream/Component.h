@@ -54,6 +54,11 @@ public:
     bool IsWriting() const { return writing_ > 0; }
     bool IsLoading() const { return loading_ > 0; }
 
+    // Called when a stream read starts to fill this node, and when the whole read has
+    // finished (for every node the read created or filled).
+    virtual void ReadingStarted() {}
+    virtual void Loaded() {}
+
     // Extra values written after the published properties ("FormData" of the engine).
     virtual void WriteExtra(class TComponentWriter &w) {}
     // Returns true when the named extra value was read.
@@ -149,6 +154,9 @@ public:
     void LoadFromStream(TMemoryStream &stream);
     void SaveToFile(const std::string &fileName);
     void LoadFromFile(const std::string &fileName);
+    // The text form as one text (lines ended by CR LF) and back.
+    std::string SaveToText();
+    void LoadFromText(std::string_view text);
     void SaveToStrings(TStringList &list);
     void LoadFromStrings(const TStringList &list);
     void SaveToTextFile(const std::string &fileName);

@@ -286,7 +286,8 @@ void TComponentReader::ReadRoot(TKorvanStream *root) {
     s_.Read(sig, 4);
     if (std::memcmp(sig, "TPF0", 4) != 0)
         throw EStreamError("Invalid stream format");
-    root->loading_++;
+    if (root->loading_++ == 0)
+        root->ReadingStarted();
     loaded_.push_back(root);
     // The outermost read owns the cache of template streams.
     TReadCache cache;
@@ -294,9 +295,13 @@ void TComponentReader::ReadRoot(TKorvanStream *root) {
     if (ownsCache)
         tReadCache = &cache;
     auto finish = [this, ownsCache] {
+        std::vector<TPersistent *> done;
         for (TPersistent *p : loaded_)
-            p->loading_--;
+            if (--p->loading_ == 0)
+                done.push_back(p);
         loaded_.clear();
+        for (TPersistent *p : done)
+            p->Loaded();
         if (ownsCache)
             tReadCache = nullptr;
     };
@@ -344,7 +349,8 @@ void TComponentReader::ReadComponent(TKorvanStream *parent, TKorvanStream *root,
         return;
     }
     TKorvanStream *node = TKorvanStream::CreateOf(*cls, root);
-    node->loading_++;
+    if (node->loading_++ == 0)
+        node->ReadingStarted();
     loaded_.push_back(node);
     if (parent != root)
         parent->InsertOwned(root->Extract(node));

@@ -64,7 +64,10 @@ namespace {
 
 class BinaryToText {
 public:
-    explicit BinaryToText(std::string_view b) : s_(std::string(b)) {}
+    explicit BinaryToText(std::string_view b) : s_(std::string(b)) {
+        // Binary values double in size as hexadecimal digits; grow the text once.
+        out_.reserve(b.size() * 5 / 2 + 4096);
+    }
 
     std::string Run() {
         if (s_.Remaining() < 4 || std::memcmp(s_.Data().data(), "TPF0", 4) != 0)

@@ -226,15 +226,45 @@ TKPBarCode::TKPBarCode() {
     generator_.SetColorBar(static_cast<uint32_t>(colorBar_));
     generator_.SetColorBK(static_cast<uint32_t>(colorBK_));
     generator_.OnChange = [this] { GeneratorChanged(); };
+    picture_.OnChange = [this] { PictureChanged(); };
+    // The bracket stays open until AfterConstruction (or, for a barcode a stream is
+    // creating, until the read has finished), so the bitmap is made once.
+}
+
+void TKPBarCode::PictureChanged() {
+    if (IsLoading() && !settingPicture_ && !copyingTemplate_)
+        ownPictureRead_ = !picture_.Empty();
+    ReportChange();
+}
+
+void TKPBarCode::ReadingStarted() {
+    ownPictureRead_ = false;
+    if (ctorUpdateOpen_)
+        ctorUpdateOpen_ = false; // the constructor's bracket now closes when the read ends
+    else
+        generator_.BeginUpdate();
+}
+
+void TKPBarCode::Loaded() {
+    if (ownPictureRead_ && picture_.GraphicClass() == "TBitmap")
+        generator_.AdoptResult(picture_.Data());
+    ownPictureRead_ = false;
     generator_.EndUpdate();
 }
 
 void TKPBarCode::GeneratorChanged() {
     const std::string &bmp = generator_.BmpData();
-    if (bmp.empty())
-        picture_.Clear();
-    else
-        picture_.SetGraphic("TBitmap", bmp);
+    settingPicture_ = true;
+    try {
+        if (bmp.empty())
+            picture_.Clear();
+        else
+            picture_.SetGraphic("TBitmap", bmp);
+    } catch (...) {
+        settingPicture_ = false;
+        throw;
+    }
+    settingPicture_ = false;
 }
 
 void TKPBarCode::AfterConstruction() {
@@ -251,10 +281,21 @@ void TKPBarCode::AfterConstruction() {
     SetColorBK(clWhite);
     SetText("1234567890");
     generator_.EndUpdate();
+    if (Owner() && Owner()->IsLoading())
+        ctorUpdateOpen_ = true; // a stream is creating the barcode
+    else
+        generator_.EndUpdate();
 }
 
 void TKPBarCode::SetParentStream(TKorvanStream *parent) {
-    TKPLogo::SetParentStream(parent);
+    copyingTemplate_ = true;
+    try {
+        TKPLogo::SetParentStream(parent);
+    } catch (...) {
+        copyingTemplate_ = false;
+        throw;
+    }
+    copyingTemplate_ = false;
     if (TKPForm *f = Form())
         generator_.SetPixelsPerInch(f->PixelsPerInch() > 0 ? f->PixelsPerInch() : 96);
 }

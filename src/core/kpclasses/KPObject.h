@@ -192,12 +192,21 @@ public:
     TBarcodeGenerator &Generator() { return generator_; }
 
     void SetParentStream(TKorvanStream *parent) override;
+    // While a stream fills the barcode the bitmap is made once, at the end, unless the
+    // stream held the barcode's own bitmap.
+    void ReadingStarted() override;
+    void Loaded() override;
 
 protected:
     void AfterConstruction() override;
 
 private:
     void GeneratorChanged();
+    void PictureChanged();
+    bool settingPicture_ = false;  // the generator is replacing the picture
+    bool copyingTemplate_ = false; // the template is being copied during a read
+    bool ownPictureRead_ = false;  // the stream held this barcode's own bitmap
+    bool ctorUpdateOpen_ = false;  // the constructor's update bracket is still open
     int Options() const { return (showText_ ? 1 : 0) | (checkCRC_ ? 2 : 0); }
     TBarcodeGenerator generator_;
     float barWidthMM_ = 0.2f;

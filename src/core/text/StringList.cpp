@@ -28,6 +28,10 @@ std::string TStringList::Text() const {
 
 void TStringList::SetText(std::string_view text) {
     Lines.clear();
+    size_t breaks = 0;
+    for (char c : text)
+        breaks += c == '\n';
+    Lines.reserve(breaks + 1);
     size_t i = 0, start = 0;
     while (i < text.size()) {
         char c = text[i];

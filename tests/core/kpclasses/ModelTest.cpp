@@ -402,3 +402,34 @@ TEST(Tree, AssignBuffersAndClipboard) {
     pasted.PasteFromClipboard();
     EXPECT_EQ(pasted.ObjectCount(), 3);
 }
+
+TEST(Object, BarcodesKeepTheirBitmapThroughFilesAndRegenerateOnChange) {
+    TKPEngine e;
+    TKPBarCode *b = e.Pages(0)->AddBarCode();
+    b->SetStyle(bsCode128B);
+    b->SetText("ABC-123");
+    std::string bmp = b->Picture()->Data();
+    ASSERT_FALSE(bmp.empty());
+    int width = b->Width();
+
+    TKPEngine e2;
+    TStringList l;
+    e.Form()->SaveToStrings(l);
+    e2.Form()->LoadFromStrings(l);
+    TKPBarCode *b2 = static_cast<TKPBarCode *>(e2.Pages(0)->Logos(0));
+    EXPECT_EQ(b2->Picture()->Data(), bmp);
+    EXPECT_EQ(b2->Width(), width); // autosize: the bitmap's size
+    b2->SetText("ABC-1234");
+    EXPECT_NE(b2->Picture()->Data(), bmp);
+
+    // A form file without the bitmap: it is made from the stored settings, not the
+    // template's.
+    std::string text = e.Form()->SaveToText();
+    size_t at = text.find("      Picture.Data = {");
+    ASSERT_NE(at, std::string::npos);
+    size_t end = text.find("}\r\n", at);
+    text.erase(at, end + 3 - at);
+    TKPEngine e3;
+    e3.Form()->LoadFromText(text);
+    EXPECT_EQ(static_cast<TKPBarCode *>(e3.Pages(0)->Logos(0))->Picture()->Data(), bmp);
+}
