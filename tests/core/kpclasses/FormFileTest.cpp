@@ -375,3 +375,34 @@ TEST(FormFiles, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(listing, "f.kpb\ng.kpb\n");
     std::system(("rm -rf " + dir).c_str());
 }
+
+TEST(FormBinary, CorruptedStreamsNeverCrash) {
+    TKPEngine e;
+    TKPPage *p = e.Pages(0);
+    p->AddText()->SetText("\xD6\xD0 text");
+    p->AddBarCode();
+    p->AddField()->SetData("d");
+    p->AddLine();
+    TMemoryStream m;
+    e.Form()->SaveToStream(m);
+    std::string text = e.Form()->SaveToText();
+    uint32_t seed = 12345;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+    for (int i = 0; i < 3000; ++i) {
+        std::string b = i % 2 ? m.Data() : text;
+        int edits = 1 + rnd() % 4;
+        for (int k = 0; k < edits; ++k)
+            b[rnd() % b.size()] = static_cast<char>(rnd());
+        TKPEngine t;
+        try {
+            if (i % 2) {
+                TMemoryStream s(b);
+                t.Form()->LoadFromStream(s);
+            } else {
+                t.Form()->LoadFromText(b);
+            }
+        } catch (const EKorvanError &) {
+        } catch (const std::runtime_error &) {
+        }
+    }
+}
