@@ -50,5 +50,6 @@ int CmdConvert(int argc, char **argv);
 int CmdInfo(int argc, char **argv);
 int CmdEval(int argc, char **argv);
 int CmdFill(int argc, char **argv);
+int CmdSplit(int argc, char **argv);
 
 } // namespace pressel::cli

@@ -83,6 +83,8 @@ const std::vector<Command> &Commands() {
         {"fill", "pressel-cli fill IN DATA.kpd OUT [--password P]",
          "load field data, compute expressions, save", CmdFill},
         {"eval", "pressel-cli eval EXPR", "evaluate one expression", CmdEval},
+        {"split", "pressel-cli split DATA --template T.sft",
+         "the items of every group of a data file, one group a line", CmdSplit},
     };
     return commands;
 }
