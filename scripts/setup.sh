@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libzint-dev libsodium-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
+  qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
