@@ -48,5 +48,6 @@ const std::vector<Command> &Commands();
 int CmdNew(int argc, char **argv);
 int CmdConvert(int argc, char **argv);
 int CmdInfo(int argc, char **argv);
+int CmdRender(int argc, char **argv);
 
 } // namespace pressel::cli

@@ -80,6 +80,7 @@ const std::vector<Command> &Commands() {
          "load IN by extension, save OUT by extension", CmdConvert},
         {"info", "pressel-cli info IN [--json]",
          "the form tree: every node's class and published properties", CmdInfo},
+        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]", "one page painted as a PNG image", CmdRender},
     };
     return commands;
 }
