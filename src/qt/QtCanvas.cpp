@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace pressel {
 
@@ -259,10 +261,17 @@ template <class Base> void TQtCanvasOps<Base>::TextOut(int32_t x, int32_t y, std
 template <class Base>
 void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::string_view text) {
     if (text.empty() || !Drawable(clip) || !PrepareText()) return;
+    QRect box(clip.Left, clip.Top, clip.Width(), clip.Height());
+    if (!painter_->hasClipping()) {
+        // The common case, without the cost of saving the whole painter state.
+        painter_->setClipRect(box);
+        DrawText(x, y, ToQt(text));
+        painter_->setClipping(false);
+        return;
+    }
     // Font, colour and mode are set before the save, so the restore keeps them.
     painter_->save();
-    painter_->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()),
-                          painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_->setClipRect(box, Qt::IntersectClip);
     DrawText(x, y, ToQt(text));
     painter_->restore();
 }
@@ -320,6 +329,36 @@ void TQtRasterCanvas::ReadPixels(TBitmap32 &out) {
         const QRgb *src = reinterpret_cast<const QRgb *>(image_.constScanLine(y));
         TPixel32 *dst = out.Scanline(y);
         for (int x = 0; x < image_.width(); ++x) dst[x] = 0xFF000000u | src[x];
+    }
+}
+
+void TQtRasterCanvas::StretchDraw(const TRect &r, const TBitmap32 &b) {
+    if (!ownPainter_.isActive() || ownPainter_.hasClipping() || Pen.Mode != pmCopy ||
+        !ownPainter_.transform().isIdentity()) {
+        TQtCanvasOps<TRasterCanvas>::StretchDraw(r, b);
+        return;
+    }
+    if (r.Right <= r.Left || r.Bottom <= r.Top || b.Empty()) return;
+    int64_t dw = int64_t(r.Right) - r.Left, dh = int64_t(r.Bottom) - r.Top;
+    int x0 = std::max(r.Left, 0), x1 = std::min<int>(r.Right, image_.width());
+    int y0 = std::max(r.Top, 0), y1 = std::min<int>(r.Bottom, image_.height());
+    if (x0 >= x1 || y0 >= y1) return;
+    // Nearest pixel: source column (x - Left) * sw / dw; rows that map to the same source
+    // row are copied from the row above.
+    std::vector<int> column(size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x) column[x - x0] = int((int64_t(x) - r.Left) * b.Width() / dw);
+    int lastSource = -1;
+    for (int y = y0; y < y1; ++y) {
+        int sy = int((int64_t(y) - r.Top) * b.Height() / dh);
+        QRgb *dst = reinterpret_cast<QRgb *>(image_.scanLine(y)) + x0;
+        if (sy == lastSource) {
+            std::memcpy(dst, reinterpret_cast<QRgb *>(image_.scanLine(y - 1)) + x0,
+                        size_t(x1 - x0) * 4);
+            continue;
+        }
+        const TPixel32 *src = b.Scanline(sy);
+        for (int i = 0; i < x1 - x0; ++i) dst[i] = 0xFF000000u | src[column[i]];
+        lastSource = sy;
     }
 }
 

@@ -80,6 +80,8 @@ public:
     int32_t Width() const override { return image_.width(); }
     int32_t Height() const override { return image_.height(); }
     void ReadPixels(TBitmap32 &out) override;
+    // Copies straight into the image when nothing (clip, exclusive-or) stands between.
+    void StretchDraw(const TRect &r, const TBitmap32 &bitmap) override;
     // The image; drawing stops for good (the painter ends).
     QImage &FinishImage();
 

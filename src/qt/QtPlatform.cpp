@@ -38,6 +38,9 @@ void EnsureGuiApplication() {
     if (!QGuiApplication::instance()) {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(QuietMessages);
+        // Qt draws glyphs above 64 pixels as outlines, which makes a page at printer
+        // resolution forty times slower; cached glyphs look the same.
+        if (!std::getenv("QT_MAX_CACHED_GLYPH_SIZE")) setenv("QT_MAX_CACHED_GLYPH_SIZE", "512", 1);
         LoadFontRules();
         static int argc = 1;
         static char name[] = "pressel";
