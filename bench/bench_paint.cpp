@@ -51,7 +51,8 @@ TKPEngine &DensePage() {
             case 1:
             case 2: {
                 auto *t = page->AddText();
-                t->SetText(i % 2 ? "Text " + std::to_string(i) : "\xD6\xD0\xCE\xC4 " + std::to_string(i));
+                t->SetText(i % 2 ? "Text " + std::to_string(i)
+                                 : "\xD6\xD0\xCE\xC4 " + std::to_string(i));
                 t->SetLeft(x);
                 t->SetTop(y);
                 break;
@@ -96,15 +97,26 @@ void Paint(benchmark::State &state, double scale) {
     int w = int(page->Width() * scale), h = int(page->Height() * scale);
     TQtRasterCanvas canvas(w, h);
     page->PaintPage(canvas, {0, 0, w, h}, kpPaintView); // first paint: fonts, decoding
-    for (auto _ : state) page->PaintPage(canvas, {0, 0, w, h}, kpPaintView);
+    for (auto _ : state)
+        page->PaintPage(canvas, {0, 0, w, h}, kpPaintView);
     state.counters["objects"] = page->ObjectCount();
 }
 
-void BM_PaintPage100(benchmark::State &state) { Paint(state, 1.0); }
-void BM_PaintPage600dpi(benchmark::State &state) { Paint(state, 600.0 / 96); }
+void BM_PaintPage100(benchmark::State &state) {
+    Paint(state, 1.0);
+}
+void BM_PaintPage600dpi(benchmark::State &state) {
+    Paint(state, 600.0 / 96);
+}
 
 } // namespace
 
-BENCHMARK(BM_PaintPage100)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PaintPage600dpi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintPage100)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintPage600dpi)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -15,11 +15,14 @@ namespace {
 
 TkpPaintMode ParseMode(const std::string &s) {
     static const std::pair<const char *, TkpPaintMode> modes[] = {
-        {"view", kpPaintView},   {"design", kpPaintDesign},
-        {"active", kpPaintActive}, {"print", kpPaintPrint},
+        {"view", kpPaintView},
+        {"design", kpPaintDesign},
+        {"active", kpPaintActive},
+        {"print", kpPaintPrint},
         {"printdesign", kpPaintPrintDesign}};
     for (const auto &[name, mode] : modes)
-        if (s == name) return mode;
+        if (s == name)
+            return mode;
     throw UsageError("unknown mode \"" + s + "\" (view, design, active, print or printdesign)");
 }
 
@@ -27,7 +30,8 @@ double ParseZoom(const std::string &s) {
     try {
         size_t used = 0;
         double z = std::stod(s, &used);
-        if (used == s.size() && z > 0 && std::isfinite(z)) return z;
+        if (used == s.size() && z > 0 && std::isfinite(z))
+            return z;
     } catch (const std::exception &) {
     }
     throw UsageError("option --zoom needs a percentage above 0, not \"" + s + "\"");
@@ -49,7 +53,8 @@ int CmdRender(int argc, char **argv) {
     int pageNumber = a.GetInt("page", 1);
     TkpPaintMode mode = ParseMode(a.Get("mode", "view"));
     double zoom = ParseZoom(a.Get("zoom", "100"));
-    if (pageNumber < 1) throw UsageError("option --page counts from 1");
+    if (pageNumber < 1)
+        throw UsageError("option --page counts from 1");
 
     EnsureGuiApplication();
     TKPEngine engine;
@@ -59,8 +64,8 @@ int CmdRender(int argc, char **argv) {
                                  FileExtension(in) + "\"");
     engine.Designing = mode == kpPaintDesign || mode == kpPaintPrintDesign;
     if (pageNumber > engine.PageCount())
-        throw std::runtime_error("The form has no page " + std::to_string(pageNumber) + " (it has " +
-                                 std::to_string(engine.PageCount()) + ")");
+        throw std::runtime_error("The form has no page " + std::to_string(pageNumber) +
+                                 " (it has " + std::to_string(engine.PageCount()) + ")");
     TKPPage *page = engine.Pages(pageNumber - 1);
     double w = std::trunc(page->Width() * zoom / 100), h = std::trunc(page->Height() * zoom / 100);
     if (w < 1 || h < 1)

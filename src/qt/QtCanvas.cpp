@@ -22,9 +22,13 @@ QColor ToQColor(TColor c) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-QRect Outline(const TRect &r) { return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1); }
+QRect Outline(const TRect &r) {
+    return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+}
 
-bool Drawable(const TRect &r) { return r.Right > r.Left && r.Bottom > r.Top; }
+bool Drawable(const TRect &r) {
+    return r.Right > r.Left && r.Bottom > r.Top;
+}
 
 } // namespace
 
@@ -40,7 +44,8 @@ template <class Base> void TQtCanvasOps<Base>::Attach(QPainter *painter) {
 }
 
 template <class Base> void TQtCanvasOps<Base>::ApplyMode() {
-    if (this->Pen.Mode == mode_) return;
+    if (this->Pen.Mode == mode_)
+        return;
     mode_ = this->Pen.Mode;
     painter_->setCompositionMode(mode_ == pmXor      ? QPainter::RasterOp_SourceXorDestination
                                  : mode_ == pmNotXor ? QPainter::RasterOp_NotSourceXorDestination
@@ -52,7 +57,8 @@ template <class Base> bool TQtCanvasOps<Base>::ApplyPen() {
     ApplyMode();
     const TCanvasPen &p = this->Pen;
     bool visible = p.Style != psClear && p.Color != clNone;
-    if (pen_ && *pen_ == p) return visible;
+    if (pen_ && *pen_ == p)
+        return visible;
     pen_ = p;
     textPen_ = false;
     if (!visible) {
@@ -66,11 +72,21 @@ template <class Base> bool TQtCanvasOps<Base>::ApplyPen() {
     qp.setJoinStyle(w > 1 ? Qt::RoundJoin : Qt::MiterJoin);
     // Dash lengths of the classic cosmetic pens, in pen widths.
     switch (p.Style) {
-    case psDash: qp.setDashPattern({18, 6}); break;
-    case psDot: qp.setDashPattern({3, 3}); break;
-    case psDashDot: qp.setDashPattern({9, 6, 3, 6}); break;
-    case psDashDotDot: qp.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-    default: qp.setStyle(Qt::SolidLine); break;
+    case psDash:
+        qp.setDashPattern({18, 6});
+        break;
+    case psDot:
+        qp.setDashPattern({3, 3});
+        break;
+    case psDashDot:
+        qp.setDashPattern({9, 6, 3, 6});
+        break;
+    case psDashDotDot:
+        qp.setDashPattern({9, 3, 3, 3, 3, 3});
+        break;
+    default:
+        qp.setStyle(Qt::SolidLine);
+        break;
     }
     painter_->setPen(qp);
     return true;
@@ -79,7 +95,8 @@ template <class Base> bool TQtCanvasOps<Base>::ApplyPen() {
 template <class Base> bool TQtCanvasOps<Base>::ApplyBrush() {
     const TCanvasBrush &b = this->Brush;
     bool visible = b.Style != bsClear && b.Color != clNone;
-    if (brush_ && *brush_ == b) return visible;
+    if (brush_ && *brush_ == b)
+        return visible;
     brush_ = b;
     if (!visible) {
         painter_->setBrush(Qt::NoBrush);
@@ -87,20 +104,32 @@ template <class Base> bool TQtCanvasOps<Base>::ApplyBrush() {
     }
     Qt::BrushStyle st = Qt::SolidPattern;
     switch (b.Style) {
-    case bsHorizontal: st = Qt::HorPattern; break;
-    case bsVertical: st = Qt::VerPattern; break;
-    case bsFDiagonal: st = Qt::FDiagPattern; break;
-    case bsBDiagonal: st = Qt::BDiagPattern; break;
-    case bsCross: st = Qt::CrossPattern; break;
-    case bsDiagCross: st = Qt::DiagCrossPattern; break;
-    default: break;
+    case bsHorizontal:
+        st = Qt::HorPattern;
+        break;
+    case bsVertical:
+        st = Qt::VerPattern;
+        break;
+    case bsFDiagonal:
+        st = Qt::FDiagPattern;
+        break;
+    case bsBDiagonal:
+        st = Qt::BDiagPattern;
+        break;
+    case bsCross:
+        st = Qt::CrossPattern;
+        break;
+    case bsDiagCross:
+        st = Qt::DiagCrossPattern;
+        break;
+    default:
+        break;
     }
     painter_->setBrush(QBrush(ToQColor(b.Color), st));
     return true;
 }
 
-template <class Base>
-QFont TQtCanvasOps<Base>::MakeFont(const TCanvasFont &f, int32_t charExtra) {
+template <class Base> QFont TQtCanvasOps<Base>::MakeFont(const TCanvasFont &f, int32_t charExtra) {
     QFont q(QString::fromStdString(CodePage::System().ToUtf8(f.Name)));
     q.setKerning(false); // advances as the plain glyph widths add up
     q.setBold(f.Style & (1 << fsBold));
@@ -108,7 +137,8 @@ QFont TQtCanvasOps<Base>::MakeFont(const TCanvasFont &f, int32_t charExtra) {
     q.setUnderline(f.Style & (1 << fsUnderline));
     q.setStrikeOut(f.Style & (1 << fsStrikeOut));
     int32_t h = f.Height;
-    if (h == 0) h = -13;
+    if (h == 0)
+        h = -13;
     if (h < 0) {
         q.setPixelSize(std::clamp(-h, 1, 100000));
     } else {
@@ -116,14 +146,17 @@ QFont TQtCanvasOps<Base>::MakeFont(const TCanvasFont &f, int32_t charExtra) {
         int cell = std::clamp(h, 1, 100000);
         q.setPixelSize(cell);
         double full = QFontMetricsF(q).height();
-        if (full > 0) q.setPixelSize(std::max(1, int(std::lround(cell * cell / full))));
+        if (full > 0)
+            q.setPixelSize(std::max(1, int(std::lround(cell * cell / full))));
     }
-    if (charExtra != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, charExtra);
+    if (charExtra != 0)
+        q.setLetterSpacing(QFont::AbsoluteSpacing, charExtra);
     return q;
 }
 
 template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
-    if (font_ && *font_ == this->Font && fontExtra_ == charExtra_) return;
+    if (font_ && *font_ == this->Font && fontExtra_ == charExtra_)
+        return;
     font_ = this->Font;
     fontExtra_ = charExtra_;
     QFont q = MakeFont(this->Font, charExtra_);
@@ -133,8 +166,10 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
 
 template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view text) {
     auto it = texts_.find(std::string(text));
-    if (it != texts_.end()) return it->second;
-    if (texts_.size() > 4096) texts_.clear();
+    if (it != texts_.end())
+        return it->second;
+    if (texts_.size() > 4096)
+        texts_.clear();
     bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     QString s = ascii ? QString::fromLatin1(text.data(), qsizetype(text.size()))
@@ -143,9 +178,11 @@ template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view t
 }
 
 template <class Base> void TQtCanvasOps<Base>::FillRect(const TRect &r) {
-    if (!Drawable(r)) return;
+    if (!Drawable(r))
+        return;
     const TCanvasBrush &b = this->Brush;
-    if (b.Style == bsClear || b.Color == clNone) return;
+    if (b.Style == bsClear || b.Color == clNone)
+        return;
     ApplyMode();
     if (b.Style == bsSolid) {
         painter_->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(b.Color));
@@ -156,43 +193,55 @@ template <class Base> void TQtCanvasOps<Base>::FillRect(const TRect &r) {
 }
 
 template <class Base> void TQtCanvasOps<Base>::Rectangle(const TRect &r) {
-    if (!Drawable(r)) return;
+    if (!Drawable(r))
+        return;
     bool pen = ApplyPen(), brush = ApplyBrush();
-    if (!pen && !brush) return;
+    if (!pen && !brush)
+        return;
     if (r.Width() == 1 || r.Height() == 1) {
-        if (pen) painter_->drawLine(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+        if (pen)
+            painter_->drawLine(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
         return;
     }
     painter_->drawRect(Outline(r));
 }
 
 template <class Base> void TQtCanvasOps<Base>::RoundRect(const TRect &r, int32_t cw, int32_t ch) {
-    if (!Drawable(r)) return;
+    if (!Drawable(r))
+        return;
     bool pen = ApplyPen(), brush = ApplyBrush();
-    if (!pen && !brush) return;
+    if (!pen && !brush)
+        return;
     painter_->drawRoundedRect(Outline(r), std::max(cw, 0) / 2.0, std::max(ch, 0) / 2.0,
                               Qt::AbsoluteSize);
 }
 
 template <class Base> void TQtCanvasOps<Base>::Ellipse(const TRect &r) {
-    if (!Drawable(r)) return;
+    if (!Drawable(r))
+        return;
     bool pen = ApplyPen(), brush = ApplyBrush();
-    if (!pen && !brush) return;
+    if (!pen && !brush)
+        return;
     painter_->drawEllipse(Outline(r));
 }
 
-template <class Base> void TQtCanvasOps<Base>::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!ApplyPen()) return;
-    if (x1 == x2 && y1 == y2) return;
+template <class Base>
+void TQtCanvasOps<Base>::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!ApplyPen())
+        return;
+    if (x1 == x2 && y1 == y2)
+        return;
     // A one-pixel pen with flat caps leaves out the last point, as lines should.
     painter_->drawLine(x1, y1, x2, y2);
 }
 
 template <class Base> void TQtCanvasOps<Base>::Polyline(const TPoint *p, int n) {
-    if (n < 2 || !ApplyPen()) return;
+    if (n < 2 || !ApplyPen())
+        return;
     QPolygon poly;
     poly.reserve(n);
-    for (int i = 0; i < n; ++i) poly << QPoint(p[i].X, p[i].Y);
+    for (int i = 0; i < n; ++i)
+        poly << QPoint(p[i].X, p[i].Y);
     painter_->drawPolyline(poly);
 }
 
@@ -203,11 +252,14 @@ template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, cons
     int width = -1;
     if (align_ & (taRight | taCenter)) {
         width = fm.horizontalAdvance(s);
-        if (justCount_ > 0) width += justExtra_ * int(s.count(' ')) / justCount_;
+        if (justCount_ > 0)
+            width += justExtra_ * int(s.count(' ')) / justCount_;
         x -= (align_ & taCenter) == taCenter ? width / 2 : width;
     }
-    if ((align_ & taBaseline) == taBaseline) y -= fm.ascent();
-    else if (align_ & taBottom) y -= fm.height();
+    if ((align_ & taBaseline) == taBaseline)
+        y -= fm.ascent();
+    else if (align_ & taBottom)
+        y -= fm.height();
     int escapement = this->Font.Escapement;
     bool turned = escapement % 3600 != 0;
     if (turned) {
@@ -237,13 +289,15 @@ template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, cons
             start = end;
         }
     }
-    if (turned) painter_->restore();
+    if (turned)
+        painter_->restore();
 }
 
 template <class Base> bool TQtCanvasOps<Base>::PrepareText() {
     ApplyMode();
     ApplyFont();
-    if (this->Font.Color == clNone) return false;
+    if (this->Font.Color == clNone)
+        return false;
     QColor c = ToQColor(this->Font.Color);
     if (!textPen_ || painter_->pen().color() != c || painter_->pen().style() != Qt::SolidLine) {
         painter_->setPen(QPen(c));
@@ -253,14 +307,17 @@ template <class Base> bool TQtCanvasOps<Base>::PrepareText() {
     return true;
 }
 
-template <class Base> void TQtCanvasOps<Base>::TextOut(int32_t x, int32_t y, std::string_view text) {
-    if (text.empty() || !PrepareText()) return;
+template <class Base>
+void TQtCanvasOps<Base>::TextOut(int32_t x, int32_t y, std::string_view text) {
+    if (text.empty() || !PrepareText())
+        return;
     DrawText(x, y, ToQt(text));
 }
 
 template <class Base>
 void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::string_view text) {
-    if (text.empty() || !Drawable(clip) || !PrepareText()) return;
+    if (text.empty() || !Drawable(clip) || !PrepareText())
+        return;
     QRect box(clip.Left, clip.Top, clip.Width(), clip.Height());
     if (!painter_->hasClipping()) {
         // The common case, without the cost of saving the whole painter state.
@@ -279,7 +336,8 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
 template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text) {
     ApplyFont();
     const QFontMetrics &fm = *metrics_;
-    if (text.empty()) return {0, fm.height()};
+    if (text.empty())
+        return {0, fm.height()};
     const QString &s = ToQt(text);
     return {fm.horizontalAdvance(s), fm.height()};
 }
@@ -294,7 +352,8 @@ template <class Base> void TQtCanvasOps<Base>::SetTextCharacterExtra(int32_t ext
 }
 
 template <class Base> void TQtCanvasOps<Base>::StretchDraw(const TRect &r, const TBitmap32 &b) {
-    if (!Drawable(r) || b.Empty()) return;
+    if (!Drawable(r) || b.Empty())
+        return;
     ApplyMode();
     QImage img(reinterpret_cast<const uchar *>(b.Scanline(0)), b.Width(), b.Height(),
                qsizetype(b.Width()) * 4, QImage::Format_RGB32);
@@ -305,7 +364,9 @@ template <class Base> void TQtCanvasOps<Base>::SetClipRect(const TRect &r) {
     painter_->setClipRect(QRect(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0)));
 }
 
-template <class Base> void TQtCanvasOps<Base>::ResetClip() { painter_->setClipping(false); }
+template <class Base> void TQtCanvasOps<Base>::ResetClip() {
+    painter_->setClipping(false);
+}
 
 template class TQtCanvasOps<TCanvas>;
 template class TQtCanvasOps<TRasterCanvas>;
@@ -320,7 +381,8 @@ TQtRasterCanvas::TQtRasterCanvas(int32_t w, int32_t h)
 }
 
 TQtRasterCanvas::~TQtRasterCanvas() {
-    if (ownPainter_.isActive()) ownPainter_.end();
+    if (ownPainter_.isActive())
+        ownPainter_.end();
 }
 
 void TQtRasterCanvas::ReadPixels(TBitmap32 &out) {
@@ -328,7 +390,8 @@ void TQtRasterCanvas::ReadPixels(TBitmap32 &out) {
     for (int y = 0; y < image_.height(); ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(image_.constScanLine(y));
         TPixel32 *dst = out.Scanline(y);
-        for (int x = 0; x < image_.width(); ++x) dst[x] = 0xFF000000u | src[x];
+        for (int x = 0; x < image_.width(); ++x)
+            dst[x] = 0xFF000000u | src[x];
     }
 }
 
@@ -338,15 +401,18 @@ void TQtRasterCanvas::StretchDraw(const TRect &r, const TBitmap32 &b) {
         TQtCanvasOps<TRasterCanvas>::StretchDraw(r, b);
         return;
     }
-    if (r.Right <= r.Left || r.Bottom <= r.Top || b.Empty()) return;
+    if (r.Right <= r.Left || r.Bottom <= r.Top || b.Empty())
+        return;
     int64_t dw = int64_t(r.Right) - r.Left, dh = int64_t(r.Bottom) - r.Top;
     int x0 = std::max(r.Left, 0), x1 = std::min<int>(r.Right, image_.width());
     int y0 = std::max(r.Top, 0), y1 = std::min<int>(r.Bottom, image_.height());
-    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 >= x1 || y0 >= y1)
+        return;
     // Nearest pixel: source column (x - Left) * sw / dw; rows that map to the same source
     // row are copied from the row above.
     std::vector<int> column(size_t(x1 - x0));
-    for (int x = x0; x < x1; ++x) column[x - x0] = int((int64_t(x) - r.Left) * b.Width() / dw);
+    for (int x = x0; x < x1; ++x)
+        column[x - x0] = int((int64_t(x) - r.Left) * b.Width() / dw);
     int lastSource = -1;
     for (int y = y0; y < y1; ++y) {
         int sy = int((int64_t(y) - r.Top) * b.Height() / dh);
@@ -357,13 +423,15 @@ void TQtRasterCanvas::StretchDraw(const TRect &r, const TBitmap32 &b) {
             continue;
         }
         const TPixel32 *src = b.Scanline(sy);
-        for (int i = 0; i < x1 - x0; ++i) dst[i] = 0xFF000000u | src[column[i]];
+        for (int i = 0; i < x1 - x0; ++i)
+            dst[i] = 0xFF000000u | src[column[i]];
         lastSource = sy;
     }
 }
 
 QImage &TQtRasterCanvas::FinishImage() {
-    if (ownPainter_.isActive()) ownPainter_.end();
+    if (ownPainter_.isActive())
+        ownPainter_.end();
     return image_;
 }
 

@@ -18,7 +18,8 @@ namespace pressel {
 
 void LoadFontRules() {
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     FcInit();
     FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
@@ -36,11 +37,13 @@ void QuietMessages(QtMsgType type, const QMessageLogContext &, const QString &te
 
 void EnsureGuiApplication() {
     if (!QGuiApplication::instance()) {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(QuietMessages);
         // Qt draws glyphs above 64 pixels as outlines, which makes a page at printer
         // resolution forty times slower; cached glyphs look the same.
-        if (!std::getenv("QT_MAX_CACHED_GLYPH_SIZE")) setenv("QT_MAX_CACHED_GLYPH_SIZE", "512", 1);
+        if (!std::getenv("QT_MAX_CACHED_GLYPH_SIZE"))
+            setenv("QT_MAX_CACHED_GLYPH_SIZE", "512", 1);
         LoadFontRules();
         static int argc = 1;
         static char name[] = "pressel";
@@ -51,7 +54,8 @@ void EnsureGuiApplication() {
     }
     static TQtCanvasFactory factory;
     TCanvasFactory::Install(&factory);
-    if (PictureDecoderCount() == 0) AddPictureDecoder(&QtDecodePicture);
+    if (PictureDecoderCount() == 0)
+        AddPictureDecoder(&QtDecodePicture);
 }
 
 bool QtDecodePicture(const TPicture &picture, TBitmap32 &out) {
@@ -61,9 +65,10 @@ bool QtDecodePicture(const TPicture &picture, TBitmap32 &out) {
                          : cls == "TGIFImage"  ? "GIF"
                          : cls == "TIcon"      ? "ICO"
                                                : nullptr;
-    if (!format || picture.Data().empty()) return false;
-    QByteArray bytes = QByteArray::fromRawData(picture.Data().data(),
-                                               qsizetype(picture.Data().size()));
+    if (!format || picture.Data().empty())
+        return false;
+    QByteArray bytes =
+        QByteArray::fromRawData(picture.Data().data(), qsizetype(picture.Data().size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
@@ -72,13 +77,15 @@ bool QtDecodePicture(const TPicture &picture, TBitmap32 &out) {
     if (size.isValid() && int64_t(size.width()) * size.height() > TBitmap32::kMaxPixels)
         return false;
     QImage img;
-    if (!reader.read(&img) || img.isNull()) return false;
+    if (!reader.read(&img) || img.isNull())
+        return false;
     img = img.convertToFormat(QImage::Format_ARGB32);
     out.SetSize(img.width(), img.height());
     for (int y = 0; y < img.height(); ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         TPixel32 *dst = out.Scanline(y);
-        for (int x = 0; x < img.width(); ++x) dst[x] = src[x];
+        for (int x = 0; x < img.width(); ++x)
+            dst[x] = src[x];
     }
     return true;
 }

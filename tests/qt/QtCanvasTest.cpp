@@ -15,15 +15,20 @@ using namespace pressel;
 
 namespace {
 
-bool Dark(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
-bool White(const QImage &img, int x, int y) { return img.pixel(x, y) == qRgb(255, 255, 255); }
+bool Dark(const QImage &img, int x, int y) {
+    return qGray(img.pixel(x, y)) < 128;
+}
+bool White(const QImage &img, int x, int y) {
+    return img.pixel(x, y) == qRgb(255, 255, 255);
+}
 
 // Bounding box of the non-white pixels.
 QRect Ink(const QImage &img) {
     QRect r;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (!White(img, x, y)) r |= QRect(x, y, 1, 1);
+            if (!White(img, x, y))
+                r |= QRect(x, y, 1, 1);
     return r;
 }
 
@@ -34,14 +39,17 @@ TCanvasFont Font(const std::string &name, int32_t height) {
     return f;
 }
 
-const std::string kSongTi = "\xCB\xCE\xCC\xE5"; // 宋体 in code page 936
+const std::string kSongTi = "\xCB\xCE\xCC\xE5";   // 宋体 in code page 936
 const std::string kZhongWen = "\xD6\xD0\xCE\xC4"; // 中文
 
 } // namespace
 
 TEST(QtFonts, WindowsAndChineseNamesResolveToInstalledFonts) {
     CodePage::SetSystem("936");
-    struct Case { std::string name; QStringList families; } cases[] = {
+    struct Case {
+        std::string name;
+        QStringList families;
+    } cases[] = {
         {"Arial", {"Liberation Sans"}},
         {"Times New Roman", {"Liberation Serif"}},
         {"Courier New", {"Liberation Mono"}},
@@ -79,7 +87,8 @@ TEST(QtCanvas, ChineseTextPaintsGlyphs) {
     QImage &img = c.FinishImage();
     int dark = 0;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) dark += Dark(img, x, y);
+        for (int x = 0; x < img.width(); ++x)
+            dark += Dark(img, x, y);
     EXPECT_GT(dark, 60);
     QRect ink = Ink(img);
     EXPECT_GE(ink.left(), 4);
@@ -102,7 +111,7 @@ TEST(QtCanvas, ShapesCoverTheirPixelsLikeTheClassicDevice) {
     EXPECT_TRUE(White(img, 20, 15));
     EXPECT_TRUE(White(img, 19, 16));
     EXPECT_EQ(img.pixel(15, 12), qRgb(255, 0, 0));
-    EXPECT_TRUE(Dark(img, 9 , 30));
+    EXPECT_TRUE(Dark(img, 9, 30));
     EXPECT_TRUE(White(img, 10, 30));
     EXPECT_EQ(img.pixel(25, 25), qRgb(0, 255, 0));
     EXPECT_EQ(img.pixel(29, 27), qRgb(0, 255, 0));
@@ -133,8 +142,10 @@ TEST(QtCanvas, StretchDrawCopiesPixelsWithoutSmoothing) {
     TQtRasterCanvas c(12, 3);
     c.StretchDraw({1, 0, 11, 3}, b);
     QImage &img = c.FinishImage();
-    for (int x = 1; x < 6; ++x) EXPECT_EQ(img.pixel(x, 1), qRgb(0, 0, 0)) << x;
-    for (int x = 6; x < 11; ++x) EXPECT_EQ(img.pixel(x, 1), qRgb(255, 0, 0)) << x;
+    for (int x = 1; x < 6; ++x)
+        EXPECT_EQ(img.pixel(x, 1), qRgb(0, 0, 0)) << x;
+    for (int x = 6; x < 11; ++x)
+        EXPECT_EQ(img.pixel(x, 1), qRgb(255, 0, 0)) << x;
     EXPECT_TRUE(White(img, 0, 1));
     EXPECT_TRUE(White(img, 11, 1));
 }
@@ -154,7 +165,7 @@ TEST(QtCanvas, JustificationEscapementAndClipping) {
     QRect line = Ink(img.copy(0, 0, 140, 50));
     EXPECT_NEAR(line.right(), 10 + w + 100, 4);
     QRect turned = Ink(img.copy(140, 50, 60, 150)).translated(140, 50);
-    EXPECT_LT(turned.width(), 30);  // runs upwards from its origin
+    EXPECT_LT(turned.width(), 30); // runs upwards from its origin
     EXPECT_GT(turned.height(), 35);
     EXPECT_LE(turned.bottom(), 190);
     QRect clipped = Ink(img.copy(0, 90, 140, 60)).translated(0, 90);
@@ -172,12 +183,16 @@ TEST(QtCanvas, AFormPaintsWhereItsObjectsLie) {
     page->SetHeight(100);
     page->SetColor(0xFFFF00); // cyan
     auto *frame = page->AddFrame();
-    frame->SetLeft(10); frame->SetTop(10); frame->SetWidth(40); frame->SetHeight(20);
+    frame->SetLeft(10);
+    frame->SetTop(10);
+    frame->SetWidth(40);
+    frame->SetHeight(20);
     frame->SetBrushStyle(bsSolid);
     frame->SetBrushColor(0x0000FF);
     frame->SetPenWidth(2);
     auto *text = page->AddText();
-    text->SetLeft(100); text->SetTop(50);
+    text->SetLeft(100);
+    text->SetTop(50);
     text->SetText("Hello");
     text->SetFontHeight(-20);
     for (int zoom : {100, 200}) {
@@ -187,14 +202,15 @@ TEST(QtCanvas, AFormPaintsWhereItsObjectsLie) {
         page->PaintPage(c, {0, 0, 200 * s, 100 * s}, kpPaintView);
         QImage &img = c.FinishImage();
         EXPECT_EQ(img.pixel(5, 5), qRgb(0, 255, 255));
-        EXPECT_TRUE(Dark(img, 10 * s, 10 * s));          // outer ring
+        EXPECT_TRUE(Dark(img, 10 * s, 10 * s));             // outer ring
         EXPECT_TRUE(Dark(img, 10 * s + 2 * s - 1, 20 * s)); // innermost ring
         EXPECT_EQ(img.pixel(30 * s, 20 * s), qRgb(255, 0, 0));
         EXPECT_EQ(img.pixel(50 * s, 20 * s), qRgb(0, 255, 255));
         QRect ink;
         for (int y = 45 * s; y < 100 * s; ++y)
             for (int x = 95 * s; x < 200 * s; ++x)
-                if (Dark(img, x, y)) ink |= QRect(x, y, 1, 1);
+                if (Dark(img, x, y))
+                    ink |= QRect(x, y, 1, 1);
         EXPECT_GE(ink.left(), 100 * s);
         EXPECT_GE(ink.top(), 50 * s);
         EXPECT_NEAR(ink.right(), 100 * s + text->Width() * s, 4 * s);

@@ -3,7 +3,9 @@
 namespace pressel {
 
 namespace {
-constexpr TColor Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr TColor Rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 // The standard colour scheme, by system colour index.
 constexpr TColor kSystemColors[] = {
@@ -41,7 +43,11 @@ TColor ColorToRGB(TColor color) {
     return static_cast<TColor>(c & 0x00FFFFFFu);
 }
 
-TCanvasFactory *TCanvasFactory::Current() { return FactorySlot(); }
-void TCanvasFactory::Install(TCanvasFactory *factory) { FactorySlot() = factory; }
+TCanvasFactory *TCanvasFactory::Current() {
+    return FactorySlot();
+}
+void TCanvasFactory::Install(TCanvasFactory *factory) {
+    FactorySlot() = factory;
+}
 
 } // namespace pressel

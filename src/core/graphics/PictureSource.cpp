@@ -44,7 +44,8 @@ void OntoWhite(TBitmap32 &b) {
         TPixel32 *p = b.Scanline(y);
         for (int x = 0; x < b.Width(); ++x) {
             uint32_t a = p[x] >> 24;
-            if (a == 255) continue;
+            if (a == 255)
+                continue;
             uint32_t out = 0xFF000000u;
             for (int sh = 0; sh < 24; sh += 8) {
                 uint32_t c = (p[x] >> sh) & 0xFF;
@@ -58,7 +59,8 @@ void OntoWhite(TBitmap32 &b) {
 } // namespace
 
 void AddPictureDecoder(TPictureDecoder decoder) {
-    if (decoder) Decoders().push_back(decoder);
+    if (decoder)
+        Decoders().push_back(decoder);
     Cache().clear();
 }
 
@@ -67,7 +69,9 @@ void ClearPictureDecoders() {
     Cache().clear();
 }
 
-int PictureDecoderCount() { return static_cast<int>(Decoders().size()); }
+int PictureDecoderCount() {
+    return static_cast<int>(Decoders().size());
+}
 
 std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
     if (picture.Empty() || picture.Data().empty())
@@ -87,7 +91,8 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
         } catch (...) {
             ok = false; // a decoder that throws reads nothing
         }
-        if (ok && !bitmap->Empty()) break;
+        if (ok && !bitmap->Empty())
+            break;
         ok = false;
     }
     if (!ok)

@@ -44,7 +44,9 @@ TCanvasFont ObjectFont(const TKPObject &o, int32_t height);
 
 // The engine's paint options for an object's or page's form (defaults without engine).
 TkpPaintOptions PaintOptionsOf(const TKPForm *form);
-inline bool HasOption(TkpPaintOptions set, TkpPaintOption o) { return (set >> o) & 1; }
+inline bool HasOption(TkpPaintOptions set, TkpPaintOption o) {
+    return (set >> o) & 1;
+}
 
 // Splits text at CR LF, CR or LF; a final line break adds no empty line.
 void SplitLines(std::string_view text, std::vector<std::string> &lines);
@@ -55,10 +57,10 @@ void WrapLines(std::string_view text, std::vector<std::string> &lines, TCanvas &
 
 // The text block of texts and fields: lines (or one line) written into the text box T.
 struct TTextBlock {
-    TRect T;                   // the box grown by one pixel
+    TRect T; // the box grown by one pixel
     TkpAlignment Alignment = kpLeft;
-    bool Unclipped = false;    // Autosize: plain TextOut instead of clipping to T
-    int32_t LineStep = 0;      // distance between lines
+    bool Unclipped = false; // Autosize: plain TextOut instead of clipping to T
+    int32_t LineStep = 0;   // distance between lines
 };
 // Several lines, LineStep apart; justified lines but the last are stretched to T.
 void WriteTextLines(TCanvas &canvas, const TTextBlock &b, const std::vector<std::string> &lines);

@@ -14,14 +14,17 @@ namespace {
 constexpr TColor kTeal = 0x808000; // RGB 0, 128, 128
 
 int32_t Clamp32(double v) {
-    if (!(v == v)) return 0; // NaN
+    if (!(v == v))
+        return 0; // NaN
     constexpr double lo = std::numeric_limits<int32_t>::min() / 2;
     constexpr double hi = std::numeric_limits<int32_t>::max() / 2;
     return static_cast<int32_t>(std::clamp(v, lo, hi));
 }
 } // namespace
 
-int32_t ScaleTrunc(double s, double v) { return Clamp32(std::trunc(s * v)); }
+int32_t ScaleTrunc(double s, double v) {
+    return Clamp32(std::trunc(s * v));
+}
 
 int32_t DeviceCoord(int32_t origin, double s, double v) {
     return Clamp32(double(origin) + std::trunc(s * v));
@@ -82,9 +85,15 @@ void DrawRings(TCanvas &c, const TRect &b, int32_t n, TRingShape shape, int32_t 
         if (ring.Right <= ring.Left || ring.Bottom <= ring.Top)
             break;
         switch (shape) {
-        case rsRectangle: c.Rectangle(ring); break;
-        case rsRoundRect: c.RoundRect(ring, corner, corner); break;
-        case rsEllipse: c.Ellipse(ring); break;
+        case rsRectangle:
+            c.Rectangle(ring);
+            break;
+        case rsRoundRect:
+            c.RoundRect(ring, corner, corner);
+            break;
+        case rsEllipse:
+            c.Ellipse(ring);
+            break;
         }
     }
 }

@@ -16,7 +16,9 @@ namespace {
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kTeal = 0x808000;
 
-bool IsDesignMode(TkpPaintMode m) { return m == kpPaintDesign || m == kpPaintPrintDesign; }
+bool IsDesignMode(TkpPaintMode m) {
+    return m == kpPaintDesign || m == kpPaintPrintDesign;
+}
 
 TCanvasFont AidFont(TCanvas &c, TColor color, TFontStyles style) {
     TCanvasFont f;
@@ -38,7 +40,9 @@ void DrawBackground(TCanvas &c, const TRect &r, double s, const TPicture &pic,
         c.StretchDraw({r.Left, r.Top, DeviceCoord(r.Left, s, g.cx), DeviceCoord(r.Top, s, g.cy)},
                       *bitmap);
         break;
-    case kpStretch: c.StretchDraw(r, *bitmap); break;
+    case kpStretch:
+        c.StretchDraw(r, *bitmap);
+        break;
     case kpTile: {
         int32_t tw = ScaleTrunc(s, g.cx), th = ScaleTrunc(s, g.cy);
         // A picture smaller than a device pixel at this scale cannot be tiled.
@@ -62,9 +66,17 @@ void DrawGrid(TCanvas &c, const TRect &r, double s, int32_t width, int32_t heigh
     c.Font = AidFont(c, kSilver, 0);
     int32_t major = 0, minor = 0;
     switch (units) {
-    case kpInches: major = ppi; minor = ppi / 2; break;
-    case kpCentimeters: major = static_cast<int32_t>(ppi * 0.397); break;
-    case kpPixels: major = 100; minor = 50; break;
+    case kpInches:
+        major = ppi;
+        minor = ppi / 2;
+        break;
+    case kpCentimeters:
+        major = static_cast<int32_t>(ppi * 0.397);
+        break;
+    case kpPixels:
+        major = 100;
+        minor = 50;
+        break;
     }
     auto label = [&](int32_t b) { return std::to_string(units == kpPixels ? b : b / major); };
     // Only multiples of the two steps matter; visiting just those keeps huge pages cheap.
@@ -73,10 +85,13 @@ void DrawGrid(TCanvas &c, const TRect &r, double s, int32_t width, int32_t heigh
         int64_t nextMinor = minor > 0 ? minor : INT64_MAX;
         for (;;) {
             int64_t b = std::min(nextMajor, nextMinor);
-            if (b > limit) break;
+            if (b > limit)
+                break;
             bool isMajor = b == nextMajor;
-            if (b == nextMajor) nextMajor += major;
-            if (b == nextMinor) nextMinor += minor;
+            if (b == nextMajor)
+                nextMajor += major;
+            if (b == nextMinor)
+                nextMinor += minor;
             draw(static_cast<int32_t>(b), isMajor);
         }
     };
@@ -84,13 +99,15 @@ void DrawGrid(TCanvas &c, const TRect &r, double s, int32_t width, int32_t heigh
         int32_t x = DeviceCoord(r.Left, s, b);
         c.Pen.Style = isMajor ? psSolid : psDot;
         c.Line(x, r.Top, x, r.Bottom);
-        if (isMajor) c.TextOut(x + 2, r.Top, label(b));
+        if (isMajor)
+            c.TextOut(x + 2, r.Top, label(b));
     });
     visit(height, [&](int32_t b, bool isMajor) {
         int32_t y = DeviceCoord(r.Top, s, b);
         c.Pen.Style = isMajor ? psSolid : psDot;
         c.Line(r.Left, y, r.Right, y);
-        if (isMajor) c.TextOut(r.Left, y - 2, label(b));
+        if (isMajor)
+            c.TextOut(r.Left, y - 2, label(b));
     });
 }
 
@@ -128,8 +145,8 @@ void TKPPage::PaintPage(TCanvas &canvas, const TRect &r, TkpPaintMode mode) {
 
     if (bg.Empty() || BackgroundAlign() == kpNormal) {
         canvas.Brush = TCanvasBrush{Color(), bsSolid};
-        canvas.FillRect({r.Left, r.Top, DeviceCoord(r.Left, s, Width()),
-                         DeviceCoord(r.Top, s, Height())});
+        canvas.FillRect(
+            {r.Left, r.Top, DeviceCoord(r.Left, s, Width()), DeviceCoord(r.Top, s, Height())});
     }
     bool showBackground = mode == kpPaintPrint ? HasOption(opts, kpPrintBackground)
                                                : HasOption(opts, kpShowBackground);
@@ -144,12 +161,17 @@ void TKPPage::PaintPage(TCanvas &canvas, const TRect &r, TkpPaintMode mode) {
 
     for (int i = 0; i < ChildCount(); ++i) {
         auto *o = dynamic_cast<TKPObject *>(Child(i));
-        if (!o) continue;
-        if (!o->Visible() && !IsDesignMode(mode)) continue;
-        if (!o->Prints() && (mode == kpPaintPrint || mode == kpPaintPrintDesign)) continue;
+        if (!o)
+            continue;
+        if (!o->Visible() && !IsDesignMode(mode))
+            continue;
+        if (!o->Prints() && (mode == kpPaintPrint || mode == kpPaintPrintDesign))
+            continue;
         bool isField = o->Is<TKPField>();
-        if (isField && !HasOption(opts, kpShowFields)) continue;
-        if (!isField && !HasOption(opts, kpShowForm)) continue;
+        if (isField && !HasOption(opts, kpShowFields))
+            continue;
+        if (!isField && !HasOption(opts, kpShowForm))
+            continue;
         o->PaintObject(canvas, r, mode, s);
     }
 }

@@ -41,26 +41,34 @@ void WrapParagraph(std::string_view p, size_t maxCol, std::vector<std::string> &
         size_t lastBreak = std::string_view::npos, i = pos;
         while (i < p.size()) {
             size_t n = std::max<size_t>(cp.CharLen(p, i), 1);
-            if (i + n - pos > maxCol) break;
-            if (n == 1 && IsBreakChar(p[i])) lastBreak = i;
+            if (i + n - pos > maxCol)
+                break;
+            if (n == 1 && IsBreakChar(p[i]))
+                lastBreak = i;
             i += n;
         }
         if (lastBreak == std::string_view::npos) {
             // Nothing to break at within reach: the line runs on to the next break.
             while (i < p.size()) {
                 size_t n = std::max<size_t>(cp.CharLen(p, i), 1);
-                if (n == 1 && IsBreakChar(p[i])) { lastBreak = i; break; }
+                if (n == 1 && IsBreakChar(p[i])) {
+                    lastBreak = i;
+                    break;
+                }
                 i += n;
             }
-            if (lastBreak == std::string_view::npos) break;
+            if (lastBreak == std::string_view::npos)
+                break;
         }
         size_t end = lastBreak + 1;
         // A blank or tab at the break separates the lines and belongs to neither.
         size_t keep = end;
-        while (keep > pos && (p[keep - 1] == ' ' || p[keep - 1] == '\t')) --keep;
+        while (keep > pos && (p[keep - 1] == ' ' || p[keep - 1] == '\t'))
+            --keep;
         out.emplace_back(p.substr(pos, keep - pos));
         pos = end;
-        while (pos < p.size() && (p[pos] == ' ' || p[pos] == '\t')) ++pos;
+        while (pos < p.size() && (p[pos] == ' ' || p[pos] == '\t'))
+            ++pos;
     }
     if (pos < p.size() || out.empty())
         out.emplace_back(p.substr(pos));
@@ -70,8 +78,10 @@ void WrapTo(std::string_view text, size_t maxCol, std::vector<std::string> &line
     lines.clear();
     std::vector<std::string> paragraphs;
     SplitLines(text, paragraphs);
-    if (paragraphs.empty()) paragraphs.emplace_back();
-    for (const auto &p : paragraphs) WrapParagraph(p, maxCol, lines);
+    if (paragraphs.empty())
+        paragraphs.emplace_back();
+    for (const auto &p : paragraphs)
+        WrapParagraph(p, maxCol, lines);
 }
 
 } // namespace
@@ -91,8 +101,12 @@ void WrapLines(std::string_view text, std::vector<std::string> &lines, TCanvas &
         WrapTo(text, c, lines);
         bool tooWide = false;
         for (const auto &l : lines)
-            if (canvas.TextWidth(l) > a) { tooWide = true; break; }
-        if (!tooWide || c <= 2) break;
+            if (canvas.TextWidth(l) > a) {
+                tooWide = true;
+                break;
+            }
+        if (!tooWide || c <= 2)
+            break;
         --c;
     }
 }
@@ -101,8 +115,10 @@ namespace {
 
 int32_t LineOffset(const TTextBlock &b, int32_t w) {
     int32_t tw = b.T.Width(), d = 1;
-    if (b.Alignment == kpRight) d = tw - w - 2;
-    else if (b.Alignment == kpCentered) d = (tw - (w + 2)) / 2;
+    if (b.Alignment == kpRight)
+        d = tw - w - 2;
+    else if (b.Alignment == kpCentered)
+        d = (tw - (w + 2)) / 2;
     return std::max(d, 1);
 }
 
@@ -113,12 +129,15 @@ int32_t CountBlanks(std::string_view s) {
 void Justify(TCanvas &c, const TTextBlock &b, std::string_view line, int32_t w) {
     int32_t n = CountBlanks(line);
     int32_t e = b.T.Width() - (w + 2);
-    if (n > 0 && e > 0) c.SetTextJustification(e, n);
+    if (n > 0 && e > 0)
+        c.SetTextJustification(e, n);
 }
 
 void Out(TCanvas &c, const TTextBlock &b, int32_t x, int32_t y, std::string_view text) {
-    if (b.Unclipped) c.TextOut(x, y, text);
-    else c.TextRect(b.T, x, y, text);
+    if (b.Unclipped)
+        c.TextOut(x, y, text);
+    else
+        c.TextRect(b.T, x, y, text);
 }
 
 } // namespace
@@ -129,9 +148,11 @@ void WriteTextLines(TCanvas &c, const TTextBlock &b, const std::vector<std::stri
         const std::string &line = lines[k];
         int32_t w = c.TextWidth(line);
         bool justify = b.Alignment == kpJustified && k + 1 < lines.size();
-        if (justify) Justify(c, b, line, w);
+        if (justify)
+            Justify(c, b, line, w);
         Out(c, b, b.T.Left + LineOffset(b, w), b.T.Top + y, line);
-        if (justify) c.SetTextJustification(0, 0);
+        if (justify)
+            c.SetTextJustification(0, 0);
         y += b.LineStep;
     }
 }
@@ -141,7 +162,8 @@ void WriteTextLines(TCanvas &c, const TTextBlock &b, const std::vector<std::stri
 static void WriteLine(TCanvas &c, const TTextBlock &b, std::string_view text,
                       std::optional<int32_t> charStep) {
     int32_t w = c.TextWidth(text);
-    if (b.Alignment == kpJustified) Justify(c, b, text, w);
+    if (b.Alignment == kpJustified)
+        Justify(c, b, text, w);
     int32_t x = b.T.Left + LineOffset(b, w);
     if (charStep) {
         const CodePage &cp = CodePage::System();
@@ -180,8 +202,10 @@ void TKPText::PaintObject(TCanvas &canvas, const TRect &r, TkpPaintMode, double 
     const std::string &text = Text();
     if (Wordwrap() || text.find('\r') != std::string::npos) {
         std::vector<std::string> lines;
-        if (Wordwrap()) WrapLines(text, lines, canvas, b.T);
-        else SplitLines(text, lines);
+        if (Wordwrap())
+            WrapLines(text, lines, canvas, b.T);
+        else
+            SplitLines(text, lines);
         WriteTextLines(canvas, b, lines);
     } else if (Angle() != 0) {
         TCanvasFont saved = canvas.Font;
@@ -240,8 +264,10 @@ void TKPField::PaintObject(TCanvas &canvas, const TRect &r, TkpPaintMode mode, d
     if (Format() == kpMemo && !design &&
         (Wordwrap() || shown.find_first_of("\r\n") != std::string::npos)) {
         std::vector<std::string> lines;
-        if (Wordwrap()) WrapLines(shown, lines, canvas, b.T);
-        else SplitLines(shown, lines);
+        if (Wordwrap())
+            WrapLines(shown, lines, canvas, b.T);
+        else
+            SplitLines(shown, lines);
         WriteTextLines(canvas, b, lines);
         return;
     }

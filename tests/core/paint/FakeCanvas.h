@@ -15,15 +15,15 @@ namespace pressel::test {
 
 struct FakeCall {
     std::string Op;
-    TRect Rect;           // shapes, StretchDraw, clip of TextRect, SetClipRect
-    TPoint P1, P2;        // Line ends, text position
+    TRect Rect;    // shapes, StretchDraw, clip of TextRect, SetClipRect
+    TPoint P1, P2; // Line ends, text position
     std::string Text;
     TCanvasPen Pen;
     TCanvasBrush Brush;
     TCanvasFont Font;
     int32_t JustExtra = 0, JustCount = 0; // justification in force for text
     int32_t Corner = 0;
-    TSize Bitmap;         // StretchDraw source size
+    TSize Bitmap; // StretchDraw source size
 };
 
 class FakeCanvas : public TRasterCanvas {
@@ -37,19 +37,22 @@ public:
     std::vector<FakeCall> Of(const std::string &op) const {
         std::vector<FakeCall> r;
         for (const auto &c : Calls)
-            if (c.Op == op) r.push_back(c);
+            if (c.Op == op)
+                r.push_back(c);
         return r;
     }
     std::vector<FakeCall> Texts() const {
         std::vector<FakeCall> r;
         for (const auto &c : Calls)
-            if (c.Op == "TextOut" || c.Op == "TextRect") r.push_back(c);
+            if (c.Op == "TextOut" || c.Op == "TextRect")
+                r.push_back(c);
         return r;
     }
     // Names of the drawing calls in order, separated by blanks.
     std::string Ops() const {
         std::string r;
-        for (const auto &c : Calls) r += (r.empty() ? "" : " ") + c.Op;
+        for (const auto &c : Calls)
+            r += (r.empty() ? "" : " ") + c.Op;
         return r;
     }
 
@@ -67,7 +70,8 @@ public:
         c.P2 = {x2, y2};
     }
     void Polyline(const TPoint *p, int n) override {
-        for (int i = 0; i + 1 < n; ++i) Line(p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y);
+        for (int i = 0; i + 1 < n; ++i)
+            Line(p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y);
     }
     void TextOut(int32_t x, int32_t y, std::string_view text) override {
         auto &c = Add("TextOut");

@@ -39,13 +39,16 @@ inline std::string MakeBmp(int w, int h, uint32_t rgb = 0x336699) {
 // Reads exactly what MakeBmp writes and refuses anything else, whatever the bytes.
 inline bool DecodeTestBmp(const TPicture &p, TBitmap32 &out) {
     const std::string &d = p.Data();
-    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || d[28] != 24) return false;
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M' || d[28] != 24)
+        return false;
     int32_t w, h;
     std::memcpy(&w, &d[18], 4);
     std::memcpy(&h, &d[22], 4);
-    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096)
+        return false;
     size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-    if (d.size() < 54 + stride * h) return false;
+    if (d.size() < 54 + stride * h)
+        return false;
     out.SetSize(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -61,7 +64,8 @@ protected:
     void SetUp() override {
         FakeCanvasFactory::InstallOnce();
         static bool decoderAdded = false;
-        if (!decoderAdded) AddPictureDecoder(&DecodeTestBmp);
+        if (!decoderAdded)
+            AddPictureDecoder(&DecodeTestBmp);
         decoderAdded = true;
         page = engine.Pages(0); // 816 by 1056
         LastPrinterGeometry() = {};

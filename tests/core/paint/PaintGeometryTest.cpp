@@ -7,8 +7,11 @@ using namespace pressel;
 using namespace pressel::test;
 
 TEST_F(PaintTest, BoxesAreScaledAndTruncatedFromThePageOrigin) {
-    struct Case { int left; double s; int32_t want; } cases[] = {
-        {10, 1.5, 115}, {11, 1.5, 116}, {11, 0.5, 105}, {3, 0.3, 100}};
+    struct Case {
+        int left;
+        double s;
+        int32_t want;
+    } cases[] = {{10, 1.5, 115}, {11, 1.5, 116}, {11, 0.5, 105}, {3, 0.3, 100}};
     for (const auto &c : cases) {
         canvas.Calls.clear();
         auto *f = Add<TKPFrame>(c.left, c.left, 50, 50);
@@ -21,8 +24,12 @@ TEST_F(PaintTest, BoxesAreScaledAndTruncatedFromThePageOrigin) {
 }
 
 TEST_F(PaintTest, BorderRingsGrowInwardAndFollowTheScaledPenWidth) {
-    struct Case { double s; int pen; size_t rings; } cases[] = {
-        {0.5, 1, 1}, {0.2, 1, 0}, {0.25, 1, 1}, {1, 3, 3}, {2, 2, 4}, {1, 0, 0}, {1.5, 3, 4}};
+    struct Case {
+        double s;
+        int pen;
+        size_t rings;
+    } cases[] = {{0.5, 1, 1}, {0.2, 1, 0}, {0.25, 1, 1}, {1, 3, 3},
+                 {2, 2, 4},   {1, 0, 0},   {1.5, 3, 4}};
     for (const auto &c : cases) {
         canvas.Calls.clear();
         auto *f = Add<TKPFrame>(20, 20, 40, 40);
@@ -68,12 +75,18 @@ TEST_F(PaintTest, FrameShapesAndTheCommonPenAndBrushRules) {
 }
 
 TEST_F(PaintTest, LinesUseTheScaledPenWidth) {
-    struct Case { double s; int pen; int32_t width; } cases[] = {
-        {1, 1, 1}, {3, 2, 6}, {0.5, 1, 1}, {0.2, 1, 0}, {1.5, 3, 4}};
+    struct Case {
+        double s;
+        int pen;
+        int32_t width;
+    } cases[] = {{1, 1, 1}, {3, 2, 6}, {0.5, 1, 1}, {0.2, 1, 0}, {1.5, 3, 4}};
     for (const auto &c : cases) {
         canvas.Calls.clear();
         auto *l = static_cast<TKPLine *>(page->AddObject(TKPLine::StaticClass()));
-        l->SetX1(100); l->SetY1(10); l->SetX2(11); l->SetY2(61);
+        l->SetX1(100);
+        l->SetY1(10);
+        l->SetX2(11);
+        l->SetY2(61);
         l->SetPenWidth(c.pen);
         l->PaintObject(canvas, R(c.s, 5, 7), kpPaintView, c.s);
         auto lines = canvas.Of("Line");
@@ -88,9 +101,16 @@ TEST_F(PaintTest, LinesUseTheScaledPenWidth) {
 
 TEST_F(PaintTest, SingleLineAlignmentOffsetsAndClipping) {
     // Box 100 wide, so T is 102 wide; "abcd" measures 20.
-    struct Case { TkpAlignment a; std::string text; int32_t d; } cases[] = {
-        {kpLeft, "abcd", 1}, {kpRight, "abcd", 80}, {kpCentered, "abcd", 40},
-        {kpCentered, "abc", 42}, {kpRight, std::string(30, 'x'), 1}, {kpCentered, std::string(30, 'x'), 1}};
+    struct Case {
+        TkpAlignment a;
+        std::string text;
+        int32_t d;
+    } cases[] = {{kpLeft, "abcd", 1},
+                 {kpRight, "abcd", 80},
+                 {kpCentered, "abcd", 40},
+                 {kpCentered, "abc", 42},
+                 {kpRight, std::string(30, 'x'), 1},
+                 {kpCentered, std::string(30, 'x'), 1}};
     for (const auto &c : cases) {
         canvas.Calls.clear();
         auto *t = Text(c.text, 10, 10, 100, 20);
@@ -155,8 +175,11 @@ TEST_F(PaintTest, JustifiedLinesButTheLastAreStretched) {
 }
 
 TEST_F(PaintTest, LineSpacingAndLineHeight) {
-    struct Case { int spacing; double s; int32_t step; } cases[] = {
-        {0, 1, 12}, {0, 2, 22}, {20, 1.5, 30}, {1, 1, 1}};
+    struct Case {
+        int spacing;
+        double s;
+        int32_t step;
+    } cases[] = {{0, 1, 12}, {0, 2, 22}, {20, 1.5, 30}, {1, 1, 1}};
     for (const auto &c : cases) {
         canvas.Calls.clear();
         auto *t = Text("a\r\nb\r\nc");
@@ -186,7 +209,8 @@ TEST_F(PaintTest, AngleTurnsOnlySingleLines) {
     canvas.Calls.clear();
     t->SetText("ab\r\ncd");
     t->PaintObject(canvas, R(1), kpPaintView, 1);
-    for (const auto &c : canvas.Texts()) EXPECT_EQ(c.Font.Escapement, 0);
+    for (const auto &c : canvas.Texts())
+        EXPECT_EQ(c.Font.Escapement, 0);
     EXPECT_EQ(canvas.Texts().size(), 2u);
 }
 
@@ -242,9 +266,14 @@ TEST_F(PaintTest, ActiveFieldStylingInDesignAndActiveModesOnly) {
     TKPForm *form = engine.Form();
     form->SetActivePenStyle(psDot);
     form->SetActivePenWidth(2);
-    struct Case { TkpPaintMode mode; bool styled; } cases[] = {
-        {kpPaintView, false}, {kpPaintDesign, true}, {kpPaintActive, true},
-        {kpPaintPrint, false}, {kpPaintPrintDesign, false}};
+    struct Case {
+        TkpPaintMode mode;
+        bool styled;
+    } cases[] = {{kpPaintView, false},
+                 {kpPaintDesign, true},
+                 {kpPaintActive, true},
+                 {kpPaintPrint, false},
+                 {kpPaintPrintDesign, false}};
     for (const auto &c : cases) {
         canvas.Calls.clear();
         f->PaintObject(canvas, R(1), c.mode, 1);
@@ -269,7 +298,8 @@ TEST_F(PaintTest, MemoFieldsWrapOtherFormatsPaintOneLine) {
     f->SetFormat(kpMemo);
     f->PaintObject(canvas, R(1), kpPaintView, 1);
     std::vector<std::string> got;
-    for (const auto &c : canvas.Texts()) got.push_back(c.Text);
+    for (const auto &c : canvas.Texts())
+        got.push_back(c.Text);
     EXPECT_EQ(got, (std::vector<std::string>{"alpha beta-", "gamma delta"}));
 
     canvas.Calls.clear();
@@ -286,7 +316,8 @@ TEST_F(PaintTest, MemoFieldsWrapOtherFormatsPaintOneLine) {
 
 TEST_F(PaintTest, ButtonCaptionIsCentredInsideTheRings) {
     auto *b = static_cast<TKPButton *>(page->AddObject(TKPButton::StaticClass()));
-    b->SetLeft(10); b->SetTop(10); // 75 by 25
+    b->SetLeft(10);
+    b->SetTop(10); // 75 by 25
     b->SetFontHeight(-10);
     b->SetCaption("OK");
     b->PaintObject(canvas, R(1), kpPaintView, 1);
@@ -300,7 +331,11 @@ TEST_F(PaintTest, ButtonCaptionIsCentredInsideTheRings) {
 TEST(WrapLines, BreaksAtTheBreakCharactersToTheWidth) {
     FakeCanvas c;
     c.Font.Height = -10; // 5 pixels a byte
-    struct Case { std::string text; int width; std::vector<std::string> want; } cases[] = {
+    struct Case {
+        std::string text;
+        int width;
+        std::vector<std::string> want;
+    } cases[] = {
         {"short", 100, {"short"}},
         {"one two three four", 50, {"one two", "three four"}},
         {"a.b:c;d-e\tf", 20, {"a.b:", "c;d-", "e\tf"}},

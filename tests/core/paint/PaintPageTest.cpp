@@ -73,8 +73,10 @@ TEST_F(PaintTest, WhatEachModeDraws) {
 TEST_F(PaintTest, FormAndFieldOptionsHideTheirObjects) {
     Text("static");
     Add<TKPField>(10, 50, 40, 16)->SetData("value");
-    struct Case { TkpPaintOptions off; bool text, field; } cases[] = {
-        {0, true, true}, {1 << kpShowForm, false, true}, {1 << kpShowFields, true, false}};
+    struct Case {
+        TkpPaintOptions off;
+        bool text, field;
+    } cases[] = {{0, true, true}, {1 << kpShowForm, false, true}, {1 << kpShowFields, true, false}};
     for (const auto &c : cases) {
         engine.SetPaintOptions(kDefaultPaintOptions & ~c.off);
         canvas.Calls.clear();
@@ -89,7 +91,11 @@ TEST_F(PaintTest, GridLinesAndLabelsPerRulerUnit) {
     page->SetPaperSize(kpCustomPaper);
     page->SetWidth(200);
     page->SetHeight(100);
-    struct Case { TkpRulerUnits units; std::vector<int> xMajor, xMinor; std::vector<std::string> labels; } cases[] = {
+    struct Case {
+        TkpRulerUnits units;
+        std::vector<int> xMajor, xMinor;
+        std::vector<std::string> labels;
+    } cases[] = {
         {kpInches, {96, 192}, {48, 144}, {"1", "2", "1"}},
         {kpCentimeters, {38, 76, 114, 152, 190}, {}, {"1", "2", "3", "4", "5", "1", "2"}},
         {kpPixels, {100, 200}, {50, 150}, {"100", "200", "100"}},
@@ -109,7 +115,8 @@ TEST_F(PaintTest, GridLinesAndLabelsPerRulerUnit) {
         EXPECT_EQ(major, c.xMajor);
         EXPECT_EQ(minor, c.xMinor);
         std::vector<std::string> labels;
-        for (const auto &t : canvas.Texts()) labels.push_back(t.Text);
+        for (const auto &t : canvas.Texts())
+            labels.push_back(t.Text);
         EXPECT_EQ(labels, c.labels);
         auto texts = canvas.Texts();
         EXPECT_EQ(texts[0].P1, (TPoint{10 + 2 * c.xMajor[0] + 2, 0}));
@@ -127,9 +134,12 @@ TEST_F(PaintTest, PrintableAreaFrameFromTheLastPrinter) {
     EXPECT_EQ(rects[0].Pen, (TCanvasPen{0x808000, psDot, 1, pmCopy}));
     EXPECT_EQ(canvas.Texts().at(0).P1, (TPoint{28, 24}));
 
-    struct Case { TPrinterGeometry g; bool stretch; } none[] = {
-        {{"P", 0, 600, 100, 100}, false}, {{"P", 600, 600, 0, 100}, false},
-        {{"P", 600, 600, 100, 100}, true}};
+    struct Case {
+        TPrinterGeometry g;
+        bool stretch;
+    } none[] = {{{"P", 0, 600, 100, 100}, false},
+                {{"P", 600, 600, 0, 100}, false},
+                {{"P", 600, 600, 100, 100}, true}};
     for (const auto &c : none) {
         canvas.Calls.clear();
         LastPrinterGeometry() = c.g;
@@ -143,7 +153,12 @@ TEST_F(PaintTest, BackgroundNormalStretchAndTiles) {
     TPicture pic;
     pic.SetGraphic("TBitmap", MakeBmp(408, 528)); // half the page
     page->SetBackground(pic);
-    struct Case { TkpBackgroundAlign align; size_t draws; TRect first; bool fill; } cases[] = {
+    struct Case {
+        TkpBackgroundAlign align;
+        size_t draws;
+        TRect first;
+        bool fill;
+    } cases[] = {
         {kpNormal, 1, {5, 5, 5 + 408, 5 + 528}, true},
         {kpStretch, 1, {5, 5, 5 + 816, 5 + 1056}, false},
         {kpTile, 9, {5, 5, 5 + 408, 5 + 528}, false},
@@ -162,7 +177,11 @@ TEST_F(PaintTest, BackgroundNormalStretchAndTiles) {
     EXPECT_EQ(canvas.Of("StretchDraw").back().Rect, (TRect{5 + 816, 5 + 1056, 5 + 1224, 5 + 1584}));
 
     // Printing needs kpPrintBackground; the displays kpShowBackground.
-    struct Mode { TkpPaintMode mode; TkpPaintOptions opts; bool drawn; } modes[] = {
+    struct Mode {
+        TkpPaintMode mode;
+        TkpPaintOptions opts;
+        bool drawn;
+    } modes[] = {
         {kpPaintPrint, kDefaultPaintOptions, false},
         {kpPaintPrint, kDefaultPaintOptions | (1 << kpPrintBackground), true},
         {kpPaintView, kDefaultPaintOptions & ~(1 << kpShowBackground), false},
@@ -191,9 +210,8 @@ TEST_F(PaintTest, PicturesAtTheirSizeOrStretchedAndAutosized) {
 }
 
 TEST_F(PaintTest, UnreadablePicturesDrawNothingOrThePlaceholder) {
-    const std::string hostile[] = {std::string("BM\xff\xff\xff\x7f", 6),
-                                   std::string(60, '\xff'), MakeBmp(4, 4).substr(0, 60),
-                                   std::string("GIF89a\x00\x00", 8)};
+    const std::string hostile[] = {std::string("BM\xff\xff\xff\x7f", 6), std::string(60, '\xff'),
+                                   MakeBmp(4, 4).substr(0, 60), std::string("GIF89a\x00\x00", 8)};
     for (const auto &data : hostile) {
         auto *logo = Add<TKPLogo>(10, 20, 30, 30);
         TPicture pic;
@@ -211,9 +229,15 @@ TEST_F(PaintTest, UnreadablePicturesDrawNothingOrThePlaceholder) {
 }
 
 TEST_F(PaintTest, AutosizeMeasuresTextsAndWritesTheSizeBack) {
-    struct Case { std::string text; int spacing; int32_t w, h; } cases[] = {
-        {"abcd", 0, 22, 12}, {"", 0, 7, 12}, {"ab\r\nabcd\r\nx", 0, 22, 36},
-        {"ab\r\nabcd", 20, 22, 40}, {"a\nb", 0, 17, 12}};
+    struct Case {
+        std::string text;
+        int spacing;
+        int32_t w, h;
+    } cases[] = {{"abcd", 0, 22, 12},
+                 {"", 0, 7, 12},
+                 {"ab\r\nabcd\r\nx", 0, 22, 36},
+                 {"ab\r\nabcd", 20, 22, 40},
+                 {"a\nb", 0, 17, 12}};
     for (const auto &c : cases) {
         auto *t = Text(c.text);
         t->SetLineSpacing(c.spacing);
