@@ -6,6 +6,7 @@ PACKAGES=(
   libzint-dev libsodium-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools
+  qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -51,5 +51,6 @@ int CmdInfo(int argc, char **argv);
 int CmdEval(int argc, char **argv);
 int CmdFill(int argc, char **argv);
 int CmdSplit(int argc, char **argv);
+int CmdRender(int argc, char **argv);
 
 } // namespace pressel::cli

@@ -85,6 +85,7 @@ const std::vector<Command> &Commands() {
         {"eval", "pressel-cli eval EXPR", "evaluate one expression", CmdEval},
         {"split", "pressel-cli split DATA --template T.sft",
          "the items of every group of a data file, one group a line", CmdSplit},
+        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]", "one page painted as a PNG image", CmdRender},
     };
     return commands;
 }

@@ -1,9 +1,11 @@
 // The form document: TKPForm (the root, with its seven object templates and its pages)
 // and TKPPage (paper, orientation, size, background and the objects in paint order).
 #pragma once
+#include "graphics/Geometry.h"
 #include "graphics/Picture.h"
 #include "korvanstream/Component.h"
 #include "kpclasses/KPTypes.h"
+#include "kpclasses/PaintMode.h"
 #include "text/StringList.h"
 
 #include <memory>
@@ -66,6 +68,9 @@ public:
     TKPEngine *Engine() const { return engine_; }
     void SetEngine(TKPEngine *e) { engine_ = e; }
     TStringList &MeasureLines() { return measureLines_; }
+    // Scratch canvas for autosize measuring, made on first use by the installed canvas
+    // factory; nullptr when there is none (PaintMeasure.cpp).
+    TCanvas *MeasureCanvas();
 
     TKPLine *DefaultLine() const;
     TKPFrame *DefaultFrame() const;
@@ -97,11 +102,7 @@ private:
     bool activeCheckboxBorder_ = true;
     TKPEngine *engine_ = nullptr;
     TStringList measureLines_;
-};
-
-struct TRect {
-    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    bool operator==(const TRect &) const = default;
+    std::shared_ptr<TCanvas> measureCanvas_; // shared_ptr: TCanvas is incomplete here
 };
 
 class TKPPage : public TKPStream {
@@ -140,6 +141,10 @@ public:
     virtual void SetVisible(bool v) { visible_ = v; ReportChange(); }
 
     TKPForm *Form() const { return form_; }
+
+    // Paints the page and its objects into r (PaintPage.cpp); EKPError "Page width is
+    // zero" for a page without width.
+    virtual void PaintPage(TCanvas &canvas, const TRect &r, TkpPaintMode mode);
 
     int ObjectCount() const { return ChildCount(); }
     TKPObject *Objects(int index) const;

@@ -71,6 +71,10 @@ public:
     void ReportChange() { Changed(this, IsLoading()); }
     ~TKPObject() override;
 
+    // Paints the object for a page painted into pageRect at scale s (PaintObjects.cpp).
+    virtual void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                             double s);
+
 protected:
     void AfterConstruction() override;
     virtual int32_t GetLeft() const { return left_; }
@@ -116,6 +120,8 @@ public:
     void SetX2(int32_t v) { x2_ = v; ReportChange(); }
     int32_t Y2() const { return y2_; }
     void SetY2(int32_t v) { y2_ = v; ReportChange(); }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                     double s) override;
 
 protected:
     int32_t GetLeft() const override;
@@ -139,6 +145,8 @@ public:
     void SetFrameType(TkpFrameType v) { frameType_ = v; ReportChange(); }
     int32_t Corner() const { return corner_; }
     void SetCorner(int32_t v) { corner_ = v; ReportChange(); }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                     double s) override;
 
 private:
     TkpFrameType frameType_ = kpSquare;
@@ -155,6 +163,8 @@ public:
     bool Transparent() const { return true; }
     bool Stretch() const { return stretch_; }
     void SetStretch(bool v) { stretch_ = v; ReportChange(); }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                     double s) override;
 
 protected:
     int32_t GetWidth() const override;
@@ -227,6 +237,8 @@ public:
     TKPButton();
     const std::string &Caption() const { return caption_; }
     void SetCaption(const std::string &v) { caption_ = v; ReportChange(); }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                     double s) override;
 
 private:
     std::string caption_ = "Button";
@@ -248,6 +260,13 @@ public:
     void SetLineSpacing(int32_t v) { lineSpacing_ = v; ReportChange(); }
     bool Wordwrap() const { return wordwrap_; }
     void SetWordwrap(bool v) { wordwrap_ = v; ReportChange(); }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                     double s) override;
+
+protected:
+    // With Autosize: measured on the form's measuring canvas and stored (PaintMeasure.cpp).
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
 
 private:
     std::string showName_;
@@ -317,9 +336,14 @@ public:
     void SetAsString(const std::string &s);
     std::string FieldReference() const;
     TFieldKind Kind() const { return static_cast<TFieldKind>(format_); }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
+                     double s) override;
 
 protected:
     void AfterConstruction() override;
+    // With Autosize: measured on the form's measuring canvas and stored (PaintMeasure.cpp).
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
 
 private:
     std::string fieldName_ = "Field";

@@ -1,0 +1,133 @@
+#include "graphics/PictureSource.h"
+
+#include <algorithm>
+#include <list>
+#include <vector>
+
+#if __has_include("graphics/PictureDecode.h")
+#include "graphics/PictureDecode.h"
+#define PRESSEL_HAVE_PICTURE_DECODE 1
+#endif
+
+namespace pressel {
+
+namespace {
+
+std::vector<TPictureDecoder> &Decoders() {
+    static std::vector<TPictureDecoder> list = [] {
+        std::vector<TPictureDecoder> v;
+#ifdef PRESSEL_HAVE_PICTURE_DECODE
+        v.push_back(&DecodePicture);
+#endif
+        return v;
+    }();
+    return list;
+}
+
+// Painting converts the same background on every paint; keeping the last few results
+// makes repeated paints cheap without changing what is drawn.
+struct CacheEntry {
+    std::string cls;
+    std::string data;
+    std::shared_ptr<const TBitmap32> bitmap;
+    size_t bytes = 0;
+};
+constexpr size_t kCacheBytes = size_t(96) << 20;
+
+std::list<CacheEntry> &Cache() {
+    static std::list<CacheEntry> cache;
+    return cache;
+}
+
+void OntoWhite(TBitmap32 &b) {
+    for (int y = 0; y < b.Height(); ++y) {
+        TPixel32 *p = b.Scanline(y);
+        for (int x = 0; x < b.Width(); ++x) {
+            uint32_t a = p[x] >> 24;
+            if (a == 255)
+                continue;
+            uint32_t out = 0xFF000000u;
+            for (int sh = 0; sh < 24; sh += 8) {
+                uint32_t c = (p[x] >> sh) & 0xFF;
+                out |= ((c * a + 255 * (255 - a) + 127) / 255) << sh;
+            }
+            p[x] = out;
+        }
+    }
+}
+
+} // namespace
+
+void AddPictureDecoder(TPictureDecoder decoder) {
+    if (decoder)
+        Decoders().push_back(decoder);
+    Cache().clear();
+}
+
+void ClearPictureDecoders() {
+    Decoders().clear();
+    Cache().clear();
+}
+
+int PictureDecoderCount() {
+    return static_cast<int>(Decoders().size());
+}
+
+std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
+    if (picture.Empty() || picture.Data().empty())
+        return nullptr;
+    auto &cache = Cache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->cls == picture.GraphicClass() && it->data == picture.Data()) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front().bitmap;
+        }
+    }
+    auto bitmap = std::make_shared<TBitmap32>();
+    bool ok = false;
+    for (TPictureDecoder d : Decoders()) {
+        try {
+            ok = d(picture, *bitmap);
+        } catch (...) {
+            ok = false; // a decoder that throws reads nothing
+        }
+        if (ok && !bitmap->Empty())
+            break;
+        ok = false;
+    }
+    if (!ok)
+        return nullptr;
+    OntoWhite(*bitmap);
+    size_t bytes = size_t(bitmap->Width()) * bitmap->Height() * 4 + picture.Data().size();
+    if (bytes <= kCacheBytes) {
+        cache.push_front({picture.GraphicClass(), picture.Data(), bitmap, bytes});
+        size_t total = 0;
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it != cache.begin() && total + it->bytes > kCacheBytes) {
+                it = cache.erase(it);
+            } else {
+                total += it->bytes;
+                ++it;
+            }
+        }
+    }
+    return bitmap;
+}
+
+TSize GraphicSize(const TPicture &picture, const TBitmap32 *rendered) {
+    if (picture.Width() > 0 && picture.Height() > 0)
+        return {picture.Width(), picture.Height()};
+    if (rendered)
+        return {rendered->Width(), rendered->Height()};
+    return {};
+}
+
+bool DrawGraphicStretched(TCanvas &canvas, const TRect &r, const TPicture &picture) {
+    auto bitmap = RenderGraphic(picture);
+    if (!bitmap)
+        return false;
+    canvas.StretchDraw(r, *bitmap);
+    return true;
+}
+
+} // namespace pressel

@@ -1,0 +1,35 @@
+// Turns a picture's graphic into pixels for painting, through decoders installed at
+// start-up (raster codecs, the metafile player, a platform codec), and draws it stretched.
+#pragma once
+#include "graphics/Canvas.h"
+#include "graphics/Picture.h"
+#include "graphics/Raster.h"
+
+#include <memory>
+
+namespace pressel {
+
+// Fills out with the graphic's pixels at its own size (alpha 0 for transparent pixels);
+// false when it cannot read the graphic. Must not throw or crash on any data.
+using TPictureDecoder = bool (*)(const TPicture &, TBitmap32 &);
+
+// Decoders are tried in the order they were added; the first that answers true wins.
+// The graphics library's own decoder is in the list from the start when it is built in.
+void AddPictureDecoder(TPictureDecoder decoder);
+void ClearPictureDecoders();
+int PictureDecoderCount();
+
+// The graphic drawn onto a fresh white bitmap of its own pixel size, so transparent
+// pixels show white; nullptr for an empty picture or one no decoder reads. Results are
+// kept in a small cache keyed by the graphic's bytes.
+std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture);
+
+// Pixel size of the graphic: the picture's own when it knows it, else the rendered
+// bitmap's (0 by 0 when there is none).
+TSize GraphicSize(const TPicture &picture, const TBitmap32 *rendered);
+
+// Draws the graphic into r by plain pixel copies; false (nothing drawn) when the graphic
+// cannot be rendered.
+bool DrawGraphicStretched(TCanvas &canvas, const TRect &r, const TPicture &picture);
+
+} // namespace pressel

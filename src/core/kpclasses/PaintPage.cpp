@@ -1,0 +1,179 @@
+// Painting of a page: colour, background picture, the design grid and printable-area
+// frame, then its objects as the paint mode and options allow.
+#include "graphics/PictureSource.h"
+#include "korvanstream/Errors.h"
+#include "kpclasses/KPEngine.h"
+#include "kpclasses/Paint.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace pressel {
+
+namespace {
+constexpr TColor kSilver = 0xC0C0C0;
+constexpr TColor kTeal = 0x808000;
+
+bool IsDesignMode(TkpPaintMode m) {
+    return m == kpPaintDesign || m == kpPaintPrintDesign;
+}
+
+TCanvasFont AidFont(TCanvas &c, TColor color, TFontStyles style) {
+    TCanvasFont f;
+    f.Name = "Arial Narrow";
+    f.Height = FontHeightForPoints(8, c.PixelsPerInch());
+    f.Style = style;
+    f.Color = color;
+    return f;
+}
+
+void DrawBackground(TCanvas &c, const TRect &r, double s, const TPicture &pic,
+                    TkpBackgroundAlign align) {
+    auto bitmap = RenderGraphic(pic);
+    if (!bitmap)
+        return; // unreadable data draws nothing
+    TSize g = GraphicSize(pic, bitmap.get());
+    switch (align) {
+    case kpNormal:
+        c.StretchDraw({r.Left, r.Top, DeviceCoord(r.Left, s, g.cx), DeviceCoord(r.Top, s, g.cy)},
+                      *bitmap);
+        break;
+    case kpStretch:
+        c.StretchDraw(r, *bitmap);
+        break;
+    case kpTile: {
+        int32_t tw = ScaleTrunc(s, g.cx), th = ScaleTrunc(s, g.cy);
+        // A picture smaller than a device pixel at this scale cannot be tiled.
+        if (tw <= 0 || th <= 0)
+            return;
+        int64_t cols = r.Width() / tw + 1, rows = r.Height() / th + 1;
+        for (int64_t y = 0; y < rows; ++y)
+            for (int64_t x = 0; x < cols; ++x) {
+                int32_t left = static_cast<int32_t>(r.Left + x * tw);
+                int32_t top = static_cast<int32_t>(r.Top + y * th);
+                c.StretchDraw({left, top, left + tw, top + th}, *bitmap);
+            }
+        break;
+    }
+    }
+}
+
+void DrawGrid(TCanvas &c, const TRect &r, double s, int32_t width, int32_t height, int32_t ppi,
+              TkpRulerUnits units) {
+    c.Pen = TCanvasPen{kSilver, psSolid, 1, pmCopy};
+    c.Font = AidFont(c, kSilver, 0);
+    int32_t major = 0, minor = 0;
+    switch (units) {
+    case kpInches:
+        major = ppi;
+        minor = ppi / 2;
+        break;
+    case kpCentimeters:
+        major = static_cast<int32_t>(ppi * 0.397);
+        break;
+    case kpPixels:
+        major = 100;
+        minor = 50;
+        break;
+    }
+    auto label = [&](int32_t b) { return std::to_string(units == kpPixels ? b : b / major); };
+    // Only multiples of the two steps matter; visiting just those keeps huge pages cheap.
+    auto visit = [&](int32_t limit, auto draw) {
+        int64_t nextMajor = major > 0 ? major : INT64_MAX;
+        int64_t nextMinor = minor > 0 ? minor : INT64_MAX;
+        for (;;) {
+            int64_t b = std::min(nextMajor, nextMinor);
+            if (b > limit)
+                break;
+            bool isMajor = b == nextMajor;
+            if (b == nextMajor)
+                nextMajor += major;
+            if (b == nextMinor)
+                nextMinor += minor;
+            draw(static_cast<int32_t>(b), isMajor);
+        }
+    };
+    visit(width, [&](int32_t b, bool isMajor) {
+        int32_t x = DeviceCoord(r.Left, s, b);
+        c.Pen.Style = isMajor ? psSolid : psDot;
+        c.Line(x, r.Top, x, r.Bottom);
+        if (isMajor)
+            c.TextOut(x + 2, r.Top, label(b));
+    });
+    visit(height, [&](int32_t b, bool isMajor) {
+        int32_t y = DeviceCoord(r.Top, s, b);
+        c.Pen.Style = isMajor ? psSolid : psDot;
+        c.Line(r.Left, y, r.Right, y);
+        if (isMajor)
+            c.TextOut(r.Left, y - 2, label(b));
+    });
+}
+
+void DrawPrintableArea(TCanvas &c, const TRect &r, double s, int32_t width, int32_t height,
+                       int32_t ppi) {
+    const TPrinterGeometry &g = LastPrinterGeometry();
+    if (g.ResolutionX <= 0 || g.ResolutionY <= 0 || g.OffsetX <= 0 || g.OffsetY <= 0)
+        return;
+    double mx = double(g.OffsetX) * ppi / g.ResolutionX;
+    double my = double(g.OffsetY) * ppi / g.ResolutionY;
+    c.Pen = TCanvasPen{kTeal, psDot, 1, pmCopy};
+    c.Brush.Style = bsClear;
+    TRect f{DeviceCoord(r.Left, s, mx), DeviceCoord(r.Top, s, my),
+            DeviceCoord(r.Left, s, width - mx), DeviceCoord(r.Top, s, height - my)};
+    c.Rectangle(f);
+    c.Font = AidFont(c, kTeal, 1 << fsItalic);
+    c.TextOut(f.Left + 4, f.Top, g.Name);
+}
+
+} // namespace
+
+TPrinterGeometry &LastPrinterGeometry() {
+    static TPrinterGeometry geometry;
+    return geometry;
+}
+
+void TKPPage::PaintPage(TCanvas &canvas, const TRect &r, TkpPaintMode mode) {
+    if (Width() == 0)
+        throw EKPError("Page width is zero");
+    double s = double(r.Right - r.Left) / Width();
+    TKPEngine *engine = Form() ? Form()->Engine() : nullptr;
+    TkpPaintOptions opts = PaintOptionsOf(Form());
+    int32_t ppi = Form() && Form()->PixelsPerInch() > 0 ? Form()->PixelsPerInch() : 96;
+    const TPicture &bg = std::as_const(*this).Background();
+
+    if (bg.Empty() || BackgroundAlign() == kpNormal) {
+        canvas.Brush = TCanvasBrush{Color(), bsSolid};
+        canvas.FillRect(
+            {r.Left, r.Top, DeviceCoord(r.Left, s, Width()), DeviceCoord(r.Top, s, Height())});
+    }
+    bool showBackground = mode == kpPaintPrint ? HasOption(opts, kpPrintBackground)
+                                               : HasOption(opts, kpShowBackground);
+    if (!bg.Empty() && showBackground)
+        DrawBackground(canvas, r, s, bg, BackgroundAlign());
+    canvas.Brush.Style = bsClear;
+
+    if (IsDesignMode(mode) && HasOption(opts, kpShowRulers))
+        DrawGrid(canvas, r, s, Width(), Height(), ppi, engine ? engine->RulerUnits() : kpInches);
+    if (IsDesignMode(mode) && HasOption(opts, kpShowMargins) && !PrinterStretch())
+        DrawPrintableArea(canvas, r, s, Width(), Height(), ppi);
+
+    for (int i = 0; i < ChildCount(); ++i) {
+        auto *o = dynamic_cast<TKPObject *>(Child(i));
+        if (!o)
+            continue;
+        if (!o->Visible() && !IsDesignMode(mode))
+            continue;
+        if (!o->Prints() && (mode == kpPaintPrint || mode == kpPaintPrintDesign))
+            continue;
+        bool isField = o->Is<TKPField>();
+        if (isField && !HasOption(opts, kpShowFields))
+            continue;
+        if (!isField && !HasOption(opts, kpShowForm))
+            continue;
+        o->PaintObject(canvas, r, mode, s);
+    }
+}
+
+} // namespace pressel

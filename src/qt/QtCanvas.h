@@ -1,0 +1,98 @@
+// Canvases over QPainter: TQtCanvas draws on any painter (widgets, printers, images),
+// TQtRasterCanvas owns a QImage, TQtCanvasFactory makes those for the core.
+#pragma once
+#include "graphics/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace pressel {
+
+// The GDI-like operations over a painter. Base is TCanvas or TRasterCanvas.
+template <class Base> class TQtCanvasOps : public Base {
+public:
+    int PixelsPerInch() const override { return ppi_; }
+    void SetPixelsPerInch(int ppi) { ppi_ = ppi > 0 ? ppi : 96; }
+
+    void FillRect(const TRect &r) override;
+    void Rectangle(const TRect &r) override;
+    void RoundRect(const TRect &r, int32_t cw, int32_t ch) override;
+    void Ellipse(const TRect &r) override;
+    void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+    void Polyline(const TPoint *points, int count) override;
+    void TextOut(int32_t x, int32_t y, std::string_view text) override;
+    void TextRect(const TRect &clip, int32_t x, int32_t y, std::string_view text) override;
+    TSize TextExtent(std::string_view text) override;
+    void SetTextJustification(int32_t extra, int32_t breakCount) override;
+    void SetTextCharacterExtra(int32_t extra) override;
+    void SetTextAlign(uint32_t flags) override { align_ = flags; }
+    void StretchDraw(const TRect &r, const TBitmap32 &bitmap) override;
+    void SetClipRect(const TRect &r) override;
+    void ResetClip() override;
+
+    // The Qt font a canvas font resolves to (family mapping, pixel height, style).
+    static QFont MakeFont(const TCanvasFont &f, int32_t charExtra);
+
+protected:
+    void Attach(QPainter *painter);
+    QPainter *painter_ = nullptr;
+
+private:
+    bool ApplyPen();
+    bool ApplyBrush();
+    void ApplyMode();
+    void ApplyFont();
+    bool PrepareText();
+    const QString &ToQt(std::string_view text);
+    void DrawText(double x, double y, const QString &s);
+
+    int ppi_ = 96;
+    uint32_t align_ = 0;
+    int32_t justExtra_ = 0, justCount_ = 0, charExtra_ = 0;
+    std::optional<TCanvasPen> pen_;
+    std::optional<TCanvasBrush> brush_;
+    std::optional<TCanvasFont> font_;
+    int32_t fontExtra_ = 0;
+    TPenMode mode_ = pmCopy;
+    bool textPen_ = false;
+    std::optional<QFontMetrics> metrics_;
+    std::unordered_map<std::string, QString> texts_;
+};
+
+class TQtCanvas : public TQtCanvasOps<TCanvas> {
+public:
+    // Draws on painter, which must outlive the canvas.
+    explicit TQtCanvas(QPainter *painter) { Attach(painter); }
+};
+
+class TQtRasterCanvas : public TQtCanvasOps<TRasterCanvas> {
+public:
+    TQtRasterCanvas(int32_t w, int32_t h);
+    ~TQtRasterCanvas() override;
+    int32_t Width() const override { return image_.width(); }
+    int32_t Height() const override { return image_.height(); }
+    void ReadPixels(TBitmap32 &out) override;
+    // Copies straight into the image when nothing (clip, exclusive-or) stands between.
+    void StretchDraw(const TRect &r, const TBitmap32 &bitmap) override;
+    // The image; drawing stops for good (the painter ends).
+    QImage &FinishImage();
+
+private:
+    QImage image_;
+    QPainter ownPainter_;
+};
+
+class TQtCanvasFactory : public TCanvasFactory {
+public:
+    std::unique_ptr<TRasterCanvas> CreateRaster(int32_t w, int32_t h) override;
+};
+
+} // namespace pressel

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# pressel-cli render: pages painted into PNG images of the zoomed page size.
+set -u
+cli=$1
+root=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fails=0
+form="$root/examples/waybill/waybill.kpt"
+check() { # description, command...
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fails=$((fails + 1)); fi
+}
+status() { # expected status, command...
+    local want=$1; shift
+    "$@" >"$tmp/out" 2>"$tmp/err"
+    [ $? -eq "$want" ]
+}
+size_is() { # png, width, height
+    python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(24); assert d[:8]==b'\x89PNG\r\n\x1a\n'; w,h=struct.unpack('>II',d[16:24]); assert (w,h)==(int(sys.argv[2]),int(sys.argv[3])), (w,h)" "$@"
+}
+
+check "renders without a display set" status 0 env -u QT_QPA_PLATFORM -u DISPLAY "$cli" render "$form" "$tmp/view.png"
+check "nothing on stderr" test ! -s "$tmp/err"
+check "page size at 100%" size_is "$tmp/view.png" 869 480
+check "zoom 50 truncates" status 0 "$cli" render "$form" "$tmp/half.png" --zoom 50
+check "half size" size_is "$tmp/half.png" 434 240
+check "zoom 150" status 0 "$cli" render "$form" "$tmp/big.png" --zoom=150 --page 1
+check "one and a half" size_is "$tmp/big.png" 1303 720
+check "print mode" status 0 "$cli" render "$form" "$tmp/print.png" --mode print
+check "the frame that does not print is missing on paper" bash -c "! cmp -s '$tmp/view.png' '$tmp/print.png'"
+check "design mode" status 0 "$cli" render "$form" "$tmp/design.png" --mode design
+check "design shows the barcode placeholder or the barcode" bash -c "! cmp -s '$tmp/view.png' '$tmp/design.png'"
+check "active and print design modes" status 0 "$cli" render "$form" "$tmp/a.png" --mode active
+check "print design mode" status 0 "$cli" render "$form" "$tmp/pd.png" --mode printdesign
+check "binary forms render the same" status 0 "$cli" convert "$form" "$tmp/w.kpb"
+check "binary render" status 0 "$cli" render "$tmp/w.kpb" "$tmp/bin.png"
+check "same pixels" cmp -s "$tmp/view.png" "$tmp/bin.png"
+check "a page that does not exist fails" status 1 "$cli" render "$form" "$tmp/x.png" --page 2
+check "with a message" grep -q "^pressel-cli: The form has no page 2" "$tmp/err"
+check "no image then" test ! -e "$tmp/x.png"
+check "unknown mode is wrong usage" status 2 "$cli" render "$form" "$tmp/x.png" --mode paper
+check "zero zoom is wrong usage" status 2 "$cli" render "$form" "$tmp/x.png" --zoom 0
+check "page 0 is wrong usage" status 2 "$cli" render "$form" "$tmp/x.png" --page 0
+check "missing output is wrong usage" status 2 "$cli" render "$form"
+check "missing form fails" status 1 "$cli" render "$tmp/none.kpt" "$tmp/x.png"
+check "unwritable output fails" status 1 "$cli" render "$form" "$tmp/no/dir/x.png"
+check "its message" grep -q "Cannot create file" "$tmp/err"
+check "help" status 0 "$cli" render --help
+
+echo "$(( $(grep -c '^check ' "$0") - fails )) passed, $fails failed"
+[ $fails -eq 0 ]

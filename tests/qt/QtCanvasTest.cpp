@@ -1,0 +1,245 @@
+// The Qt canvas with real fonts: pixels land where the geometry says, fonts resolve to
+// metric-compatible or CJK fonts, and the GDI-like text operations behave.
+#include "QtCanvas.h"
+#include "QtPlatform.h"
+#include "graphics/PictureSource.h"
+#include "kpclasses/KPEngine.h"
+#include "text/CodePage.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+using namespace pressel;
+
+namespace {
+
+bool Dark(const QImage &img, int x, int y) {
+    return qGray(img.pixel(x, y)) < 128;
+}
+bool White(const QImage &img, int x, int y) {
+    return img.pixel(x, y) == qRgb(255, 255, 255);
+}
+
+// Bounding box of the non-white pixels.
+QRect Ink(const QImage &img) {
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!White(img, x, y))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+TCanvasFont Font(const std::string &name, int32_t height) {
+    TCanvasFont f;
+    f.Name = name;
+    f.Height = height;
+    return f;
+}
+
+const std::string kSongTi = "\xCB\xCE\xCC\xE5";   // 宋体 in code page 936
+const std::string kZhongWen = "\xD6\xD0\xCE\xC4"; // 中文
+
+} // namespace
+
+TEST(QtFonts, WindowsAndChineseNamesResolveToInstalledFonts) {
+    CodePage::SetSystem("936");
+    struct Case {
+        std::string name;
+        QStringList families;
+    } cases[] = {
+        {"Arial", {"Liberation Sans"}},
+        {"Times New Roman", {"Liberation Serif"}},
+        {"Courier New", {"Liberation Mono"}},
+        {kSongTi, {"WenQuanYi Zen Hei", "Noto Serif CJK SC", "Noto Sans CJK SC"}},
+        {"SimHei", {"WenQuanYi Zen Hei", "Noto Sans CJK SC"}},
+    };
+    for (const auto &c : cases) {
+        QFont f = TQtCanvas::MakeFont(Font(c.name, -16), 0);
+        QString family = QFontInfo(f).family();
+        EXPECT_TRUE(c.families.contains(family)) << c.name << " -> " << family.toStdString();
+    }
+    QFont song = TQtCanvas::MakeFont(Font(kSongTi, -16), 0);
+    EXPECT_TRUE(QFontMetrics(song).inFont(QChar(0x4E2D)));
+}
+
+TEST(QtFonts, NegativeHeightIsTheCharacterHeightPositiveTheCell) {
+    TQtRasterCanvas c(10, 10);
+    c.Font = Font("Arial", -20);
+    int cell = c.TextHeight("Xy");
+    EXPECT_GE(cell, 22); // Arial's cell is about 1.15 em
+    EXPECT_LE(cell, 24);
+    c.Font.Height = cell;
+    EXPECT_NEAR(c.TextHeight("Xy"), cell, 1);
+    EXPECT_EQ(QFontInfo(TQtCanvas::MakeFont(Font("Arial", -20), 0)).pixelSize(), 20);
+    // Liberation Sans has Arial's widths: "Hello" is 4 + 0.556 * 4 - 0.222 em... roughly 2.5 em.
+    c.Font.Height = -100;
+    EXPECT_NEAR(c.TextWidth("Hello"), 100 * (0.722 + 0.556 + 0.222 + 0.222 + 0.556), 3);
+}
+
+TEST(QtCanvas, ChineseTextPaintsGlyphs) {
+    CodePage::SetSystem("936");
+    TQtRasterCanvas c(80, 40);
+    c.Font = Font(kSongTi, -24);
+    c.TextOut(4, 4, kZhongWen);
+    QImage &img = c.FinishImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += Dark(img, x, y);
+    EXPECT_GT(dark, 60);
+    QRect ink = Ink(img);
+    EXPECT_GE(ink.left(), 4);
+    EXPECT_GE(ink.top(), 4);
+    EXPECT_GT(ink.width(), 36); // two glyphs about an em wide each
+}
+
+TEST(QtCanvas, ShapesCoverTheirPixelsLikeTheClassicDevice) {
+    TQtRasterCanvas c(40, 40);
+    c.Pen = {clBlack, psSolid, 1, pmCopy};
+    c.Brush = {0x0000FF, bsSolid}; // red
+    c.Rectangle({10, 10, 20, 16});
+    c.Brush.Style = bsClear;
+    c.Line(0, 30, 10, 30); // the last point is left out
+    c.Brush = {0x00FF00, bsSolid};
+    c.FillRect({25, 25, 30, 28});
+    QImage &img = c.FinishImage();
+    EXPECT_TRUE(Dark(img, 10, 10));
+    EXPECT_TRUE(Dark(img, 19, 15));
+    EXPECT_TRUE(White(img, 20, 15));
+    EXPECT_TRUE(White(img, 19, 16));
+    EXPECT_EQ(img.pixel(15, 12), qRgb(255, 0, 0));
+    EXPECT_TRUE(Dark(img, 9, 30));
+    EXPECT_TRUE(White(img, 10, 30));
+    EXPECT_EQ(img.pixel(25, 25), qRgb(0, 255, 0));
+    EXPECT_EQ(img.pixel(29, 27), qRgb(0, 255, 0));
+    EXPECT_TRUE(White(img, 30, 27));
+    EXPECT_TRUE(White(img, 29, 28));
+}
+
+TEST(QtCanvas, ExclusiveOrPenUndoesItself) {
+    TQtRasterCanvas c(20, 20);
+    c.Pen = {clBlack, psSolid, 1, pmXor};
+    c.Line(0, 5, 19, 5);
+    TBitmap32 once;
+    c.ReadPixels(once);
+    EXPECT_EQ(once.Pixel(3, 5), 0xFFFFFFFFu); // black xor white stays white
+    c.Pen.Color = 0xFFFFFF;
+    c.Line(0, 5, 19, 5);
+    c.ReadPixels(once);
+    EXPECT_EQ(once.Pixel(3, 5), 0xFF000000u);
+    c.Line(0, 5, 19, 5);
+    c.ReadPixels(once);
+    EXPECT_EQ(once.Pixel(3, 5), 0xFFFFFFFFu);
+}
+
+TEST(QtCanvas, StretchDrawCopiesPixelsWithoutSmoothing) {
+    TBitmap32 b(2, 1);
+    b.SetPixel(0, 0, 0xFF000000u);
+    b.SetPixel(1, 0, 0x00FF0000u); // red, alpha ignored
+    TQtRasterCanvas c(12, 3);
+    c.StretchDraw({1, 0, 11, 3}, b);
+    QImage &img = c.FinishImage();
+    for (int x = 1; x < 6; ++x)
+        EXPECT_EQ(img.pixel(x, 1), qRgb(0, 0, 0)) << x;
+    for (int x = 6; x < 11; ++x)
+        EXPECT_EQ(img.pixel(x, 1), qRgb(255, 0, 0)) << x;
+    EXPECT_TRUE(White(img, 0, 1));
+    EXPECT_TRUE(White(img, 11, 1));
+}
+
+TEST(QtCanvas, JustificationEscapementAndClipping) {
+    TQtRasterCanvas c(300, 200);
+    c.Font = Font("Arial", -20);
+    int w = c.TextWidth("I I");
+    c.SetTextJustification(100, 1);
+    c.TextOut(10, 10, "I I");
+    c.SetTextJustification(0, 0);
+    c.Font.Escapement = 900;
+    c.TextOut(150, 190, "WWWW");
+    c.Font.Escapement = 0;
+    c.TextRect({10, 100, 20, 140}, 10, 100, "WWWW");
+    QImage &img = c.FinishImage();
+    QRect line = Ink(img.copy(0, 0, 140, 50));
+    EXPECT_NEAR(line.right(), 10 + w + 100, 4);
+    QRect turned = Ink(img.copy(140, 50, 60, 150)).translated(140, 50);
+    EXPECT_LT(turned.width(), 30); // runs upwards from its origin
+    EXPECT_GT(turned.height(), 35);
+    EXPECT_LE(turned.bottom(), 190);
+    QRect clipped = Ink(img.copy(0, 90, 140, 60)).translated(0, 90);
+    EXPECT_GE(clipped.left(), 10);
+    EXPECT_LE(clipped.right(), 19);
+}
+
+TEST(QtCanvas, AFormPaintsWhereItsObjectsLie) {
+    TQtCanvasFactory factory;
+    TCanvasFactory::Install(&factory);
+    TKPEngine engine;
+    TKPPage *page = engine.Pages(0);
+    page->SetPaperSize(kpCustomPaper);
+    page->SetWidth(200);
+    page->SetHeight(100);
+    page->SetColor(0xFFFF00); // cyan
+    auto *frame = page->AddFrame();
+    frame->SetLeft(10);
+    frame->SetTop(10);
+    frame->SetWidth(40);
+    frame->SetHeight(20);
+    frame->SetBrushStyle(bsSolid);
+    frame->SetBrushColor(0x0000FF);
+    frame->SetPenWidth(2);
+    auto *text = page->AddText();
+    text->SetLeft(100);
+    text->SetTop(50);
+    text->SetText("Hello");
+    text->SetFontHeight(-20);
+    for (int zoom : {100, 200}) {
+        SCOPED_TRACE(zoom);
+        int s = zoom / 100;
+        TQtRasterCanvas c(200 * s, 100 * s);
+        page->PaintPage(c, {0, 0, 200 * s, 100 * s}, kpPaintView);
+        QImage &img = c.FinishImage();
+        EXPECT_EQ(img.pixel(5, 5), qRgb(0, 255, 255));
+        EXPECT_TRUE(Dark(img, 10 * s, 10 * s));             // outer ring
+        EXPECT_TRUE(Dark(img, 10 * s + 2 * s - 1, 20 * s)); // innermost ring
+        EXPECT_EQ(img.pixel(30 * s, 20 * s), qRgb(255, 0, 0));
+        EXPECT_EQ(img.pixel(50 * s, 20 * s), qRgb(0, 255, 255));
+        QRect ink;
+        for (int y = 45 * s; y < 100 * s; ++y)
+            for (int x = 95 * s; x < 200 * s; ++x)
+                if (Dark(img, x, y))
+                    ink |= QRect(x, y, 1, 1);
+        EXPECT_GE(ink.left(), 100 * s);
+        EXPECT_GE(ink.top(), 50 * s);
+        EXPECT_NEAR(ink.right(), 100 * s + text->Width() * s, 4 * s);
+    }
+    EXPECT_NEAR(text->Width(), 2 + 20 * (0.722 + 0.556 + 0.222 + 0.222 + 0.556), 2);
+}
+
+TEST(QtPictures, ImageReadersDecodeAndSurviveHostileData) {
+    TPicture pic;
+    // A 2 by 1 24-bit BMP: blue, red.
+    std::string bmp("BM\x3e\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0"
+                    "\0\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\0\0\0\0\xff\0\0",
+                    62);
+    pic.SetGraphic("TBitmap", bmp);
+    TBitmap32 out;
+    ASSERT_TRUE(QtDecodePicture(pic, out));
+    EXPECT_EQ(out.Width(), 2);
+    EXPECT_EQ(out.Pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(out.Pixel(1, 0) & 0xFFFFFF, 0xFF0000u);
+
+    std::string hostile[] = {bmp.substr(0, 40), std::string("BM") + std::string(100, '\xff'),
+                             std::string("\xff\xd8\xff\xe0", 4) + std::string(50, '\0'),
+                             "GIF89a\xff\xff\xff\xff", std::string(3, '\0')};
+    TQtRasterCanvas c(50, 50);
+    for (const auto &data : hostile) {
+        for (const char *cls : {"TBitmap", "TJPEGImage", "TGIFImage", "TIcon"}) {
+            pic.SetGraphic(cls, data);
+            QtDecodePicture(pic, out);
+            DrawGraphicStretched(c, {0, 0, 50, 50}, pic);
+        }
+    }
+}
