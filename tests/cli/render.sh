@@ -30,7 +30,17 @@ check "one and a half" size_is "$tmp/big.png" 1303 720
 check "print mode" status 0 "$cli" render "$form" "$tmp/print.png" --mode print
 check "the frame that does not print is missing on paper" bash -c "! cmp -s '$tmp/view.png' '$tmp/print.png'"
 check "design mode" status 0 "$cli" render "$form" "$tmp/design.png" --mode design
-check "design shows the barcode placeholder or the barcode" bash -c "! cmp -s '$tmp/view.png' '$tmp/design.png'"
+"$cli" new "$tmp/base.kpt"
+python3 - "$tmp/base.kpt" "$tmp/field.kpt" <<'PY'
+import sys
+t = open(sys.argv[1], 'rb').read().decode('ascii')
+field = ("    object TKPField\r\n      FieldName = 'amount'\r\n      TabOrder = 0\r\n"
+         "      Data = '12.50'\r\n      Left = 40\r\n      Top = 40\r\n    end\r\n")
+t = t.replace("    PrinterOffsetY = 0\r\n  end\r\n", "    PrinterOffsetY = 0\r\n" + field + "  end\r\n")
+open(sys.argv[2], 'wb').write(t.encode('ascii'))
+PY
+"$cli" render "$tmp/field.kpt" "$tmp/fview.png" && "$cli" render "$tmp/field.kpt" "$tmp/fdesign.png" --mode design
+check "design mode shows the field's name, not its value" bash -c "! cmp -s '$tmp/fview.png' '$tmp/fdesign.png'"
 check "active and print design modes" status 0 "$cli" render "$form" "$tmp/a.png" --mode active
 check "print design mode" status 0 "$cli" render "$form" "$tmp/pd.png" --mode printdesign
 check "binary forms render the same" status 0 "$cli" convert "$form" "$tmp/w.kpb"
