@@ -1,0 +1,92 @@
+#include "graphics/EmfRecords.h"
+
+#include <uemf_safe.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace pressel {
+
+namespace {
+
+// Record types for which libuemf has no check (it would only print a warning).
+bool LibuemfChecks(uint32_t type) {
+    if (type < U_EMR_MIN || type > U_EMR_MAX)
+        return false;
+    switch (type) {
+    case 69: case 96: case 97: case 102: case 103: case 105: case 106: case 107: case 109:
+    case 110: case 111: case 112: case 113: case 117: case 119: case 120: case 121:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool TextInside(const TEmfRecord &r) {
+    auto text = r.As<U_EMREXTTEXTOUTA>();
+    if (!text)
+        return false;
+    uint64_t unit = r.Type() == U_EMR_EXTTEXTOUTW ? 2 : 1;
+    const U_EMRTEXT &t = text->emrtext;
+    if (!r.Span(t.offString, t.nChars, unit))
+        return false;
+    // The spacing array follows the optional rectangle.
+    size_t dxAt = sizeof(U_EMREXTTEXTOUTA) + ((t.fOptions & U_ETO_NO_RECT) ? 0 : sizeof(U_RECTL));
+    auto offDx = r.U32(dxAt);
+    if (!offDx)
+        return false;
+    return *offDx == 0 || r.Span(*offDx, t.nChars, 4).has_value();
+}
+
+} // namespace
+
+std::optional<std::string_view> TEmfRecord::Span(uint64_t off, uint64_t count,
+                                                 uint64_t itemSize) const {
+    uint64_t size = bytes_.size();
+    if (off > size)
+        return std::nullopt;
+    if (itemSize != 0 && count > (size - off) / itemSize)
+        return std::nullopt;
+    return bytes_.substr(static_cast<size_t>(off), static_cast<size_t>(count * itemSize));
+}
+
+bool TEmfRecord::Safe() const {
+    uint32_t type = Type();
+    if (bytes_.size() < sizeof(U_EMR) || !LibuemfChecks(type))
+        return false;
+    if ((type == U_EMR_EXTTEXTOUTA || type == U_EMR_EXTTEXTOUTW) && !TextInside(*this))
+        return false;
+    // libuemf reads the record through struct pointers: give it an aligned copy.
+    if (reinterpret_cast<uintptr_t>(bytes_.data()) % alignof(uint32_t) == 0)
+        return U_emf_record_safe(bytes_.data()) != 0;
+    std::vector<uint32_t> copy((bytes_.size() + 3) / 4);
+    std::memcpy(copy.data(), bytes_.data(), bytes_.size());
+    return U_emf_record_safe(reinterpret_cast<const char *>(copy.data())) != 0;
+}
+
+void TEmfReader::Iterator::Load() {
+    done_ = true;
+    if (pos_ >= data_.size() || data_.size() - pos_ < sizeof(U_EMR))
+        return;
+    uint32_t size;
+    std::memcpy(&size, data_.data() + pos_ + 4, 4);
+    if (size < sizeof(U_EMR) || size > data_.size() - pos_)
+        return;
+    rec_ = TEmfRecord(data_.substr(pos_, size), pos_);
+    done_ = false;
+}
+
+TEmfReader::TEmfReader(std::string_view data) : data_(data) {
+    Iterator first = begin();
+    if (first == end() || first->Type() != U_EMR_HEADER)
+        return;
+    std::string_view b = first->Bytes();
+    std::memcpy(&header_, b.data(), std::min(b.size(), sizeof(header_)));
+    valid_ = b.size() >= offsetof(U_EMRHEADER, cbPixelFormat) &&
+             header_.dSignature == U_ENHMETA_SIGNATURE;
+}
+
+bool IsEnhancedMetafile(std::string_view data) { return TEmfReader(data).Valid(); }
+
+} // namespace pressel
