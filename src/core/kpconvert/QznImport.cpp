@@ -95,9 +95,12 @@ TkpFieldformat FieldFormat(uint8_t code) {
 
 bool IsBlankName(const std::string &s) { return s.empty() || s == " " || s == "  "; }
 
-// Font values shared by text and field records, in their order of application.
+// Font values shared by text and field records, in their order of application. A record
+// without a font name keeps its template's font (Courier New for fields).
 void ApplyFont(TKPObject *o, const View &r) {
-    o->SetFontName(r.Short(30, kFontNameMax));
+    std::string name = r.Short(30, kFontNameMax);
+    if (!name.empty())
+        o->SetFontName(name);
     o->SetFontStyle(r.U8(28) & 0x0F);
     o->SetFontSize(r.U8(29));
     o->SetFontHeight(-std::abs(static_cast<int32_t>(r.I16(55))));
