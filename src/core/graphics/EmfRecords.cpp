@@ -39,6 +39,34 @@ bool TextInside(const TEmfRecord &r) {
     return *offDx == 0 || r.Span(*offDx, t.nChars, 4).has_value();
 }
 
+// Point arrays, counted again in 64 bits: libuemf multiplies the counts in 32 bits, so
+// a huge count can wrap around and pass its check.
+bool PointsInside(const TEmfRecord &r) {
+    switch (r.Type()) {
+    case U_EMR_POLYBEZIER: case U_EMR_POLYGON: case U_EMR_POLYLINE: case U_EMR_POLYBEZIERTO:
+    case U_EMR_POLYLINETO:
+    case U_EMR_POLYBEZIER16: case U_EMR_POLYGON16: case U_EMR_POLYLINE16:
+    case U_EMR_POLYBEZIERTO16: case U_EMR_POLYLINETO16: {
+        uint64_t size = r.Type() >= U_EMR_POLYBEZIER16 ? 4 : 8;
+        auto count = r.U32(24);
+        return count && r.Span(28, *count, size);
+    }
+    case U_EMR_POLYPOLYLINE: case U_EMR_POLYPOLYGON:
+    case U_EMR_POLYPOLYLINE16: case U_EMR_POLYPOLYGON16: {
+        uint64_t size = r.Type() >= U_EMR_POLYPOLYLINE16 ? 4 : 8;
+        auto polys = r.U32(24), count = r.U32(28);
+        return polys && count && r.Span(32, *polys, 4) && r.Span(32 + 4ull * *polys, *count, size);
+    }
+    case U_EMR_POLYDRAW: case U_EMR_POLYDRAW16: {
+        uint64_t size = r.Type() == U_EMR_POLYDRAW16 ? 4 : 8;
+        auto count = r.U32(24);
+        return count && r.Span(28, *count, size) && r.Span(28 + size * *count, *count, 1);
+    }
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 std::optional<std::string_view> TEmfRecord::Span(uint64_t off, uint64_t count,
@@ -56,6 +84,8 @@ bool TEmfRecord::Safe() const {
     if (bytes_.size() < sizeof(U_EMR) || !LibuemfChecks(type))
         return false;
     if ((type == U_EMR_EXTTEXTOUTA || type == U_EMR_EXTTEXTOUTW) && !TextInside(*this))
+        return false;
+    if (!PointsInside(*this))
         return false;
     // libuemf reads the record through struct pointers: give it an aligned copy.
     if (reinterpret_cast<uintptr_t>(bytes_.data()) % alignof(uint32_t) == 0)

@@ -29,7 +29,11 @@ int32_t Clamp32(long double v) {
     return static_cast<int32_t>(v); // truncates toward zero
 }
 
-int32_t Scaled(double s, int32_t v) { return Clamp32(static_cast<long double>(s) * v); }
+// v scaled by num / den (den > 0), truncated toward zero. Integer arithmetic gives the
+// exact quotient: in floating point 800 / 300 * 300 comes out just below 800.
+int32_t Scaled(int32_t num, int32_t den, int32_t v) {
+    return Clamp32(static_cast<long double>(static_cast<int64_t>(v) * num / den));
+}
 
 std::string Trimmed(const std::string &s) {
     size_t b = 0, e = s.size();
@@ -303,28 +307,29 @@ void Importer::Text(const TEmfRecord &r) {
 void Importer::Scale() {
     if (right_ <= 0 || bottom_ <= 0)
         return;
-    double s = static_cast<double>(page_->Width()) / right_;
+    const int32_t width = page_->Width(), right = right_;
+    auto scaled = [width, right](int32_t v) { return Scaled(width, right, v); };
     auto atLeastOne = [](int32_t v) { return v == 0 ? 1 : v; };
     for (int i = 0; i < page_->ObjectCount(); ++i) {
         TKPObject *o = page_->Objects(i);
         if (o->Is<TKPFrame>())
-            o->SetPenWidth(atLeastOne(Scaled(s, o->PenWidth())));
+            o->SetPenWidth(atLeastOne(scaled(o->PenWidth())));
         if (o->Is<TKPText>() || o->Is<TKPField>()) {
-            o->SetFontHeight(Scaled(s, o->FontHeight()));
+            o->SetFontHeight(scaled(o->FontHeight()));
             o->SetAutosize(true);
         }
         if (auto *l = dynamic_cast<TKPLine *>(o)) {
-            l->SetPenWidth(atLeastOne(Scaled(s, l->PenWidth())));
-            l->SetX1(Scaled(s, l->X1()));
-            l->SetY1(Scaled(s, l->Y1()));
-            l->SetX2(Scaled(s, l->X2()));
-            l->SetY2(Scaled(s, l->Y2()));
+            l->SetPenWidth(atLeastOne(scaled(l->PenWidth())));
+            l->SetX1(scaled(l->X1()));
+            l->SetY1(scaled(l->Y1()));
+            l->SetX2(scaled(l->X2()));
+            l->SetY2(scaled(l->Y2()));
             continue;
         }
-        o->SetLeft(Scaled(s, o->Left()));
-        o->SetTop(Scaled(s, o->Top()));
-        o->SetWidth(atLeastOne(Scaled(s, o->Width())));
-        o->SetHeight(atLeastOne(Scaled(s, o->Height())));
+        o->SetLeft(scaled(o->Left()));
+        o->SetTop(scaled(o->Top()));
+        o->SetWidth(atLeastOne(scaled(o->Width())));
+        o->SetHeight(atLeastOne(scaled(o->Height())));
     }
 }
 
