@@ -4,13 +4,19 @@
 
 namespace pressel {
 
-void TEmfWriter::Append(char *libuemfRecord) {
+std::string TEmfWriter::Take(char *libuemfRecord) {
     if (!libuemfRecord)
-        return;
+        return std::string();
     U_EMR head;
     std::memcpy(&head, libuemfRecord, sizeof(head));
-    Append(std::string_view(libuemfRecord, head.nSize));
+    std::string r(libuemfRecord, head.nSize);
     std::free(libuemfRecord);
+    return r;
+}
+
+void TEmfWriter::Append(char *libuemfRecord) {
+    if (libuemfRecord)
+        Append(std::string_view(Take(libuemfRecord)));
 }
 
 void TEmfWriter::Append(std::string_view record) {

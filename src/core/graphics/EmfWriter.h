@@ -23,6 +23,10 @@ public:
     // Appends a fixed-size libuemf record structure followed by extra bytes, setting
     // the type and size fields (the total is padded to a multiple of 4).
     template <class T> void Append(uint32_t type, T rec, std::string_view extra = {}) {
+        Append(Record(type, rec, extra));
+    }
+    // Such a record as bytes, without appending it.
+    template <class T> static std::string Record(uint32_t type, T rec, std::string_view extra) {
         static_assert(std::is_trivially_copyable_v<T>);
         std::string r(sizeof(T), '\0');
         std::memcpy(r.data(), &rec, sizeof(T));
@@ -30,8 +34,10 @@ public:
         r.resize((r.size() + 3) & ~size_t(3), '\0');
         U_EMR head{type, static_cast<uint32_t>(r.size())};
         std::memcpy(r.data(), &head, sizeof(head));
-        Append(r);
+        return r;
     }
+    // A record made by a libuemf U_EMR..._set function as bytes (freed; empty for null).
+    static std::string Take(char *libuemfRecord);
 
     // Object indexes used by the records, for the header's handle count.
     void UseHandle(uint32_t index);

@@ -1,5 +1,6 @@
 #include "graphics/WmfToEmf.h"
 
+#include "graphics/EmfRecords.h"
 #include "graphics/EmfText.h"
 #include "graphics/EmfWriter.h"
 #include "text/CodePage.h"
@@ -113,6 +114,13 @@ private:
                     int32_t ySrc, int32_t wSrc, int32_t hSrc, uint32_t rop, uint16_t usage,
                     std::string_view dib);
     void Poly(uint8_t fn, const Bytes &r);
+    // Every record goes through the record check, so damaged input never turns into a
+    // record a reader would refuse.
+    void Emit(char *libuemfRecord) { Emit(TEmfWriter::Take(libuemfRecord)); }
+    void Emit(const std::string &record) {
+        if (!record.empty() && TEmfRecord(record, 0).Safe())
+            body_.Append(record);
+    }
 
     std::string_view data_;
     WmfLayout layout_;
@@ -173,7 +181,7 @@ void Converter::TextOut(int32_t x, int32_t y, std::string_view text, uint32_t op
     extra.resize(extra.size() + (padded - text.size()), '\0');
     if (!dx.empty())
         extra.append(reinterpret_cast<const char *>(dx.data()), dx.size() * 4);
-    body_.Append(U_EMR_EXTTEXTOUTA, t, extra);
+    Emit(TEmfWriter::Record(U_EMR_EXTTEXTOUTA, t, extra));
     Point(x, y);
 }
 
@@ -199,7 +207,7 @@ void Converter::StretchDib(int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDs
     std::string extra(dib.substr(0, *info));
     extra.resize(infoPadded, '\0');
     extra += dib.substr(*info);
-    body_.Append(U_EMR_STRETCHDIBITS, s, extra);
+    Emit(TEmfWriter::Record(U_EMR_STRETCHDIBITS, s, extra));
     Point(xDst, yDst);
     Point(xDst + wDst, yDst + hDst);
 }
@@ -233,11 +241,11 @@ void Converter::Poly(uint8_t fn, const Bytes &r) {
     U_RECTL none{0, 0, -1, -1};
     auto n = static_cast<uint32_t>(total);
     if (fn == U_WMR_POLYLINE)
-        body_.Append(U_EMRPOLYLINE16_set(none, n, pts.data()));
+        Emit(U_EMRPOLYLINE16_set(none, n, pts.data()));
     else if (fn == U_WMR_POLYGON)
-        body_.Append(U_EMRPOLYGON16_set(none, n, pts.data()));
+        Emit(U_EMRPOLYGON16_set(none, n, pts.data()));
     else
-        body_.Append(U_EMRPOLYPOLYGON16_set(none, static_cast<uint32_t>(counts.size()),
+        Emit(U_EMRPOLYPOLYGON16_set(none, static_cast<uint32_t>(counts.size()),
                                             counts.data(), n, pts.data()));
 }
 
@@ -248,35 +256,35 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
     switch (fn) {
     case U_WMR_SETBKCOLOR:
         if (n >= 4)
-            body_.Append(U_EMRSETBKCOLOR_set(EmfColor(r.U32(6))));
+            Emit(U_EMRSETBKCOLOR_set(EmfColor(r.U32(6))));
         break;
     case U_WMR_SETTEXTCOLOR:
         if (n >= 4)
-            body_.Append(U_EMRSETTEXTCOLOR_set(EmfColor(r.U32(6))));
+            Emit(U_EMRSETTEXTCOLOR_set(EmfColor(r.U32(6))));
         break;
     case U_WMR_SETBKMODE:
         if (n >= 2)
-            body_.Append(U_EMRSETBKMODE_set(r.U16(6)));
+            Emit(U_EMRSETBKMODE_set(r.U16(6)));
         break;
     case U_WMR_SETMAPMODE:
         if (n >= 2)
-            body_.Append(U_EMRSETMAPMODE_set(r.U16(6)));
+            Emit(U_EMRSETMAPMODE_set(r.U16(6)));
         break;
     case U_WMR_SETROP2:
         if (n >= 2)
-            body_.Append(U_EMRSETROP2_set(r.U16(6)));
+            Emit(U_EMRSETROP2_set(r.U16(6)));
         break;
     case U_WMR_SETPOLYFILLMODE:
         if (n >= 2)
-            body_.Append(U_EMRSETPOLYFILLMODE_set(r.U16(6)));
+            Emit(U_EMRSETPOLYFILLMODE_set(r.U16(6)));
         break;
     case U_WMR_SETSTRETCHBLTMODE:
         if (n >= 2)
-            body_.Append(U_EMRSETSTRETCHBLTMODE_set(r.U16(6)));
+            Emit(U_EMRSETSTRETCHBLTMODE_set(r.U16(6)));
         break;
     case U_WMR_SETTEXTALIGN:
         if (n >= 2)
-            body_.Append(U_EMRSETTEXTALIGN_set(r.U16(6)));
+            Emit(U_EMRSETTEXTALIGN_set(r.U16(6)));
         break;
     case U_WMR_SETWINDOWORG:
     case U_WMR_SETVIEWPORTORG:
@@ -285,9 +293,9 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
             if (fn == U_WMR_SETWINDOWORG) {
                 windowOrg_[0] = p.x;
                 windowOrg_[1] = p.y;
-                body_.Append(U_EMRSETWINDOWORGEX_set(p));
+                Emit(U_EMRSETWINDOWORGEX_set(p));
             } else {
-                body_.Append(U_EMRSETVIEWPORTORGEX_set(p));
+                Emit(U_EMRSETVIEWPORTORGEX_set(p));
             }
         }
         break;
@@ -302,32 +310,32 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
                     windowExt_[0] = p.x;
                     windowExt_[1] = p.y;
                 }
-                body_.Append(U_EMRSETWINDOWEXTEX_set(ext));
+                Emit(U_EMRSETWINDOWEXTEX_set(ext));
             } else {
-                body_.Append(U_EMRSETVIEWPORTEXTEX_set(ext));
+                Emit(U_EMRSETVIEWPORTEXTEX_set(ext));
             }
         }
         break;
     case U_WMR_SAVEDC:
-        body_.Append(U_EMRSAVEDC_set());
+        Emit(U_EMRSAVEDC_set());
         break;
     case U_WMR_RESTOREDC:
         if (n >= 2)
-            body_.Append(U_EMRRESTOREDC_set(r.I16(6)));
+            Emit(U_EMRRESTOREDC_set(r.I16(6)));
         break;
     case U_WMR_MOVETO:
     case U_WMR_LINETO:
         if (n >= 4) {
             U_POINTL p = point(6);
             Point(p.x, p.y);
-            body_.Append(fn == U_WMR_MOVETO ? U_EMRMOVETOEX_set(p) : U_EMRLINETO_set(p));
+            Emit(fn == U_WMR_MOVETO ? U_EMRMOVETOEX_set(p) : U_EMRLINETO_set(p));
         }
         break;
     case U_WMR_EXCLUDECLIPRECT:
     case U_WMR_INTERSECTCLIPRECT:
         if (n >= 8) {
             U_RECTL clip{r.I16(12), r.I16(10), r.I16(8), r.I16(6)};
-            body_.Append(fn == U_WMR_EXCLUDECLIPRECT ? U_EMREXCLUDECLIPRECT_set(clip)
+            Emit(fn == U_WMR_EXCLUDECLIPRECT ? U_EMREXCLUDECLIPRECT_set(clip)
                                                      : U_EMRINTERSECTCLIPRECT_set(clip));
         }
         break;
@@ -335,13 +343,13 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
     case U_WMR_ELLIPSE:
         if (n >= 8) {
             U_RECTL box = Box(r, 6);
-            body_.Append(fn == U_WMR_RECTANGLE ? U_EMRRECTANGLE_set(box) : U_EMRELLIPSE_set(box));
+            Emit(fn == U_WMR_RECTANGLE ? U_EMRRECTANGLE_set(box) : U_EMRELLIPSE_set(box));
         }
         break;
     case U_WMR_ROUNDRECT:
         if (n >= 12) {
             U_SIZEL corner{r.I16(8), r.I16(6)};
-            body_.Append(U_EMRROUNDRECT_set(Box(r, 10), corner));
+            Emit(U_EMRROUNDRECT_set(Box(r, 10), corner));
         }
         break;
     case U_WMR_POLYLINE:
@@ -388,7 +396,7 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
             if (i >= slots_.size() || slots_[i] == 0)
                 break;
             if (slots_[i] == 1)
-                body_.Append(fn == U_WMR_SELECTOBJECT ? U_EMRSELECTOBJECT_set(i + 1)
+                Emit(fn == U_WMR_SELECTOBJECT ? U_EMRSELECTOBJECT_set(i + 1)
                                                       : U_EMRDELETEOBJECT_set(i + 1));
             if (fn == U_WMR_DELETEOBJECT)
                 slots_[i] = 0;
@@ -397,7 +405,7 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
     case U_WMR_CREATEPENINDIRECT:
         if (n >= 10) {
             U_LOGPEN pen{r.U16(6), {r.I16(8), 0}, EmfColor(r.U32(12))};
-            body_.Append(U_EMRCREATEPEN_set(NewSlot(true) + 1, pen));
+            Emit(U_EMRCREATEPEN_set(NewSlot(true) + 1, pen));
         } else {
             NewSlot(false);
         }
@@ -405,7 +413,7 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
     case U_WMR_CREATEBRUSHINDIRECT:
         if (n >= 8) {
             U_LOGBRUSH brush{r.U16(6), EmfColor(r.U32(8)), r.U16(12)};
-            body_.Append(U_EMRCREATEBRUSHINDIRECT_set(NewSlot(true) + 1, brush));
+            Emit(U_EMRCREATEBRUSHINDIRECT_set(NewSlot(true) + 1, brush));
         } else {
             NewSlot(false);
         }
@@ -438,7 +446,7 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
                             sizeof(U_EMR) + 4 + sizeof(U_LOGFONT));
             U_EMR head{U_EMR_EXTCREATEFONTINDIRECTW, static_cast<uint32_t>(rec.size())};
             std::memcpy(rec.data(), &head, sizeof(head));
-            body_.Append(rec);
+            Emit(rec);
         } else {
             NewSlot(false);
         }
