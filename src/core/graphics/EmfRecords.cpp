@@ -15,49 +15,79 @@ bool LibuemfChecks(uint32_t type) {
     if (type < U_EMR_MIN || type > U_EMR_MAX)
         return false;
     switch (type) {
-    case 69: case 96: case 97: case 102: case 103: case 105: case 106: case 107: case 109:
-    case 110: case 111: case 112: case 113: case 117: case 119: case 120: case 121:
+    case 69:
+    case 96:
+    case 97:
+    case 102:
+    case 103:
+    case 105:
+    case 106:
+    case 107:
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 117:
+    case 119:
+    case 120:
+    case 121:
         return false;
     default:
         return true;
     }
 }
 
-bool TextInside(const TEmfRecord &r) {
+enum class TextCheck { Outside, Inside, InsideWithoutSpacing };
+
+// The string and the spacing array of a text out record. A record without spacing
+// (offset 0: the characters keep their natural advance) is complete without it.
+TextCheck CheckText(const TEmfRecord &r) {
     auto text = r.As<U_EMREXTTEXTOUTA>();
     if (!text)
-        return false;
+        return TextCheck::Outside;
     uint64_t unit = r.Type() == U_EMR_EXTTEXTOUTW ? 2 : 1;
     const U_EMRTEXT &t = text->emrtext;
     if (!r.Span(t.offString, t.nChars, unit))
-        return false;
+        return TextCheck::Outside;
     // The spacing array follows the optional rectangle.
     size_t dxAt = sizeof(U_EMREXTTEXTOUTA) + ((t.fOptions & U_ETO_NO_RECT) ? 0 : sizeof(U_RECTL));
     auto offDx = r.U32(dxAt);
     if (!offDx)
-        return false;
-    return *offDx == 0 || r.Span(*offDx, t.nChars, 4).has_value();
+        return TextCheck::Outside;
+    if (*offDx == 0)
+        return TextCheck::InsideWithoutSpacing;
+    return r.Span(*offDx, t.nChars, 4) ? TextCheck::Inside : TextCheck::Outside;
 }
 
 // Point arrays, counted again in 64 bits: libuemf multiplies the counts in 32 bits, so
 // a huge count can wrap around and pass its check.
 bool PointsInside(const TEmfRecord &r) {
     switch (r.Type()) {
-    case U_EMR_POLYBEZIER: case U_EMR_POLYGON: case U_EMR_POLYLINE: case U_EMR_POLYBEZIERTO:
+    case U_EMR_POLYBEZIER:
+    case U_EMR_POLYGON:
+    case U_EMR_POLYLINE:
+    case U_EMR_POLYBEZIERTO:
     case U_EMR_POLYLINETO:
-    case U_EMR_POLYBEZIER16: case U_EMR_POLYGON16: case U_EMR_POLYLINE16:
-    case U_EMR_POLYBEZIERTO16: case U_EMR_POLYLINETO16: {
+    case U_EMR_POLYBEZIER16:
+    case U_EMR_POLYGON16:
+    case U_EMR_POLYLINE16:
+    case U_EMR_POLYBEZIERTO16:
+    case U_EMR_POLYLINETO16: {
         uint64_t size = r.Type() >= U_EMR_POLYBEZIER16 ? 4 : 8;
         auto count = r.U32(24);
         return count && r.Span(28, *count, size);
     }
-    case U_EMR_POLYPOLYLINE: case U_EMR_POLYPOLYGON:
-    case U_EMR_POLYPOLYLINE16: case U_EMR_POLYPOLYGON16: {
+    case U_EMR_POLYPOLYLINE:
+    case U_EMR_POLYPOLYGON:
+    case U_EMR_POLYPOLYLINE16:
+    case U_EMR_POLYPOLYGON16: {
         uint64_t size = r.Type() >= U_EMR_POLYPOLYLINE16 ? 4 : 8;
         auto polys = r.U32(24), count = r.U32(28);
         return polys && count && r.Span(32, *polys, 4) && r.Span(32 + 4ull * *polys, *count, size);
     }
-    case U_EMR_POLYDRAW: case U_EMR_POLYDRAW16: {
+    case U_EMR_POLYDRAW:
+    case U_EMR_POLYDRAW16: {
         uint64_t size = r.Type() == U_EMR_POLYDRAW16 ? 4 : 8;
         auto count = r.U32(24);
         return count && r.Span(28, *count, size) && r.Span(28 + size * *count, *count, 1);
@@ -83,8 +113,14 @@ bool TEmfRecord::Safe() const {
     uint32_t type = Type();
     if (bytes_.size() < sizeof(U_EMR) || !LibuemfChecks(type))
         return false;
-    if ((type == U_EMR_EXTTEXTOUTA || type == U_EMR_EXTTEXTOUTW) && !TextInside(*this))
-        return false;
+    if (type == U_EMR_EXTTEXTOUTA || type == U_EMR_EXTTEXTOUTW) {
+        TextCheck text = CheckText(*this);
+        if (text == TextCheck::Outside)
+            return false;
+        // libuemf would look for a spacing array at offset 0 and refuse long texts.
+        if (text == TextCheck::InsideWithoutSpacing)
+            return true;
+    }
     if (!PointsInside(*this))
         return false;
     // libuemf reads the record through struct pointers: give it an aligned copy.
@@ -117,6 +153,8 @@ TEmfReader::TEmfReader(std::string_view data) : data_(data) {
              header_.dSignature == U_ENHMETA_SIGNATURE;
 }
 
-bool IsEnhancedMetafile(std::string_view data) { return TEmfReader(data).Valid(); }
+bool IsEnhancedMetafile(std::string_view data) {
+    return TEmfReader(data).Valid();
+}
 
 } // namespace pressel

@@ -108,8 +108,8 @@ private:
     void Point(int32_t x, int32_t y);
     U_RECTL Box(const Bytes &r, size_t off); // bottom, right, top, left at off
     int NewSlot(bool converted);
-    void TextOut(int32_t x, int32_t y, std::string_view text, uint32_t options,
-                 const U_RECTL &rect, const std::vector<int32_t> &dx);
+    void TextOut(int32_t x, int32_t y, std::string_view text, uint32_t options, const U_RECTL &rect,
+                 const std::vector<int32_t> &dx);
     void StretchDib(int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst, int32_t xSrc,
                     int32_t ySrc, int32_t wSrc, int32_t hSrc, uint32_t rop, uint16_t usage,
                     std::string_view dib);
@@ -185,9 +185,9 @@ void Converter::TextOut(int32_t x, int32_t y, std::string_view text, uint32_t op
     Point(x, y);
 }
 
-void Converter::StretchDib(int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst,
-                           int32_t xSrc, int32_t ySrc, int32_t wSrc, int32_t hSrc, uint32_t rop,
-                           uint16_t usage, std::string_view dib) {
+void Converter::StretchDib(int32_t xDst, int32_t yDst, int32_t wDst, int32_t hDst, int32_t xSrc,
+                           int32_t ySrc, int32_t wSrc, int32_t hSrc, uint32_t rop, uint16_t usage,
+                           std::string_view dib) {
     auto info = DibInfoSize(dib, usage);
     if (!info)
         return;
@@ -245,8 +245,8 @@ void Converter::Poly(uint8_t fn, const Bytes &r) {
     else if (fn == U_WMR_POLYGON)
         Emit(U_EMRPOLYGON16_set(none, n, pts.data()));
     else
-        Emit(U_EMRPOLYPOLYGON16_set(none, static_cast<uint32_t>(counts.size()),
-                                            counts.data(), n, pts.data()));
+        Emit(U_EMRPOLYPOLYGON16_set(none, static_cast<uint32_t>(counts.size()), counts.data(), n,
+                                    pts.data()));
 }
 
 void Converter::Convert(uint8_t fn, const Bytes &r) {
@@ -336,7 +336,7 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
         if (n >= 8) {
             U_RECTL clip{r.I16(12), r.I16(10), r.I16(8), r.I16(6)};
             Emit(fn == U_WMR_EXCLUDECLIPRECT ? U_EMREXCLUDECLIPRECT_set(clip)
-                                                     : U_EMRINTERSECTCLIPRECT_set(clip));
+                                             : U_EMRINTERSECTCLIPRECT_set(clip));
         }
         break;
     case U_WMR_RECTANGLE:
@@ -397,7 +397,7 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
                 break;
             if (slots_[i] == 1)
                 Emit(fn == U_WMR_SELECTOBJECT ? U_EMRSELECTOBJECT_set(i + 1)
-                                                      : U_EMRDELETEOBJECT_set(i + 1));
+                                              : U_EMRDELETEOBJECT_set(i + 1));
             if (fn == U_WMR_DELETEOBJECT)
                 slots_[i] = 0;
         }
@@ -461,20 +461,20 @@ void Converter::Convert(uint8_t fn, const Bytes &r) {
         break;
     case U_WMR_STRETCHDIB:
         if (n >= 22)
-            StretchDib(r.I16(26), r.I16(24), r.I16(22), r.I16(20), r.I16(18), r.I16(16),
-                       r.I16(14), r.I16(12), r.U32(6), r.U16(10), r.b.substr(28));
+            StretchDib(r.I16(26), r.I16(24), r.I16(22), r.I16(20), r.I16(18), r.I16(16), r.I16(14),
+                       r.I16(12), r.U32(6), r.U16(10), r.b.substr(28));
         break;
     case U_WMR_DIBSTRETCHBLT:
         // The form without a bitmap (a pattern fill) carries one more word before the
         // source and is exactly that long.
         if (n >= 20 && r.b.size() / 2 != kDibStretchBltWords + 3)
-            StretchDib(r.I16(24), r.I16(22), r.I16(20), r.I16(18), r.I16(16), r.I16(14),
-                       r.I16(12), r.I16(10), r.U32(6), U_DIB_RGB_COLORS, r.b.substr(26));
+            StretchDib(r.I16(24), r.I16(22), r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.I16(12),
+                       r.I16(10), r.U32(6), U_DIB_RGB_COLORS, r.b.substr(26));
         break;
     case U_WMR_DIBBITBLT:
         if (n >= 16 && r.b.size() / 2 != kDibBitBltWords + 3)
-            StretchDib(r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10),
-                       r.I16(16), r.I16(14), r.U32(6), U_DIB_RGB_COLORS, r.b.substr(22));
+            StretchDib(r.I16(20), r.I16(18), r.I16(16), r.I16(14), r.I16(12), r.I16(10), r.I16(16),
+                       r.I16(14), r.U32(6), U_DIB_RGB_COLORS, r.b.substr(22));
         break;
     default:
         break;
@@ -521,10 +521,10 @@ std::string Converter::Run() {
         // Logical units of the box onto pixels at 96 per inch; the metafile's own
         // window records may then change the window, which stretches into the same box.
         out.Append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-        out.Append(U_EMRSETWINDOWORGEX_set(U_POINTL{std::min(box[0], box[2]),
-                                                    std::min(box[1], box[3])}));
-        out.Append(U_EMRSETWINDOWEXTEX_set(U_SIZEL{static_cast<int32_t>(w),
-                                                   static_cast<int32_t>(h)}));
+        out.Append(
+            U_EMRSETWINDOWORGEX_set(U_POINTL{std::min(box[0], box[2]), std::min(box[1], box[3])}));
+        out.Append(
+            U_EMRSETWINDOWEXTEX_set(U_SIZEL{static_cast<int32_t>(w), static_cast<int32_t>(h)}));
         out.Append(U_EMRSETVIEWPORTORGEX_set(U_POINTL{0, 0}));
         out.Append(U_EMRSETVIEWPORTEXTEX_set(U_SIZEL{std::max(wPx, 1), std::max(hPx, 1)}));
     }
@@ -537,8 +537,12 @@ std::string Converter::Run() {
 
 } // namespace
 
-bool IsWindowsMetafile(std::string_view data) { return ReadLayout(data).Valid; }
+bool IsWindowsMetafile(std::string_view data) {
+    return ReadLayout(data).Valid;
+}
 
-std::string ConvertWmfToEmf(std::string_view wmf) { return Converter(wmf).Run(); }
+std::string ConvertWmfToEmf(std::string_view wmf) {
+    return Converter(wmf).Run();
+}
 
 } // namespace pressel

@@ -82,18 +82,32 @@ void ApplyBounds(TKPObject *o, const View &r) {
 
 TkpFieldformat FieldFormat(uint8_t code) {
     switch (code) {
-    case 1: case 3: return kpFloat;
-    case 2: return kpInteger;
-    case 4: case 5: return kpPercent;
-    case 6: case 7: case 8: return kpDate;
-    case 18: return kpCheckbox;
-    case 19: return kpCombobox;
-    case 20: return kpMemo;
-    default: return kpText;
+    case 1:
+    case 3:
+        return kpFloat;
+    case 2:
+        return kpInteger;
+    case 4:
+    case 5:
+        return kpPercent;
+    case 6:
+    case 7:
+    case 8:
+        return kpDate;
+    case 18:
+        return kpCheckbox;
+    case 19:
+        return kpCombobox;
+    case 20:
+        return kpMemo;
+    default:
+        return kpText;
     }
 }
 
-bool IsBlankName(const std::string &s) { return s.empty() || s == " " || s == "  "; }
+bool IsBlankName(const std::string &s) {
+    return s.empty() || s == " " || s == "  ";
+}
 
 // Font values shared by text and field records, in their order of application. A record
 // without a font name keeps its template's font (Courier New for fields).
@@ -272,11 +286,21 @@ void ImportQzn(TKPEngine &engine, std::string_view data) {
     TKPPage *page = engine.Pages(engine.PageCount() - 1);
 
     switch (file.U8(42)) {
-    case 0: page->SetPaperSize(kpLegal); break;
-    case 2: page->SetPaperSize(kpA3); break;
-    case 3: page->SetPaperSize(kpA4); break;
-    case 4: page->SetPaperSize(kpA5); break;
-    default: page->SetPaperSize(kpLetter); break;
+    case 0:
+        page->SetPaperSize(kpLegal);
+        break;
+    case 2:
+        page->SetPaperSize(kpA3);
+        break;
+    case 3:
+        page->SetPaperSize(kpA4);
+        break;
+    case 4:
+        page->SetPaperSize(kpA5);
+        break;
+    default:
+        page->SetPaperSize(kpLetter);
+        break;
     }
     page->SetOrientation(file.U8(43) == 1 ? kpLandscape : kpPortrait);
 

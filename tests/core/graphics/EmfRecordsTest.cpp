@@ -36,8 +36,8 @@ TEST(EmfReader, WalksRecordsInOrderAndReadsTheHeader) {
     ASSERT_TRUE(reader.Valid());
     EXPECT_EQ(reader.Header().nRecords, 4u);
     EXPECT_EQ(reader.Header().nBytes, emf.size());
-    EXPECT_EQ(Types(emf), (std::vector<uint32_t>{U_EMR_HEADER, U_EMR_RECTANGLE, U_EMR_MOVETOEX,
-                                                 U_EMR_EOF}));
+    EXPECT_EQ(Types(emf),
+              (std::vector<uint32_t>{U_EMR_HEADER, U_EMR_RECTANGLE, U_EMR_MOVETOEX, U_EMR_EOF}));
     auto it = reader.begin();
     ++it;
     auto rect = it->As<U_EMRRECTANGLE>();
@@ -96,14 +96,15 @@ TEST(EmfRecord, SafeChecksCountsAndOffsetsInsideTheRecord) {
     EXPECT_TRUE(safe(EmfBuilder().Polyline({{1, 2}, {3, 4}}, false)));
     EXPECT_TRUE(safe(EmfBuilder().Text(1, 2, "abc")));
     EXPECT_TRUE(safe(EmfBuilder().Text(1, 2, "abc", true)));
+    EXPECT_TRUE(safe(EmfBuilder().Text(1, 2, std::string(300, 'x')))); // no spacing array
     EXPECT_TRUE(safe(EmfBuilder().Font("Arial", 12)));
     EXPECT_FALSE(safe(EmfBuilder().Raw(Record(43, 16, 16))));
     EXPECT_FALSE(safe(EmfBuilder().Polyline({{1, 2}}, true, 2)));
     EXPECT_FALSE(safe(EmfBuilder().Polyline({{1, 2}}, false, 0x40000001)));
     EXPECT_FALSE(safe(EmfBuilder().Text(1, 2, "abc", false, 200)));
     EXPECT_FALSE(safe(EmfBuilder().Text(1, 2, "abc", true, -1, 5)));
-    EXPECT_FALSE(safe(EmfBuilder().Raw(Record(500, 8, 8))));   // unknown type
-    EXPECT_FALSE(safe(EmfBuilder().Raw(Record(69, 16, 16))));  // a type nobody checks
+    EXPECT_FALSE(safe(EmfBuilder().Raw(Record(500, 8, 8))));  // unknown type
+    EXPECT_FALSE(safe(EmfBuilder().Raw(Record(69, 16, 16)))); // a type nobody checks
     // A record at an odd address is checked on an aligned copy.
     std::string rect = first(EmfBuilder().Rectangle(0, 0, 1, 1).Build());
     std::string shifted = "x" + rect;
@@ -157,7 +158,7 @@ TEST(EmfText, Utf16RoundTripAndBrokenSurrogates) {
     std::string w = Utf8ToUtf16Le(s);
     EXPECT_EQ(w.size(), 2u * 5);
     EXPECT_EQ(Utf16LeToUtf8(w, 5), s);
-    EXPECT_EQ(Utf16LeToUtf8(w, 100), s);   // a count past the bytes stops at the end
+    EXPECT_EQ(Utf16LeToUtf8(w, 100), s); // a count past the bytes stops at the end
     EXPECT_EQ(Utf16LeToUtf8(w, 2), "A\xC3\xA9");
     EXPECT_EQ(Utf16LeToUtf8(std::string("\x00\xD8", 2), 1), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16LeToUtf8(w.substr(0, 7), 4), "A\xC3\xA9\xE4\xB8\xAD"); // odd byte left out

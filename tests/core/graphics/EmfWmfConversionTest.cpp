@@ -21,9 +21,13 @@ std::vector<std::string> Body(const std::string &emf) {
     return out;
 }
 
-TEmfRecord View(const std::string &bytes) { return TEmfRecord(bytes, 0); }
+TEmfRecord View(const std::string &bytes) {
+    return TEmfRecord(bytes, 0);
+}
 
-uint32_t TypeOf(const std::string &r) { return View(r).Type(); }
+uint32_t TypeOf(const std::string &r) {
+    return View(r).Type();
+}
 
 std::string Params(std::initializer_list<int> words) {
     std::string s;
@@ -32,7 +36,9 @@ std::string Params(std::initializer_list<int> words) {
     return s;
 }
 
-std::string Dib() { return TinyBmp().substr(14); }
+std::string Dib() {
+    return TinyBmp().substr(14);
+}
 
 // Five records that map the picture's box onto pixels come first in every conversion.
 constexpr size_t kPrefix = 5;
@@ -59,13 +65,13 @@ TEST(WmfToEmf, ConvertsEveryDrawnRecord) {
         .Rec(0x0201, {0x2233, 0x0011})
         .Rec(0x0209, {0x00FF, 0})
         .Rec(0x012E, {24})
-        .Rec(0x00F7, {0x300, 0})          // palette: slot 0, not converted
-        .Rec(0x02FA, {1, 3, 0, 0xFF, 0})  // pen: slot 1
-        .Rec(0x02FC, {0, 0xFF00, 0, 0})   // brush: slot 2
-        .Rec(0x012D, {0})                 // selecting the palette writes nothing
+        .Rec(0x00F7, {0x300, 0})         // palette: slot 0, not converted
+        .Rec(0x02FA, {1, 3, 0, 0xFF, 0}) // pen: slot 1
+        .Rec(0x02FC, {0, 0xFF00, 0, 0})  // brush: slot 2
+        .Rec(0x012D, {0})                // selecting the palette writes nothing
         .Rec(0x012D, {1})
         .Rec(0x01F0, {1})
-        .Bytes(0x02FB, font)              // font: reuses slot 1
+        .Bytes(0x02FB, font) // font: reuses slot 1
         .Rec(0x041B, {40, 30, 20, 10})
         .Rec(0x061C, {5, 6, 40, 30, 20, 10})
         .Rec(0x0418, {4, 3, 2, 1})
@@ -77,7 +83,7 @@ TEST(WmfToEmf, ConvertsEveryDrawnRecord) {
         .Bytes(0x0521, text)
         .Bytes(0x0A32, ext)
         .Rec(0x0416, {40, 30, 20, 10})
-        .Rec(0x0626, {1, 2, 3})           // an escape: left out
+        .Rec(0x0626, {1, 2, 3}) // an escape: left out
         .Bytes(0x0F43, stretch)
         .Bytes(0x0B41, blt);
     std::string emf = ConvertWmfToEmf(w.Build());
@@ -94,19 +100,40 @@ TEST(WmfToEmf, ConvertsEveryDrawnRecord) {
     std::vector<uint32_t> types;
     for (const auto &r : b)
         types.push_back(TypeOf(r));
-    std::vector<uint32_t> want = {
-        U_EMR_SETMAPMODE,      U_EMR_SETWINDOWORGEX,   U_EMR_SETWINDOWEXTEX,
-        U_EMR_SETVIEWPORTORGEX, U_EMR_SETVIEWPORTEXTEX, U_EMR_SETMAPMODE,
-        U_EMR_SETWINDOWORGEX,  U_EMR_SETWINDOWEXTEX,   U_EMR_SETVIEWPORTORGEX,
-        U_EMR_SETVIEWPORTEXTEX, U_EMR_SAVEDC,           U_EMR_RESTOREDC,
-        U_EMR_SETBKMODE,       U_EMR_SETBKCOLOR,       U_EMR_SETTEXTCOLOR,
-        U_EMR_SETTEXTALIGN,    U_EMR_CREATEPEN,        U_EMR_CREATEBRUSHINDIRECT,
-        U_EMR_SELECTOBJECT,    U_EMR_DELETEOBJECT,     U_EMR_EXTCREATEFONTINDIRECTW,
-        U_EMR_RECTANGLE,       U_EMR_ROUNDRECT,        U_EMR_ELLIPSE,
-        U_EMR_MOVETOEX,        U_EMR_LINETO,           U_EMR_POLYLINE16,
-        U_EMR_POLYGON16,       U_EMR_POLYPOLYGON16,    U_EMR_EXTTEXTOUTA,
-        U_EMR_EXTTEXTOUTA,     U_EMR_INTERSECTCLIPRECT, U_EMR_STRETCHDIBITS,
-        U_EMR_STRETCHDIBITS};
+    std::vector<uint32_t> want = {U_EMR_SETMAPMODE,
+                                  U_EMR_SETWINDOWORGEX,
+                                  U_EMR_SETWINDOWEXTEX,
+                                  U_EMR_SETVIEWPORTORGEX,
+                                  U_EMR_SETVIEWPORTEXTEX,
+                                  U_EMR_SETMAPMODE,
+                                  U_EMR_SETWINDOWORGEX,
+                                  U_EMR_SETWINDOWEXTEX,
+                                  U_EMR_SETVIEWPORTORGEX,
+                                  U_EMR_SETVIEWPORTEXTEX,
+                                  U_EMR_SAVEDC,
+                                  U_EMR_RESTOREDC,
+                                  U_EMR_SETBKMODE,
+                                  U_EMR_SETBKCOLOR,
+                                  U_EMR_SETTEXTCOLOR,
+                                  U_EMR_SETTEXTALIGN,
+                                  U_EMR_CREATEPEN,
+                                  U_EMR_CREATEBRUSHINDIRECT,
+                                  U_EMR_SELECTOBJECT,
+                                  U_EMR_DELETEOBJECT,
+                                  U_EMR_EXTCREATEFONTINDIRECTW,
+                                  U_EMR_RECTANGLE,
+                                  U_EMR_ROUNDRECT,
+                                  U_EMR_ELLIPSE,
+                                  U_EMR_MOVETOEX,
+                                  U_EMR_LINETO,
+                                  U_EMR_POLYLINE16,
+                                  U_EMR_POLYGON16,
+                                  U_EMR_POLYPOLYGON16,
+                                  U_EMR_EXTTEXTOUTA,
+                                  U_EMR_EXTTEXTOUTA,
+                                  U_EMR_INTERSECTCLIPRECT,
+                                  U_EMR_STRETCHDIBITS,
+                                  U_EMR_STRETCHDIBITS};
     ASSERT_EQ(types, want);
 
     // The prefix maps the window of the metafile onto as many pixels.
@@ -161,9 +188,9 @@ TEST(WmfToEmf, ConvertsEveryDrawnRecord) {
     EXPECT_EQ(et->emrtext.ptlReference.x, 8);
     EXPECT_EQ(et->emrtext.fOptions, 4u);
     EXPECT_EQ(std::string(*e.Span(et->emrtext.offString, 3, 1)), "abc");
-    EXPECT_EQ(e.I32(56 + 8).value_or(0), 30);             // clip rectangle's right
+    EXPECT_EQ(e.I32(56 + 8).value_or(0), 30); // clip rectangle's right
     uint32_t offDx = e.U32(72).value_or(0);
-    EXPECT_EQ(e.I32(offDx + 8).value_or(0), 12);          // the third spacing
+    EXPECT_EQ(e.I32(offDx + 8).value_or(0), 12); // the third spacing
 
     for (int i : {32, 33}) {
         TEmfRecord s = View(b[i]);
@@ -185,12 +212,13 @@ TEST(WmfToEmf, PictureBoxFromPlaceableHeaderWindowOrDrawing) {
         std::string wmf;
         int orgX, orgY, extX, extY, pxX, pxY;
     } cases[] = {
-        {"placeable", WmfBuilder().Placeable(0, 0, 1440, 720, 1440).Rec(0x041B, {1, 1, 0, 0}).Build(),
-         0, 0, 1440, 720, 96, 48},
-        {"window", WmfBuilder().Rec(0x020B, {-5, 7}).Rec(0x020C, {30, 60}).Build(), 7, -5, 60,
-         30, 60, 30},
-        {"drawing", WmfBuilder().Rec(0x041B, {60, 50, 3, -5}).Rec(0x0214, {0, 70}).Build(), -5,
-         0, 75, 60, 75, 60},
+        {"placeable",
+         WmfBuilder().Placeable(0, 0, 1440, 720, 1440).Rec(0x041B, {1, 1, 0, 0}).Build(), 0, 0,
+         1440, 720, 96, 48},
+        {"window", WmfBuilder().Rec(0x020B, {-5, 7}).Rec(0x020C, {30, 60}).Build(), 7, -5, 60, 30,
+         60, 30},
+        {"drawing", WmfBuilder().Rec(0x041B, {60, 50, 3, -5}).Rec(0x0214, {0, 70}).Build(), -5, 0,
+         75, 60, 75, 60},
     };
     for (const Case &c : cases) {
         std::string emf = ConvertWmfToEmf(c.wmf);
@@ -281,10 +309,23 @@ TEST(WmfToEmf, OnlyWindowsMetafilesAreConverted) {
     badType[0] = 3;
     std::string badHeader = good;
     badHeader[2] = 8;
-    for (const std::string &d : {std::string(), std::string("garbage"), badType, badHeader,
-                                 EmfBuilder().Build(), good.substr(0, 17),
-                                 std::string("\xD7\xCD\xC6\x9A", 4)}) {
+    for (const std::string &d :
+         {std::string(), std::string("garbage"), badType, badHeader, EmfBuilder().Build(),
+          good.substr(0, 17), std::string("\xD7\xCD\xC6\x9A", 4)}) {
         EXPECT_FALSE(IsWindowsMetafile(d));
         EXPECT_EQ(ConvertWmfToEmf(d), "");
     }
+}
+
+TEST(WmfToEmf, LongTextsWithoutSpacingSurvive) {
+    std::string text(201, 'x');
+    std::string params = Params({201}) + text + '\0' + Params({7, 6});
+    std::string emf = ConvertWmfToEmf(WmfBuilder().Bytes(0x0521, params).Build());
+    std::vector<std::string> b = Body(emf);
+    ASSERT_EQ(b.size(), 1u); // one point drawn: no box to map
+    TEmfRecord r = View(b.back());
+    EXPECT_EQ(r.Type(), uint32_t(U_EMR_EXTTEXTOUTA));
+    ASSERT_TRUE(r.Safe());
+    auto t = r.As<U_EMREXTTEXTOUTA>();
+    EXPECT_EQ(std::string(*r.Span(t->emrtext.offString, t->emrtext.nChars, 1)), text);
 }

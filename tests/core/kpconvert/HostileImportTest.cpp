@@ -20,8 +20,9 @@ namespace {
 
 // Changes a few bytes or 32-bit values from `from` on, or cuts the tail.
 std::string Damage(std::string s, size_t from, std::mt19937 &rng) {
-    static const uint32_t extremes[] = {0, 1, 4, 7, 8, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF,
-                                        0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF8u, 0x40000000};
+    static const uint32_t extremes[] = {
+        0,      1,          4,           7,           8,           0x7FFF,    0x8000,
+        0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF8u, 0x40000000};
     if (s.size() <= from + 4)
         return s;
     std::uniform_int_distribution<size_t> pos(from, s.size() - 4);

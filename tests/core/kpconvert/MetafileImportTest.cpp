@@ -325,9 +325,8 @@ TEST(MetafileImport, BytesThatAreNotAnEnhancedMetafileCreateNothing) {
     std::string wrongType = good;
     wrongType[0] = 2;
     std::string shortHeader = good.substr(0, 60);
-    for (const std::string &d :
-         {std::string(), std::string("garbage"), wrongSignature, wrongType, shortHeader,
-          WmfBuilder().Rec(0x041B, {10, 10, 0, 0}).Build()}) {
+    for (const std::string &d : {std::string(), std::string("garbage"), wrongSignature, wrongType,
+                                 shortHeader, WmfBuilder().Rec(0x041B, {10, 10, 0, 0}).Build()}) {
         TKPEngine e;
         EXPECT_NO_THROW(ImportMetafile(e, d));
         EXPECT_EQ(e.Pages(0)->ObjectCount(), 0);
@@ -339,12 +338,12 @@ TEST(MetafileImport, OpensEnhancedAndWindowsMetafilesThroughTheLoadDispatch) {
     std::string emf = EmfBuilder().Rectangle(0, 0, 408, 20).Text(4, 5, "<Name>").Build();
     WriteFileAtomic(dir + "/a.emf", emf);
     WmfBuilder wmf;
-    wmf.Rec(0x02FA, {1, 2, 0, 0xFF, 0})                    // pen: dash, width 2, red
-        .Rec(0x012D, {0})                                 // select it
-        .Rec(0x041B, {20, 408, 0, 0})                     // rectangle (bottom, right, top, left)
-        .Rec(0x0214, {10, 10})                            // move to (y, x)
-        .Rec(0x0213, {10, 50})                            // line to
-        .Rec(0x0325, {3, 1, 2, 3, 4, 5, 6})               // polyline
+    wmf.Rec(0x02FA, {1, 2, 0, 0xFF, 0})     // pen: dash, width 2, red
+        .Rec(0x012D, {0})                   // select it
+        .Rec(0x041B, {20, 408, 0, 0})       // rectangle (bottom, right, top, left)
+        .Rec(0x0214, {10, 10})              // move to (y, x)
+        .Rec(0x0213, {10, 50})              // line to
+        .Rec(0x0325, {3, 1, 2, 3, 4, 5, 6}) // polyline
         .Bytes(0x0521, std::string("\x06\x00<City>\x05\x00\x04\x00", 12)); // text out
     WriteFileAtomic(dir + "/b.WMF", wmf.Build());
     WriteFileAtomic(dir + "/c.wmf", WmfBuilder(wmf).Placeable(0, 0, 408, 20, 1440).Build());

@@ -163,8 +163,7 @@ public:
         PutLe(h, 0x464D4520, 4); // signature
         PutLe(h, 0x10000, 4);
         PutLe(h, 108 + body.size() + eof.size(), 4);
-        PutLe(h, recordCount < 0 ? records_.size() + 2 : static_cast<uint64_t>(recordCount),
-              4);
+        PutLe(h, recordCount < 0 ? records_.size() + 2 : static_cast<uint64_t>(recordCount), 4);
         PutLe(h, 2, 2); // handles
         PutLe(h, 0, 2);
         for (int v : {0, 0, 0, 1920, 1440, 508, 381, 0, 0, 0, 508000, 381000})

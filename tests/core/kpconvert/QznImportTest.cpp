@@ -25,7 +25,9 @@ template <class T> T *Only(TKPPage *p) {
     return p->ObjectCount() == 1 ? dynamic_cast<T *>(p->Objects(0)) : nullptr;
 }
 
-std::string EmfPicture() { return EmfBuilder().Rectangle(0, 0, 10, 10).Build(); }
+std::string EmfPicture() {
+    return EmfBuilder().Rectangle(0, 0, 10, 10).Build();
+}
 
 } // namespace
 
@@ -48,8 +50,8 @@ TEST(QznImport, HeaderGivesPaperAndOrientation) {
 }
 
 TEST(QznImport, WrongVersionIsRefusedAndTheFormStaysEmpty) {
-    for (std::string data : {QznFile(3, 0, 9).Data(), QznFile(3, 0, 11).Data(),
-                             std::string("short"), std::string()}) {
+    for (std::string data :
+         {QznFile(3, 0, 9).Data(), QznFile(3, 0, 11).Data(), std::string("short"), std::string()}) {
         TKPEngine e;
         try {
             ImportQzn(e, data);
@@ -207,9 +209,9 @@ TEST(QznImport, FieldsTakeEveryValueAndDefaultToCourierNew) {
 
 TEST(QznImport, FormatCodes) {
     std::pair<int, TkpFieldformat> codes[] = {
-        {0, kpText},  {1, kpFloat},  {2, kpInteger},   {3, kpFloat},     {4, kpPercent},
-        {5, kpPercent}, {6, kpDate}, {7, kpDate},      {8, kpDate},      {9, kpText},
-        {18, kpCheckbox}, {19, kpCombobox}, {20, kpMemo}, {21, kpText}, {255, kpText}};
+        {0, kpText},      {1, kpFloat},     {2, kpInteger}, {3, kpFloat}, {4, kpPercent},
+        {5, kpPercent},   {6, kpDate},      {7, kpDate},    {8, kpDate},  {9, kpText},
+        {18, kpCheckbox}, {19, kpCombobox}, {20, kpMemo},   {21, kpText}, {255, kpText}};
     QznFile file;
     for (auto [code, fmt] : codes)
         file.Add(QznField(0, 0, 0, 1, 1, "F" + std::to_string(code), code));
@@ -232,7 +234,7 @@ TEST(QznImport, AFieldNameClashEndsOnlyThatField) {
     ASSERT_EQ(p->FieldCount(), 2);
     TKPField *second = p->Fields(1);
     EXPECT_NE(second->FieldName(), "Name");
-    EXPECT_EQ(second->Left(), 30);     // values set before the name stay
+    EXPECT_EQ(second->Left(), 30); // values set before the name stay
     EXPECT_EQ(second->HelpContext(), 9);
     EXPECT_EQ(second->Maxlength(), 255); // the step after the name never ran
     EXPECT_EQ(p->TextCount(), 1);
@@ -240,7 +242,7 @@ TEST(QznImport, AFieldNameClashEndsOnlyThatField) {
 
 TEST(QznImport, PicturesAndBarcodesLoadTheirImages) {
     std::string bmp = TinyBmp(), emf = EmfPicture();
-    std::string wmf = WmfBuilder().Rec(0x041B, {10, 10, 0, 0}).Build();
+    std::string wmf = WmfBuilder().Placeable(0, 0, 10, 10, 96).Rec(0x041B, {10, 10, 0, 0}).Build();
     TKPEngine e;
     TKPPage *p = Import(e, QznFile()
                                .Add(QznImage(70, 1, 2, bmp))

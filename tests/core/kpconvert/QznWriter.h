@@ -11,8 +11,8 @@ namespace pressel::testing {
 class QznRecord {
 public:
     // A record of the given type and size (zero-filled) with tag and bounds set.
-    QznRecord(int32_t type, size_t size, int32_t tag = 0, int left = 0, int top = 0,
-              int width = 0, int height = 0)
+    QznRecord(int32_t type, size_t size, int32_t tag = 0, int left = 0, int top = 0, int width = 0,
+              int height = 0)
         : b_(size, '\0') {
         I32(8, type).I32(12, static_cast<int32_t>(size)).I32(16, tag);
         I16(20, left).I16(22, top).I16(24, width).I16(26, height);
@@ -92,8 +92,7 @@ private:
 
 // Record makers with the layouts of the format.
 inline QznRecord QznRectangle(int tag, int l, int t, int w, int h, int penStyle, int brushStyle,
-                              uint32_t brushColor, uint32_t penColor, int penWidth,
-                              int corner) {
+                              uint32_t brushColor, uint32_t penColor, int penWidth, int corner) {
     QznRecord r(20, 48, tag, l, t, w, h);
     r.U8(28, penStyle).U8(29, brushStyle).I32(30, brushColor).I32(34, penColor);
     r.U8(38, penWidth).I16(39, corner);
