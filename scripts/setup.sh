@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
-  libzint-dev libsodium-dev zlib1g-dev
+  libzint-dev libsodium-dev zlib1g-dev libuemf-dev
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei

@@ -1,6 +1,7 @@
 #include "kpclasses/FormFiles.h"
 
 #include "korvanstream/Errors.h"
+#include "kpconvert/StandardImporters.h"
 #include "text/CodePage.h"
 
 #include <map>
@@ -73,6 +74,8 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName) {
         return 0;
     }
     if (ext == ".qzn" || ext == ".emf" || ext == ".wmf") {
+        static const bool registered = (RegisterStandardImporters(), true);
+        (void)registered;
         auto it = Importers().find(ext);
         if (it == Importers().end())
             throw EKPConvertError("Opening " + ext + " files is not available in this build");
