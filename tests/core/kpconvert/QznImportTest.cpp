@@ -286,7 +286,11 @@ TEST(QznImport, AnImageThatCannotBeReadEndsTheImport) {
         TKPPage *p = e.Pages(0);
         EXPECT_EQ(p->TextCount(), 1) << c.what;
         EXPECT_EQ(p->LogoCount(), 1) << c.what; // created before its image was read
-        EXPECT_TRUE(p->Logos(0)->Picture()->Empty()) << c.what;
+        // A logo stays empty; a barcode keeps the bitmap its generator made.
+        std::string fresh;
+        if (p->Logos(0)->Is<TKPBarCode>())
+            fresh = TKPEngine().Pages(0)->AddBarCode()->Picture()->Data();
+        EXPECT_EQ(p->Logos(0)->Picture()->Data(), fresh) << c.what;
     }
 }
 
