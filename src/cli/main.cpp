@@ -1,6 +1,7 @@
 // pressel-cli: the headless face of Pressel.
 #include "Cli.h"
 
+#include "QtPlatform.h"
 #include "korvanstream/Errors.h"
 
 #include <clocale>
@@ -117,6 +118,9 @@ int main(int argc, char **argv) {
         if (name != c.name)
             continue;
         try {
+            // Real fonts measure autosized texts and paint pages; no display is needed.
+            if (name != "eval" && name != "split")
+                pressel::EnsureGuiApplication();
             return c.run(argc, argv);
         } catch (const UsageError &e) {
             Message(e.what());
