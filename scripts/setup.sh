@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libzint-dev libsodium-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
-  libjpeg-dev libgif-dev zbar-tools
+  libjpeg-dev libgif-dev zbar-tools qpdf poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
