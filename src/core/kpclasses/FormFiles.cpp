@@ -1,6 +1,7 @@
 #include "kpclasses/FormFiles.h"
 
 #include "korvanstream/Errors.h"
+#include "kpclasses/Exporters.h"
 #include "text/CodePage.h"
 
 #include <map>
@@ -96,6 +97,7 @@ int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPassword
 }
 
 int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
+    RegisterStandardExporters(); // built-in writers (.pdf, ...), registered on first use
     std::string ext = FileExtension(fileName);
     if (ext == ".kpb") {
         engine.Form()->SaveToFile(fileName);
