@@ -84,7 +84,7 @@ inline std::string Convert(pressel::TKPEngine &e) {
 }
 
 // Runs a command; its standard output, and the exit status through status.
-inline std::string Run(const std::string &cmd, int &status) {
+inline std::string RunTool(const std::string &cmd, int &status) {
     std::string out;
     FILE *f = popen(cmd.c_str(), "r");
     if (!f) {
@@ -102,7 +102,7 @@ inline std::string Run(const std::string &cmd, int &status) {
 
 inline bool HaveTool(const std::string &name) {
     int st;
-    Run("command -v " + name + " >/dev/null 2>&1", st);
+    RunTool("command -v " + name + " >/dev/null 2>&1", st);
     return st == 0;
 }
 
