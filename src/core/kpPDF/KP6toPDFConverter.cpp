@@ -13,7 +13,9 @@ namespace pressel {
 
 namespace {
 
-std::string Int(int64_t v) { return std::to_string(v); }
+std::string Int(int64_t v) {
+    return std::to_string(v);
+}
 
 // "a b c ... op" from integer operands.
 template <class... T> std::string Ops(const char *op, T... v) {
@@ -158,15 +160,16 @@ void TKP6toPDFConverter::WritePage(TKPPage *page) {
     int c = nextObject_;
     pageContentNumbers_.push_back(c);
     int firstImage = imageCount_ + 1;
-    std::string content = PageContent(page, firstImage);
+    TPageKinds kinds(*page);
+    std::string content = PageContent(kinds, firstImage);
     std::string packed = PdfDeflate(content);
     WriteStreamObject("<< /Length " + Int(packed.size()) + " /Filter /FlateDecode >>", packed);
 
-    int k = page->LogoCount();
+    int k = static_cast<int>(kinds.Logos.size());
     pageImageCounts_.push_back(k);
-    for (int i = 0; i < k; ++i) {
+    for (const TKPLogo *logo : kinds.Logos) {
         ++imageCount_;
-        WriteImage(*page->Logos(i), imageCount_);
+        WriteImage(*logo, imageCount_);
     }
 
     BeginObject();
@@ -197,14 +200,32 @@ void TKP6toPDFConverter::WritePage(TKPPage *page) {
     WriteLine("");
 }
 
-std::string TKP6toPDFConverter::PageContent(TKPPage *page, int firstImage) const {
+TPageKinds::TPageKinds(const TKPPage &page) {
+    // One pass over the children: the page's typed accessors search from the start.
+    for (int i = 0, n = page.ChildCount(); i < n; ++i) {
+        TKorvanStream *c = page.Child(i);
+        if (c->Is<TKPFrame>())
+            Frames.push_back(static_cast<TKPFrame *>(c));
+        else if (c->Is<TKPLine>())
+            Lines.push_back(static_cast<TKPLine *>(c));
+        else if (c->Is<TKPLogo>())
+            Logos.push_back(static_cast<TKPLogo *>(c));
+        else if (c->Is<TKPText>())
+            Texts.push_back(static_cast<TKPText *>(c));
+        else if (c->Is<TKPField>())
+            Fields.push_back(static_cast<TKPField *>(c));
+    }
+}
+
+std::string TKP6toPDFConverter::PageContent(const TPageKinds &page, int firstImage) const {
     const int64_t top = topLine_;
     std::string s;
+    s.reserve(4096);
     Line(s, "q");
     Line(s, PdfReal(scale_) + " 0 0 " + PdfReal(scale_) + " 0 0 cm");
 
-    for (int i = 0, n = page->FrameCount(); i < n; ++i) {
-        const TKPFrame &f = *page->Frames(i);
+    for (const TKPFrame *frame : page.Frames) {
+        const TKPFrame &f = *frame;
         int64_t L = f.Left(), T = f.Top(), W = f.Width(), H = f.Height();
         int64_t Tp = top - T, Bp = top - T - H, R = L + W;
         Line(s, PdfColor(f.PenColor(), "RG"));
@@ -241,8 +262,8 @@ std::string TKP6toPDFConverter::PageContent(TKPPage *page, int firstImage) const
 
     // The lines form one path, stroked whenever the pen changes.
     const TKPLine *prev = nullptr;
-    for (int i = 0, n = page->LineCount(); i < n; ++i) {
-        const TKPLine &l = *page->Lines(i);
+    for (const TKPLine *line : page.Lines) {
+        const TKPLine &l = *line;
         bool dc = !prev || l.PenColor() != prev->PenColor();
         bool dw = !prev || l.PenWidth() != prev->PenWidth();
         bool ds = !prev || l.PenStyle() != prev->PenStyle();
@@ -260,8 +281,8 @@ std::string TKP6toPDFConverter::PageContent(TKPPage *page, int firstImage) const
     }
     Line(s, "S");
 
-    for (int i = 0, n = page->LogoCount(); i < n; ++i) {
-        const TKPLogo &g = *page->Logos(i);
+    for (size_t i = 0; i < page.Logos.size(); ++i) {
+        const TKPLogo &g = *page.Logos[i];
         int64_t L = g.Left(), T = g.Top(), W = g.Width(), H = g.Height();
         // A picture without a graphic or without area shows nothing, as on paper.
         if (g.Picture().Empty() || W <= 0 || H <= 0)
@@ -274,8 +295,8 @@ std::string TKP6toPDFConverter::PageContent(TKPPage *page, int firstImage) const
 
     const double g = resolution_ / 72.0;
     const std::string gs = PdfReal(g);
-    for (int i = 0, n = page->TextCount(); i < n; ++i) {
-        const TKPText &t = *page->Texts(i);
+    for (const TKPText *text : page.Texts) {
+        const TKPText &t = *text;
         int64_t L = t.Left(), y = top - Ascent(t) - t.Top();
         Line(s, "BT");
         Line(s, PdfColor(t.FontColor(), "rg"));
@@ -285,15 +306,15 @@ std::string TKP6toPDFConverter::PageContent(TKPPage *page, int firstImage) const
         } else {
             double a = t.Angle() * std::numbers::pi / 180.0;
             double c = g * std::cos(a), sn = g * std::sin(a);
-            Line(s, PdfReal(c) + " " + PdfReal(sn) + " " + PdfReal(-sn) + " " + PdfReal(c) +
-                        " " + Int(L) + " " + Int(y) + " Tm");
+            Line(s, PdfReal(c) + " " + PdfReal(sn) + " " + PdfReal(-sn) + " " + PdfReal(c) + " " +
+                        Int(L) + " " + Int(y) + " Tm");
         }
         Line(s, PdfString(t.Text()) + " Tj");
         Line(s, "ET");
     }
 
-    for (int i = 0, n = page->FieldCount(); i < n; ++i) {
-        const TKPField &f = *page->Fields(i);
+    for (const TKPField *field : page.Fields) {
+        const TKPField &f = *field;
         int64_t L = f.Left(), T = f.Top(), H = f.Height();
         int64_t W = f.Autosize() ? pageWidth_ - 1 - L : f.Width();
         Line(s, "q");
@@ -308,8 +329,8 @@ std::string TKP6toPDFConverter::PageContent(TKPPage *page, int firstImage) const
             TStringList lines;
             lines.SetText(f.Data());
             for (int k = 0; k < lines.Count(); ++k) {
-                Line(s, gs + " 0 0 " + gs + " " + Int(L) + " " +
-                            Int(top - asc * (k + 1) - T - 1) + " Tm");
+                Line(s, gs + " 0 0 " + gs + " " + Int(L) + " " + Int(top - asc * (k + 1) - T - 1) +
+                            " Tm");
                 Line(s, PdfString(lines.Lines[k]) + " Tj");
             }
         } else {
@@ -338,8 +359,8 @@ void TKP6toPDFConverter::WriteImage(const TKPLogo &logo, int number) {
     const TPicture &pic = logo.Picture();
     int w = logo.Width(), h = logo.Height();
     ImageCache &c = imageCache_;
-    bool hit = c.data && c.w == w && c.h == h && c.cls == pic.GraphicClass() &&
-               c.bytes == pic.Data();
+    bool hit =
+        c.data && c.w == w && c.h == h && c.cls == pic.GraphicClass() && c.bytes == pic.Data();
     if (!hit) {
         TImageSize size;
         std::string rgb = PdfImageRgb(pic, w, h, kMaxImagePixels, size);

@@ -8,6 +8,16 @@
 
 namespace pressel {
 
+// The objects of a page by kind, each in the page's order.
+struct TPageKinds {
+    explicit TPageKinds(const TKPPage &page);
+    std::vector<TKPFrame *> Frames;
+    std::vector<TKPLine *> Lines;
+    std::vector<TKPLogo *> Logos; // barcodes included
+    std::vector<TKPText *> Texts;
+    std::vector<TKPField *> Fields;
+};
+
 class TKP6toPDFConverter {
 public:
     TKP6toPDFConverter();
@@ -42,7 +52,7 @@ private:
     void BeginObject();
     void WriteHeader();
     void WritePage(TKPPage *page);
-    std::string PageContent(TKPPage *page, int firstImage) const;
+    std::string PageContent(const TPageKinds &page, int firstImage) const;
     void WriteStreamObject(const std::string &dict, const std::string &data);
     void WriteImage(const TKPLogo &logo, int number);
     void Finish();

@@ -42,13 +42,26 @@ std::string PdfString(std::string_view text) {
     s += '(';
     for (char c : text) {
         switch (c) {
-        case '\\': s += "\\\\"; break;
-        case '(': s += "\\("; break;
-        case ')': s += "\\)"; break;
-        case '\r': s += "\\r"; break;
-        case '\n': s += "\\n"; break;
-        case '\t': s += "\\t"; break;
-        default: s += c;
+        case '\\':
+            s += "\\\\";
+            break;
+        case '(':
+            s += "\\(";
+            break;
+        case ')':
+            s += "\\)";
+            break;
+        case '\r':
+            s += "\\r";
+            break;
+        case '\n':
+            s += "\\n";
+            break;
+        case '\t':
+            s += "\\t";
+            break;
+        default:
+            s += c;
         }
     }
     s += ')';

@@ -13,8 +13,8 @@ using pdftest::RunTool;
 
 namespace {
 
-#define REQUIRE_TOOL(name)                                                                     \
-    if (!pdftest::HaveTool(name))                                                              \
+#define REQUIRE_TOOL(name)                                                                         \
+    if (!pdftest::HaveTool(name))                                                                  \
     GTEST_SKIP() << name " is not installed (scripts/setup.sh installs it)"
 
 TPicture Solid(int w, int h, TColor color) {
@@ -201,7 +201,8 @@ TEST(PdfReaders, TextLandsAtItsDesignPosition) {
         Box(f, c.x, c.y + c.ppi, 300, 40);
         auto words = Words(WritePdf(e, dir));
         double k = 72.0 / c.ppi;
-        for (auto [word, top] : {std::pair<const char *, int>{"PLACE", c.y}, {"FIELD", c.y + c.ppi}}) {
+        for (auto [word, top] :
+             {std::pair<const char *, int>{"PLACE", c.y}, {"FIELD", c.y + c.ppi}}) {
             ASSERT_TRUE(words.count(word)) << word;
             Word w = words[word];
             // The page's top line is its height - 1: design y 0 is one pixel below the edge.
@@ -224,7 +225,7 @@ TEST(PdfReaders, ShapesAndPicturesRenderWhereDesigned) {
     f->SetBrushStyle(bsSolid);
     f->SetBrushColor(0x0000FF); // red
     f->SetPenColor(0x0000FF);
-    Box(f, 96, 96, 96, 96);     // one inch square one inch from the corner
+    Box(f, 96, 96, 96, 96); // one inch square one inch from the corner
     TKPLogo *l = p->AddLogo();
     l->SetPicture(Solid(3, 3, 0xFF0000)); // blue
     Box(l, 384, 480, 192, 96);
@@ -235,10 +236,10 @@ TEST(PdfReaders, ShapesAndPicturesRenderWhereDesigned) {
     Ppm img((dir / "r.ppm").string());
     ASSERT_EQ(img.w, 612);
     ASSERT_EQ(img.h, 792);
-    EXPECT_EQ(img.At(120, 120), 0xFF0000u);                 // inside the frame
-    EXPECT_EQ(img.At(60, 60), 0xFFFFFFu);                   // outside it
+    EXPECT_EQ(img.At(120, 120), 0xFF0000u); // inside the frame
+    EXPECT_EQ(img.At(60, 60), 0xFFFFFFu);   // outside it
     EXPECT_EQ(img.At(200, 120), 0xFFFFFFu);
-    EXPECT_EQ(img.At(288 + 72, 360 + 36), 0x0000FFu);       // inside the picture
+    EXPECT_EQ(img.At(288 + 72, 360 + 36), 0x0000FFu); // inside the picture
     EXPECT_EQ(img.At(288 + 2, 360 + 2), 0x0000FFu);
     EXPECT_EQ(img.At(288 - 3, 360 + 36), 0xFFFFFFu);
     EXPECT_EQ(img.At(288 + 72, 360 + 72 + 3), 0xFFFFFFu);

@@ -42,7 +42,7 @@ TEST(PdfText, ColoursAreGreysOrRgbTriples) {
         {0x808080, "rg", "0.502 g"},
         {clBlack, "RG", "0.000 G"},
         {clWhite, "rg", "1.000 g"},
-        {0x0000FF, "RG", "1.000 0.000 0.000 RG"},  // red is the lowest byte
+        {0x0000FF, "RG", "1.000 0.000 0.000 RG"}, // red is the lowest byte
         {0xFF8000, "rg", "0.000 0.502 1.000 rg"},
         {int32_t(0x80000005), "rg", "0.020 0.000 0.000 rg"}, // system colours not resolved
     };

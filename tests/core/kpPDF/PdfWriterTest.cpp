@@ -60,15 +60,17 @@ TEST(PdfWriter, EmptyLetterFormLayout) {
                            "/Contents 8 0 R\r\n>>\r\nendobj\r\n");
     EXPECT_EQ(d.Object(10), "10 0 obj\r\n<<\r\n/Type /Pages\r\n/Count 1\r\n/Kids [ 9 0 R ]\r\n"
                             ">>\r\nendobj\r\n");
-    EXPECT_EQ(d.Object(11), "11 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 10 0 R\r\n>>\r\nendobj\r\n");
+    EXPECT_EQ(d.Object(11),
+              "11 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 10 0 R\r\n>>\r\nendobj\r\n");
     EXPECT_EQ(d.Object(12), "12 0 obj\r\n<<\r\n/CreationDate (D:20240101120000+08'00')\r\n"
                             "/Creator (Pressel)\r\n/Producer (Pressel)\r\n>>\r\nendobj\r\n");
     size_t x = d.bytes.find("xref\r\n");
     EXPECT_EQ(d.bytes.substr(x, 42), "xref\r\n0 13\r\n0000000000 65535 f\r\n0000000012");
     size_t t = d.bytes.find("trailer");
-    EXPECT_EQ(d.bytes.substr(t), "trailer\r\n<<\r\n/Size 13\r\n/Root 11 0 R\r\n/Info 12 0 R\r\n>>\r\n"
-                                 "startxref\r\n" +
-                                     std::to_string(x) + "\r\n%%EOF");
+    EXPECT_EQ(d.bytes.substr(t),
+              "trailer\r\n<<\r\n/Size 13\r\n/Root 11 0 R\r\n/Info 12 0 R\r\n>>\r\n"
+              "startxref\r\n" +
+                  std::to_string(x) + "\r\n%%EOF");
 }
 
 TEST(PdfWriter, InformationAndCommentsAreWritten) {
@@ -221,11 +223,12 @@ TEST(PdfWriter, TextPlacementAndRotation) {
     r->SetFontSize(10);
     r->SetAngle(90);
     r->SetText("R");
-    EXPECT_EQ(PageContent(e), kHead + "S\r\n"
-                                      "BT\r\n0.502 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 30 1004 Tm\r\n"
-                                      "(Hi \\(x\\)\\r\\n2) Tj\r\nET\r\n"
-                                      "BT\r\n0.000 g\r\n/F2 10 Tf\r\n"
-                                      "0.000 1.333 -1.333 0.000 30 1002 Tm\r\n(R) Tj\r\nET\r\nQ\r\n");
+    EXPECT_EQ(PageContent(e), kHead +
+                                  "S\r\n"
+                                  "BT\r\n0.502 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 30 1004 Tm\r\n"
+                                  "(Hi \\(x\\)\\r\\n2) Tj\r\nET\r\n"
+                                  "BT\r\n0.000 g\r\n/F2 10 Tf\r\n"
+                                  "0.000 1.333 -1.333 0.000 30 1002 Tm\r\n(R) Tj\r\nET\r\nQ\r\n");
 }
 
 TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
@@ -313,7 +316,7 @@ TEST(PdfWriter, PicturesBecomeNumberedRgbImages) {
     std::string rgb = d.Stream(9);
     ASSERT_EQ(rgb.size(), 100u * 50 * 3);
     auto px = [&](int x, int y) { return rgb.substr((size_t(y) * 100 + x) * 3, 3); };
-    EXPECT_EQ(px(0, 0), std::string("\xFF\x00\x00", 3));   // top row first
+    EXPECT_EQ(px(0, 0), std::string("\xFF\x00\x00", 3)); // top row first
     EXPECT_EQ(px(99, 0), std::string("\x00\xFF\x00", 3));
     EXPECT_EQ(px(0, 49), std::string("\x00\x00\xFF", 3));
     EXPECT_EQ(px(50, 25), std::string("\x80\x80\x80", 3)); // stretched by plain copies
