@@ -363,7 +363,7 @@ void TKP6toPDFConverter::WriteImage(const TKPLogo &logo, int number) {
         c.data && c.w == w && c.h == h && c.cls == pic.GraphicClass() && c.bytes == pic.Data();
     if (!hit) {
         TImageSize size;
-        std::string rgb = PdfImageRgb(pic, w, h, kMaxImagePixels, size);
+        std::string rgb = PdfImageRgb(pic, w, h, MaxImagePixels, size);
         c.data = &c;
         c.cls = pic.GraphicClass();
         c.bytes = pic.Data();

@@ -30,9 +30,11 @@ public:
     // Written as PDF comments after the header.
     std::vector<std::string> CommentLines;
 
-    // Builds the header, the fonts and all pages in memory. Throws EKPError "Maximum pages
-    // not set!" for a form without pages and "Invalid picture data" for a picture whose
-    // graphic cannot be read; nothing is written to any file then.
+    // Builds the header, the fonts and all pages in memory, each page at its own size at
+    // the form's PixelsPerInch. Throws EKPError "Maximum pages not set!" for a form without
+    // pages, "Page width is zero" (or "Page height is zero") for a page without area and
+    // "Invalid picture data" for a picture whose graphic cannot be read; nothing is
+    // written to any file then.
     void Convert(TKPEngine *engine);
     // Finishes the document and writes it through a temporary file renamed into place;
     // nothing happens unless Convert ran since the last save.
@@ -45,7 +47,7 @@ public:
 
     // Largest image a picture object is sampled into; bigger objects get a smaller image
     // stretched over the same box.
-    static constexpr int64_t kMaxImagePixels = int64_t(1) << 24;
+    int64_t MaxImagePixels = int64_t(1) << 24;
 
 private:
     void WriteLine(std::string_view s);

@@ -416,3 +416,21 @@ TEST(PdfWriter, SaveFormFileWritesPdfByExtension) {
     EXPECT_NE(d.Stream(8).find("(hello) Tj"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+
+TEST(PdfWriter, HugePictureBoxesAreSampledIntoABoundedImage) {
+    TKPEngine e;
+    TKPLogo *l = e.Pages(0)->AddLogo();
+    l->SetWidth(40000);
+    l->SetHeight(10000);
+    TBitmap32 one(1, 1, PixelFromColor(0x0000FF));
+    TPicture p;
+    p.SetGraphic("TBitmap", EncodeBmp(one, 24));
+    l->SetPicture(p);
+    TKP6toPDFConverter c;
+    c.MaxImagePixels = 40000;
+    c.Convert(&e);
+    Doc d(c.SaveToString());
+    EXPECT_NE(d.Object(9).find("/Width 400\r\n/Height 100\r\n"), std::string::npos);
+    EXPECT_EQ(d.Stream(9).size(), 400u * 100 * 3);
+    EXPECT_NE(d.Stream(8).find("40000 0 0 10000 0 -8945 cm"), std::string::npos);
+}
