@@ -2,6 +2,7 @@
 
 #include "korvanstream/Errors.h"
 #include "kpconvert/StandardImporters.h"
+#include "kpclasses/Exporters.h"
 #include "text/CodePage.h"
 
 #include <map>
@@ -99,6 +100,7 @@ int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPassword
 }
 
 int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
+    RegisterStandardExporters(); // built-in writers (.pdf, ...), registered on first use
     std::string ext = FileExtension(fileName);
     if (ext == ".kpb") {
         engine.Form()->SaveToFile(fileName);
