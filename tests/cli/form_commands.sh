@@ -26,7 +26,7 @@ check "unknown save extension writes binary" status 0 "$cli" convert "$tmp/a.kpt
 check "binary under another name" cmp -s "$tmp/a.kpb" "$tmp/c.dat"
 check "example converts" status 0 "$cli" convert "$root/examples/waybill/waybill.kpt" "$tmp/w.kpb"
 check "info json parses" bash -c "'$cli' info '$tmp/w.kpb' --json | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d[\"class\"]==\"TKPForm\"; p=d[\"children\"][7]; assert p[\"props\"][\"PaperSize\"]==\"kpCustomPaper\"; assert any(c[\"props\"].get(\"Text\")==\"张三\" for c in p[\"children\"])'"
-check "info measures autosized texts with real fonts" bash -c "'$cli' info '$tmp/w.kpb' --json | python3 -c 'import json,sys; d=json.load(sys.stdin); t=[c for c in d[\"children\"][7][\"children\"] if c[\"props\"].get(\"Text\")==\"张三\"][0][\"props\"]; assert t[\"Autosize\"] and 20 < t[\"Width\"] < 60 and t[\"Height\"] > 10, t'"
+check "info measures autosized texts with real fonts" bash -c "'$cli' info '$root/examples/invoice/invoice.kpt' --json | python3 -c 'import json,sys; d=json.load(sys.stdin); t=[c for c in d[\"children\"][7][\"children\"] if c[\"props\"].get(\"Text\")==\"客户:\"][0][\"props\"]; assert t[\"Autosize\"] and 25 < t[\"Width\"] < 60 and t[\"Height\"] > 10, t'"
 check "info text shows UTF-8 strings" bash -c "'$cli' info '$tmp/w.kpb' | grep -q \"Text = '张三'\""
 check "missing file fails with the message" status 1 "$cli" info "$tmp/none.kpt"
 check "message names the file" grep -q "pressel-cli: Cannot open file $tmp/none.kpt" "$tmp/err"
