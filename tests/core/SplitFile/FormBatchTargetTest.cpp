@@ -1,0 +1,55 @@
+#include "SplitFile/BatchRun.h"
+#include "SplitFile/FormBatchTarget.h"
+#include "SplitFile/LoopTimer.h"
+#include "kpclasses/FormFiles.h"
+#include "text/CodePage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace pressel;
+
+namespace {
+std::string Gbk(const char *utf8) { return CodePage::System().FromUtf8(utf8); }
+} // namespace
+
+TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
+    CodePage::SetSystem("936");
+    std::string ex = std::string(PRESSEL_FIXTURES) + "/../../examples/invoice/";
+    TKPEngine engine;
+    ASSERT_EQ(LoadFormFile(engine, ex + "invoice.kpt"), 0);
+    int printed = 0;
+    std::vector<std::string> firstCustomers;
+    TFormBatchTarget target(engine, [&] {
+        ++printed;
+        for (int k = 0; k < engine.Pages(0)->ChildCount(); ++k)
+            if (auto *t = dynamic_cast<TKPText *>(engine.Pages(0)->Child(k)))
+                if (t->ShowName() == Gbk("客户1"))
+                    firstCustomers.push_back(t->Text());
+    });
+    auto names = target.ObjectNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), Gbk("条码2")), 1);
+
+    char dir[] = "/tmp/pressel-batch-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    TLoopTimer timer;
+    TBatchRun run(target, timer);
+    run.OpenDataFile(ex + "invoice.txt");
+    run.OpenTemplate(ex + "invoice.sft");
+    run.SetLogFolder(dir);
+    run.SetStartRecord(1);
+    run.SetStopRecord(4); // the group starting at record 4 is the last one
+    run.Start(false);
+    timer.Drive(run);
+    EXPECT_EQ(run.LastResult().End, beDone);
+    EXPECT_EQ(printed, 2); // three records a page
+    ASSERT_EQ(firstCustomers.size(), 2u);
+    EXPECT_EQ(firstCustomers[0], Gbk("华北纸业有限公司"));
+    EXPECT_EQ(firstCustomers[1], Gbk("西部印务中心"));
+    for (int k = 0; k < engine.Pages(0)->ChildCount(); ++k)
+        if (auto *b = dynamic_cast<TKPBarCode *>(engine.Pages(0)->Child(k)))
+            if (b->ShowName() == Gbk("条码3"))
+                EXPECT_EQ(b->Text(), "NO20261221");
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
