@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
+  libreoffice-writer-nogui libreoffice-draw-nogui imagemagick poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

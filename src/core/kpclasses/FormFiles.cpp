@@ -1,6 +1,7 @@
 #include "kpclasses/FormFiles.h"
 
 #include "korvanstream/Errors.h"
+#include "kpclasses/ImageExports.h"
 #include "kpconvert/StandardImporters.h"
 #include "text/CodePage.h"
 
@@ -114,6 +115,8 @@ int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
         throw EKPConvertError("JPG not enabled");
     } else if (ext == ".emf" || ext == ".wmf" || ext == ".bmp" || ext == ".gif" ||
                ext == ".rtf" || ext == ".pdf") {
+        static const bool registered = (RegisterImageExporters(), true);
+        (void)registered;
         auto it = Exporters().find(ext);
         if (it == Exporters().end())
             throw EKPConvertError("Saving as " + ext + " is not available in this build");
