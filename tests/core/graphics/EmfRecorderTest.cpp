@@ -54,8 +54,8 @@ TEST_F(EmfRecorderTest, ShapesCarryThePenAndBrushInForce) {
     rec.Rectangle({9, 9, 9, 20}); // empty: nothing
     MetafileTrace t = Trace();
     std::vector<std::string> want = {
-        "rect 10,10,50,30 pen=pen(1/1/FF0000) brush=brush(0/00FF00/0)",
-        "roundrect 0,0,40,40 corner 8,6 pen=pen(1/1/FF0000) brush=brush(2/00FF00/4)",
+        "rect 10,10,50,30 pen=pen(1/1/0000FF) brush=brush(0/00FF00/0)",
+        "roundrect 0,0,40,40 corner 8,6 pen=pen(1/1/0000FF) brush=brush(2/00FF00/4)",
         "ellipse 5,5,25,15 pen=pen(5/0/000000) brush=brush(2/00FF00/4)",
     };
     EXPECT_EQ(t.Lines, want);
@@ -121,9 +121,9 @@ TEST_F(EmfRecorderTest, FontsKeepFaceStyleAndEscapement) {
     MetafileTrace t = Trace();
     ASSERT_EQ(t.Lines.size(), 2u);
     EXPECT_EQ(t.Lines[0],
-              "text 10,20 'Hi' dx=5,5 font=font(Arial/-10/esc450/w700/i1) color=332211 align=0");
+              "text 10,20 'Hi' dx=5,5 font=font(Arial/-10/esc450/w700/i1) color=112233 align=0");
     EXPECT_EQ(t.Lines[1], "text 100,20 'ab' dx=5,5 font=font(\xE5\xAE\x8B\xE4\xBD\x93/-10/esc0/"
-                          "w400/i0) color=332211 align=2");
+                          "w400/i0) color=112233 align=2");
 }
 
 TEST_F(EmfRecorderTest, TextAdvancesFollowTheMeasuringCanvasAndJustification) {
@@ -173,7 +173,7 @@ TEST_F(EmfRecorderTest, ObjectsChangedInsideAClipOutliveItsRestore) {
         "rect 0,0,10,10 pen=pen(0/1/000000) brush=brush(1/000000/0)",
         "save",
         "clip 5,5,50,50",
-        "rect 0,0,20,20 pen=pen(0/1/FF0000) brush=brush(1/000000/0)",
+        "rect 0,0,20,20 pen=pen(0/1/0000FF) brush=brush(1/000000/0)",
         "restore",
         "save",
         "clip 0,0,30,30",

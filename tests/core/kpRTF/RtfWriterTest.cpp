@@ -54,6 +54,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string File(const std::string &name) const { return (dir / name).string(); }
+    static void Size(TKPPage *p, int32_t w, int32_t h) {
+        p->SetPaperSize(kpCustomPaper);
+        p->SetWidth(w);
+        p->SetHeight(h);
+    }
     fs::path dir;
 };
 
@@ -66,14 +71,13 @@ TEST(RtfHexTest, SixtyFourBytesALineAndNoBreakAfterAPartialLine) {
     EXPECT_EQ(hex.substr(0, 8), "00070E15");
     EXPECT_EQ(hex.substr(128, 2), "\r\n");
     EXPECT_EQ(hex.substr(258, 2), "\r\n");
-    EXPECT_EQ(hex.substr(260), "7E85");
+    EXPECT_EQ(hex.substr(260), "8087");
     EXPECT_EQ(RtfHex(std::string(64, '\xAB')).substr(126), "AB\r\n");
     EXPECT_EQ(RtfHex(""), "");
 }
 
 TEST_F(ExportTest, PictureGroupsHoldTheMetafileAndItsWindowsFallback) {
-    page->SetWidth(400);
-    page->SetHeight(200);
+    Size(page, 400, 200);
     Text("Total");
     std::string emf = PageMetafile(*page);
     std::string pict = RtfPicture(emf);
@@ -132,7 +136,7 @@ TEST_F(ExportTest, ExportsPaintTheViewMode) {
 
 TEST_F(ExportTest, PictureFilesOfTheFirstPage) {
     Text("First");
-    engine.AddPage()->SetWidth(100);
+    Size(engine.AddPage(), 100, 50);
     for (const char *ext : {".emf", ".wmf", ".bmp", ".gif"})
         ASSERT_EQ(SaveFormFile(engine, File(std::string("p") + ext)), 0) << ext;
     std::string emf = ReadFileBytes(File("p.emf"));
@@ -165,7 +169,7 @@ TEST_F(ExportTest, JpegIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ExportTest, PageWidthZeroWritesNothingAndKeepsTheOldFile) {
-    engine.AddPage()->SetWidth(0); // the second page cannot be painted
+    Size(engine.AddPage(), 0, 50); // the second page cannot be painted
     WriteFileAtomic(File("old.rtf"), "old");
     for (const char *name : {"old.rtf", "new.rtf"}) {
         try {
@@ -177,7 +181,7 @@ TEST_F(ExportTest, PageWidthZeroWritesNothingAndKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadFileBytes(File("old.rtf")), "old");
     EXPECT_FALSE(fs::exists(File("new.rtf")));
-    page->SetWidth(0);
+    Size(page, 0, 50);
     for (const char *ext : {".emf", ".wmf", ".bmp", ".gif"}) {
         EXPECT_THROW(SaveFormFile(engine, File(std::string("z") + ext)), EKPError) << ext;
         EXPECT_FALSE(fs::exists(File(std::string("z") + ext))) << ext;
