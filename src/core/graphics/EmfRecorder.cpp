@@ -141,8 +141,8 @@ std::string PackedDib(const TBitmap32 &b, uint32_t &infoSize) {
 } // namespace
 
 struct TEmfRecorder::Glyphs {
-    std::string Utf16;           // UTF-16LE code units
-    std::vector<uint32_t> Dx;    // advance after each code unit (two's complement)
+    std::string Utf16;        // UTF-16LE code units
+    std::vector<uint32_t> Dx; // advance after each code unit (two's complement)
     int64_t Total = 0;
 };
 
@@ -210,8 +210,8 @@ bool TEmfRecorder::ApplyPen() {
     if (Pen.Style == psClear || Pen.Color == clNone) {
         if (!nullPen_) {
             nullPen_ = NewHandle();
-            writer_.Append(U_EMRCREATEPEN_set(
-                nullPen_, logpen_set(U_PS_NULL, U_POINT{0, 0}, EmfColor(0))));
+            writer_.Append(
+                U_EMRCREATEPEN_set(nullPen_, logpen_set(U_PS_NULL, U_POINT{0, 0}, EmfColor(0))));
         }
         Select(nullPen_, &DcState::Pen);
         return false;
@@ -237,8 +237,8 @@ bool TEmfRecorder::ApplyBrush() {
     if (Brush.Style == bsClear || Brush.Color == clNone) {
         if (!nullBrush_) {
             nullBrush_ = NewHandle();
-            writer_.Append(U_EMRCREATEBRUSHINDIRECT_set(
-                nullBrush_, logbrush_set(U_BS_NULL, EmfColor(0), 0)));
+            writer_.Append(
+                U_EMRCREATEBRUSHINDIRECT_set(nullBrush_, logbrush_set(U_BS_NULL, EmfColor(0), 0)));
         }
         Select(nullBrush_, &DcState::Brush);
         return false;

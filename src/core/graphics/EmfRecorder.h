@@ -72,8 +72,8 @@ private:
     DcState dc_;
     std::vector<DcState> saved_;
     bool clipActive_ = false;
-    std::vector<bool> used_;            // handle table: index 0 is never used
-    std::vector<uint32_t> deferred_;    // replaced objects a saved state may still select
+    std::vector<bool> used_;         // handle table: index 0 is never used
+    std::vector<uint32_t> deferred_; // replaced objects a saved state may still select
     uint32_t penHandle_ = 0, brushHandle_ = 0, fontHandle_ = 0;
     uint32_t nullPen_ = 0, nullBrush_ = 0;
     std::optional<TCanvasPen> penMade_;

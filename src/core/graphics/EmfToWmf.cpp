@@ -89,7 +89,8 @@ uint8_t SystemCharset() {
 
 class WmfBuilder {
 public:
-    void Record(uint16_t function, std::initializer_list<int32_t> words, std::string_view bytes = {}) {
+    void Record(uint16_t function, std::initializer_list<int32_t> words,
+                std::string_view bytes = {}) {
         std::string params;
         for (int32_t w : words)
             Put16(params, uint16_t(w));

@@ -77,7 +77,8 @@ TIndexedImage MedianCut(const TBitmap32 &b) {
         Box *pick = nullptr;
         for (Box &box : boxes)
             if (box.End - box.Begin > 1 && box.Length > 0 &&
-                (!pick || box.Pixels * uint64_t(box.Length) > pick->Pixels * uint64_t(pick->Length)))
+                (!pick ||
+                 box.Pixels * uint64_t(box.Length) > pick->Pixels * uint64_t(pick->Length)))
                 pick = &box;
         if (!pick)
             break;
@@ -143,8 +144,8 @@ TIndexedImage MedianCut(const TBitmap32 &b) {
 }
 
 int WriteToString(GifFileType *gif, const GifByteType *data, int length) {
-    static_cast<std::string *>(gif->UserData)->append(reinterpret_cast<const char *>(data),
-                                                       size_t(length));
+    static_cast<std::string *>(gif->UserData)
+        ->append(reinterpret_cast<const char *>(data), size_t(length));
     return length;
 }
 
@@ -205,9 +206,9 @@ std::string EncodeGif(const TBitmap32 &bitmap) {
         GifFreeMapObject(map);
         Fail(GifErrorString(error) ? GifErrorString(error) : "cannot start");
     }
-    bool ok = EGifPutScreenDesc(gif, bitmap.Width(), bitmap.Height(), bits, 0, map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, bitmap.Width(), bitmap.Height(), false, nullptr) ==
-                  GIF_OK;
+    bool ok =
+        EGifPutScreenDesc(gif, bitmap.Width(), bitmap.Height(), bits, 0, map) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, bitmap.Width(), bitmap.Height(), false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < bitmap.Height(); ++y)
         ok = EGifPutLine(gif, image.Pixels.data() + size_t(y) * bitmap.Width(), bitmap.Width()) ==
              GIF_OK;

@@ -1,8 +1,8 @@
 #include "kpRTF/RtfWriter.h"
 
+#include "graphics/Bytes.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/EmfToWmf.h"
-#include "graphics/Bytes.h"
 #include "kpclasses/ImageExports.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"
@@ -18,9 +18,8 @@ constexpr size_t kPlaceableSize = 22;
 constexpr size_t kBytesPerLine = 64;
 
 std::string PictHead(int32_t mmw, int32_t mmh) {
-    return "{\\pict\\picscalex" + std::to_string(kScale) + "\\picscaley" +
-           std::to_string(kScale) + "\\picw" + std::to_string(mmw) + "\\pich" +
-           std::to_string(mmh);
+    return "{\\pict\\picscalex" + std::to_string(kScale) + "\\picscaley" + std::to_string(kScale) +
+           "\\picw" + std::to_string(mmw) + "\\pich" + std::to_string(mmh);
 }
 
 } // namespace
@@ -56,9 +55,11 @@ std::string RtfPicture(std::string_view emf) {
         w = bytes::I16(wmf, 10) - bytes::I16(wmf, 6);
         ht = bytes::I16(wmf, 12) - bytes::I16(wmf, 8);
     }
-    auto goal = [u](int v) { return u ? std::to_string(int64_t(std::trunc(double(v) / u * 1440))) : "0"; };
-    out += "{\\nonshppict" + PictHead(mmw, mmh) + "\\picwgoal" + goal(w) + "\\pichgoal" +
-           goal(ht) + "\\wmetafile8\r\n";
+    auto goal = [u](int v) {
+        return u ? std::to_string(int64_t(std::trunc(double(v) / u * 1440))) : "0";
+    };
+    out += "{\\nonshppict" + PictHead(mmw, mmh) + "\\picwgoal" + goal(w) + "\\pichgoal" + goal(ht) +
+           "\\wmetafile8\r\n";
     if (wmf.size() > kPlaceableSize)
         out += RtfHex(std::string_view(wmf).substr(kPlaceableSize));
     out += "}}\r\n";
@@ -69,8 +70,8 @@ void ExportRtf(TKPEngine &engine, const std::string &fileName) {
     std::string d;
     for (int i = 0; i < engine.PageCount(); ++i) {
         std::string picture = RtfPicture(PageMetafile(*engine.Pages(i)));
-        if (d.size() > 5 && AsciiLower(std::string_view(d).substr(0, 6)).find("{\\rtf1") !=
-                                std::string::npos) {
+        if (d.size() > 5 &&
+            AsciiLower(std::string_view(d).substr(0, 6)).find("{\\rtf1") != std::string::npos) {
             while (!d.empty() && (d.back() == '\r' || d.back() == '\n'))
                 d.pop_back();
             if (!d.empty())

@@ -1,8 +1,8 @@
 // The metafile recorder: what a canvas call becomes in the enhanced metafile, checked by
 // playing the records back (object life cycle, clipping, text advances, bitmaps).
+#include "graphics/EmfRecorder.h"
 #include "../kpRTF/MetafileTrace.h"
 #include "../paint/FakeCanvas.h"
-#include "graphics/EmfRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_F(EmfRecorderTest, ShapesCarryThePenAndBrushInForce) {
     rec.Pen.Style = psClear;
     rec.Ellipse({5, 5, 25, 15});
     rec.Brush.Style = bsClear;
-    rec.Ellipse({1, 1, 2, 2}); // neither pen nor brush: nothing
+    rec.Ellipse({1, 1, 2, 2});    // neither pen nor brush: nothing
     rec.Rectangle({9, 9, 9, 20}); // empty: nothing
     MetafileTrace t = Trace();
     std::vector<std::string> want = {
@@ -144,9 +144,9 @@ TEST_F(EmfRecorderTest, TextAdvancesFollowTheMeasuringCanvasAndJustification) {
 }
 
 TEST_F(EmfRecorderTest, ClippedTextClipsTheDeviceOnlyWhenItOverflows) {
-    rec.TextRect({0, 0, 100, 20}, 2, 2, "fits");        // 20 wide, 10 high
-    rec.TextRect({0, 0, 30, 20}, 2, 2, "overflowing");  // 55 wide
-    rec.TextRect({0, 0, 0, 20}, 2, 2, "nothing");       // empty clip
+    rec.TextRect({0, 0, 100, 20}, 2, 2, "fits");       // 20 wide, 10 high
+    rec.TextRect({0, 0, 30, 20}, 2, 2, "overflowing"); // 55 wide
+    rec.TextRect({0, 0, 0, 20}, 2, 2, "nothing");      // empty clip
     MetafileTrace t = Trace();
     ASSERT_EQ(t.Lines.size(), 5u);
     EXPECT_NE(t.Lines[0].find("'fits' dx=5,5,5,5 clipped 0,0,100,20"), std::string::npos);
@@ -168,7 +168,7 @@ TEST_F(EmfRecorderTest, ObjectsChangedInsideAClipOutliveItsRestore) {
     rec.Rectangle({0, 0, 30, 30});
     rec.ResetClip();
     rec.Rectangle({0, 0, 40, 40}); // still the green pen after the restore
-    MetafileTrace t = Trace();      // the trace fails on a deleted selected object
+    MetafileTrace t = Trace();     // the trace fails on a deleted selected object
     std::vector<std::string> want = {
         "rect 0,0,10,10 pen=pen(0/1/000000) brush=brush(1/000000/0)",
         "save",

@@ -67,7 +67,8 @@ TEST(GifEncodeTest, ManyColoursAreReducedToCloseOnes) {
     TBitmap32 b(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            b.SetPixel(x, y, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t((x + y) / 2));
+            b.SetPixel(x, y,
+                       0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t((x + y) / 2));
     TIndexedImage reduced = ReduceColors(b);
     EXPECT_EQ(reduced.Palette.size(), 256u);
     int w = 0, h = 0;

@@ -69,8 +69,8 @@ inline MetafileTrace TraceMetafile(std::string_view emf) {
                                  std::to_string(*r.I32(16)) + "/" + Hex6(*r.U32(24)) + ")";
             break;
         case U_EMR_CREATEBRUSHINDIRECT:
-            objects[*r.U32(8)] = "brush(" + std::to_string(*r.U32(12)) + "/" +
-                                 Hex6(*r.U32(16)) + "/" + std::to_string(*r.U32(20)) + ")";
+            objects[*r.U32(8)] = "brush(" + std::to_string(*r.U32(12)) + "/" + Hex6(*r.U32(16)) +
+                                 "/" + std::to_string(*r.U32(20)) + ")";
             break;
         case U_EMR_EXTCREATEFONTINDIRECTW: {
             size_t n = 0;
@@ -135,7 +135,8 @@ inline MetafileTrace TraceMetafile(std::string_view emf) {
                                     std::to_string(*r.I32(24)) + "," + std::to_string(*r.I32(28))));
             break;
         case U_EMR_MOVETOEX:
-            t.Lines.push_back("moveto " + std::to_string(*r.I32(8)) + "," + std::to_string(*r.I32(12)));
+            t.Lines.push_back("moveto " + std::to_string(*r.I32(8)) + "," +
+                              std::to_string(*r.I32(12)));
             break;
         case U_EMR_LINETO:
             t.Lines.push_back("lineto " + std::to_string(*r.I32(8)) + "," +
@@ -185,10 +186,10 @@ inline MetafileTrace TraceMetafile(std::string_view emf) {
         }
         case U_EMR_STRETCHDIBITS:
             t.Lines.push_back("dib " + std::to_string(*r.I32(24)) + "," +
-                              std::to_string(*r.I32(28)) + " " + std::to_string(*r.I32(72)) +
-                              "x" + std::to_string(*r.I32(76)) + " from " +
-                              std::to_string(*r.I32(40)) + "x" + std::to_string(*r.I32(44)) +
-                              " bits " + std::to_string(*r.U16(*r.U32(48) + 14)));
+                              std::to_string(*r.I32(28)) + " " + std::to_string(*r.I32(72)) + "x" +
+                              std::to_string(*r.I32(76)) + " from " + std::to_string(*r.I32(40)) +
+                              "x" + std::to_string(*r.I32(44)) + " bits " +
+                              std::to_string(*r.U16(*r.U32(48) + 14)));
             break;
         default:
             break;

@@ -1,12 +1,12 @@
 // The RTF export and the picture exports through the save dispatch: document layout,
 // picture groups, the pages painted in the plain view mode, and failures that leave no
 // file behind.
+#include "kpRTF/RtfWriter.h"
 #include "../paint/PaintFixture.h"
 #include "MetafileTrace.h"
 #include "graphics/Bytes.h"
 #include "graphics/EmfToWmf.h"
 #include "korvanstream/Errors.h"
-#include "kpRTF/RtfWriter.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/ImageExports.h"
 #include "text/StringList.h"
@@ -82,8 +82,9 @@ TEST_F(ExportTest, PictureGroupsHoldTheMetafileAndItsWindowsFallback) {
     std::string emf = PageMetafile(*page);
     std::string pict = RtfPicture(emf);
     std::smatch m;
-    std::regex shape(R"(^\{\\\*\\shppict\{\\pict\\picscalex70\\picscaley70\\picw10583\\pich5292\\emfblip\r\n([0-9A-F\r\n]*)\}\}\r\n)"
-                     R"(\{\\nonshppict\{\\pict\\picscalex70\\picscaley70\\picw10583\\pich5292\\picwgoal6000\\pichgoal3000\\wmetafile8\r\n([0-9A-F\r\n]*)\}\}\r\n$)");
+    std::regex shape(
+        R"(^\{\\\*\\shppict\{\\pict\\picscalex70\\picscaley70\\picw10583\\pich5292\\emfblip\r\n([0-9A-F\r\n]*)\}\}\r\n)"
+        R"(\{\\nonshppict\{\\pict\\picscalex70\\picscaley70\\picw10583\\pich5292\\picwgoal6000\\pichgoal3000\\wmetafile8\r\n([0-9A-F\r\n]*)\}\}\r\n$)");
     ASSERT_TRUE(std::regex_match(pict, m, shape)) << pict.substr(0, 300);
     EXPECT_EQ(Unhex(m[1].str()), emf);
     EXPECT_EQ(Unhex(m[2].str()), ConvertEmfToWmf(emf).substr(22));
