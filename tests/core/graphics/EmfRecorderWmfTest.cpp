@@ -113,6 +113,18 @@ TEST(EmfToWmfTest, DamagedRecordsAreLeftOut) {
     for (size_t at = 100; at + 4 < spoiled.size(); at += 37)
         spoiled[at] = '\xFF';
     EXPECT_FALSE(ConvertEmfToWmf(spoiled).empty());
+    // Random damage after the header: counts, offsets and sizes all get hit.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string d = emf;
+        for (int k = 0; k < 8; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            d[108 + (seed >> 8) % (d.size() - 108)] = char(seed >> 24);
+        }
+        std::string wmf = ConvertEmfToWmf(d);
+        ASSERT_GE(wmf.size(), 40u);
+        EXPECT_EQ(U32(wmf, 28) * 2, wmf.size() - 22);
+    }
 }
 
 } // namespace
