@@ -8,6 +8,7 @@ PACKAGES=(
   libjpeg-dev libgif-dev zbar-tools
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
   qpdf poppler-utils
+  libreoffice-writer-nogui libreoffice-draw-nogui imagemagick
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

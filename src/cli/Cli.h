@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace pressel {
+class TKPEngine;
+}
+
 namespace pressel::cli {
 
 constexpr int kExitOk = 0;
@@ -31,6 +35,10 @@ struct Args {
     std::string Get(const std::string &name, const std::string &def = "") const;
     int GetInt(const std::string &name, int def) const;
 };
+
+// SaveFormFile, with the platform's canvases set up first for the formats that paint
+// pages (pictures, RTF).
+void SaveForm(TKPEngine &engine, const std::string &fileName);
 
 // Prints "pressel-cli: MESSAGE" to stderr.
 void Message(const std::string &text);

@@ -1,6 +1,7 @@
 // new, convert and info: forms in and out by extension.
 #include "Cli.h"
 
+#include "QtPlatform.h"
 #include "korvanstream/Describe.h"
 #include "kpclasses/FormFiles.h"
 
@@ -36,6 +37,13 @@ void Load(TKPEngine &engine, const std::string &in, const Args &a, bool forEditi
 }
 } // namespace
 
+void SaveForm(TKPEngine &engine, const std::string &fileName) {
+    std::string ext = FileExtension(fileName);
+    if (ext == ".emf" || ext == ".wmf" || ext == ".bmp" || ext == ".gif" || ext == ".rtf")
+        EnsureGuiApplication();
+    SaveFormFile(engine, fileName);
+}
+
 int CmdNew(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2, {}, {});
     if (a.help) {
@@ -46,7 +54,7 @@ int CmdNew(int argc, char **argv) {
     NeedPositional(a, 1);
     TKPEngine engine;
     engine.NewForm();
-    SaveFormFile(engine, a.positional[0]);
+    SaveForm(engine, a.positional[0]);
     return kExitOk;
 }
 
@@ -61,7 +69,7 @@ int CmdConvert(int argc, char **argv) {
     NeedPositional(a, 2);
     TKPEngine engine;
     Load(engine, a.positional[0], a, true);
-    SaveFormFile(engine, a.positional[1]);
+    SaveForm(engine, a.positional[1]);
     return kExitOk;
 }
 

@@ -58,7 +58,7 @@ int CmdFill(int argc, char **argv) {
     data.LoadFromFile(a.positional[1]);
     engine.LoadFieldData(data);
     engine.CalculateExpressions();
-    SaveFormFile(engine, a.positional[2]);
+    SaveForm(engine, a.positional[2]);
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "kpPDF/KP6toPDFConverter.h"
 #include "kpPDF/PdfText.h"
 #include "kpclasses/FormFiles.h"
+#include "kpclasses/ImageExports.h"
 
 #include <mutex>
 
@@ -17,6 +18,7 @@ void RegisterStandardExporters() {
             pdf.Convert(&engine);
             pdf.SaveToFile(fileName);
         });
+        RegisterImageExporters(); // .emf, .wmf, .bmp, .gif, .rtf
     });
 }
 
