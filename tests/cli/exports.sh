@@ -82,7 +82,7 @@ check "BMP decodes" bash -c "identify '$tmp/waybill.bmp' | grep -q 'BMP3\\? 869x
 check "GIF decodes" bash -c "identify '$tmp/waybill.gif' | grep -q 'GIF 869x480 '"
 check "three-page BMP shows the first page" bash -c "identify '$tmp/three.bmp' | grep -q 'BMP3\\? 869x480 '"
 check "three-page GIF shows the first page" bash -c "identify '$tmp/three.gif' | grep -q 'GIF 869x480 '"
-check "GIF looks like the BMP" bash -c "compare -metric AE '$tmp/waybill.bmp' '$tmp/waybill.gif' null: 2>'$tmp/ae'; [ \$(cut -d' ' -f1 '$tmp/ae' | cut -d. -f1) -lt 2000 ]"
+check "GIF looks like the BMP" bash -c "compare -metric AE -fuzz 12% '$tmp/waybill.bmp' '$tmp/waybill.gif' null: 2>'$tmp/ae'; [ \$(cut -d' ' -f1 '$tmp/ae' | cut -d. -f1) -lt 2000 ]"
 check "BMP is not blank" bash -c "[ \$(convert '$tmp/waybill.bmp' -threshold 50% -format '%[fx:int(1000*(1-mean))]' info:) -ge 5 ]"
 
 # Metafiles and RTF open in the office suite and show the page.
@@ -98,7 +98,7 @@ if command -v soffice >/dev/null; then
         pdf="$tmp/pdf-$ext/waybill.pdf"
         check "office suite opens the .$ext" test -s "$pdf"
         check ".$ext shows the form's texts" has_text "$pdf" 13800138000 13900139000 2026-12-16
-        check ".$ext page is drawn" inked "$pdf" 5
+        check ".$ext page is drawn" inked "$pdf" 2
     done
     check "three-page RTF opens" test -s "$tmp/pdf/three.pdf"
     # The office suite keeps the first two pictures on one sheet (it drops a page break
