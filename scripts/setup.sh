@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
+  libcups2-dev poppler-utils qpdf cups cups-client printer-driver-cups-pdf
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
