@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the forms the print tests use, from the text form of a new form (argv[1]) into
 the folder argv[2]: two.kpt (A4 portrait, then A5 landscape), same.kpt (two A4 pages),
-cn.kpt (Chinese text in a field), frames.kpt (frames at known places on A4)."""
+cn.kpt (Chinese text in a field), frames.kpt (frames at known places on A4 and A5
+landscape), broken.kpt (a second page of width 0, which cannot be painted)."""
 import sys
 
 base = open(sys.argv[1], 'rb').read().decode('ascii')
@@ -17,10 +18,12 @@ def obj(kind, **props):
     return '\r\n'.join(lines) + '\r\n'
 
 
-def page(name, paper, landscape=False, body=''):
+def page(name, paper, landscape=False, body='', size=None):
     p = "  object TKPPage\r\n    PageName = '%s'\r\n    PaperSize = %s\r\n" % (name, paper)
     if landscape:
         p += '    Orientation = kpLandscape\r\n'
+    if size:
+        p += '    Width = %d\r\n    Height = %d\r\n' % size
     return p + '    PrinterOffsetX = 0\r\n    PrinterOffsetY = 0\r\n' + body + '  end\r\n'
 
 
@@ -38,7 +41,11 @@ form('same.kpt', [page('One', 'kpA4', body=label), page('Two', 'kpA4', body=fiel
 form('cn.kpt', [page('One', 'kpA4', body=obj(
     'TKPField', FieldName="'city'", TabOrder='0', Data="'上海市浦东新区'", Left='96',
     Top='96', Width='400', FontName="'宋体'", FontHeight='-16'))], 'gbk')
-frames = ''.join(obj('TKPFrame', Left=str(x), Top=str(y), Width='60', Height='40')
-                 for x, y in ((96, 96), (301, 517), (480, 960)))
-form('frames.kpt', [page('One', 'kpA4', body=frames),
-                    page('Two', 'kpA5', True, body=frames.replace("'960'", "'500'"))])
+def frames(*spots):
+    return ''.join(obj('TKPFrame', Left=str(x), Top=str(y), Width='60', Height='40')
+                   for x, y in spots)
+
+
+form('frames.kpt', [page('One', 'kpA4', body=frames((96, 96), (301, 517), (480, 960))),
+                    page('Two', 'kpA5', True, body=frames((96, 96), (301, 517), (480, 500)))])
+form('broken.kpt', [page('One', 'kpA4', body=label), page('Two', 'kpCustomPaper', size=(0, 500))])

@@ -45,8 +45,12 @@ void NormalizeRange(int count, int &from, int &to) {
 
 } // namespace
 
-TPrinterBackend *TPrinterBackend::Current() { return gBackend; }
-void TPrinterBackend::Install(TPrinterBackend *backend) { gBackend = backend; }
+TPrinterBackend *TPrinterBackend::Current() {
+    return gBackend;
+}
+void TPrinterBackend::Install(TPrinterBackend *backend) {
+    gBackend = backend;
+}
 
 std::string EPrintError::Describe() const {
     return reason_.empty() ? std::string(what()) : std::string(what()) + ": " + reason_;
@@ -128,19 +132,21 @@ bool ReinitPrinter(TPrinterBackend &printer, TKPPage *page) {
         else
             printer.EndDoc();
         if (InitPrinter(printer, page)) {
-            if (state.ResetInPlace) {
+            if (state.ResetInPlace && printer.Printing()) {
                 printer.NewPage();
                 printer.RefreshCanvas();
             } else {
-                // The printer took only the page end above; the open document is finished
-                // before the next one starts with the new settings.
+                // A new document: either the printer refused the new settings in place
+                // (the open document, of which only the page was ended, is finished
+                // first), or the document was ended above and the settings were taken
+                // outside a document, where they always are.
                 if (printer.Printing())
                     printer.EndDoc();
                 printer.BeginDoc();
             }
             return true;
         }
-        if (state.ResetInPlace) {
+        if (state.ResetInPlace && printer.Printing()) {
             printer.NewPage();
             printer.Abort();
         }
@@ -150,8 +156,7 @@ bool ReinitPrinter(TPrinterBackend &printer, TKPPage *page) {
     }
 }
 
-void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool first,
-               bool last) {
+void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool first, bool last) {
     try {
         if (first) {
             if (!InitPrinter(printer, page)) {
@@ -165,7 +170,8 @@ void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool 
         }
         const TPrinterGeometry &g = LastPrinterGeometry();
         TRect r = PrintTargetRect(*page, printer.PrintableSize(), g);
-        page->PaintPage(printer.Canvas(), r, engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint);
+        page->PaintPage(printer.Canvas(), r,
+                        engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint);
         if (last)
             printer.EndDoc();
     } catch (const std::exception &e) {
@@ -197,7 +203,9 @@ void TKPEngine::PrintRange(int from, int to) {
     pressel::PrintRange(*this, *printer, from, to);
 }
 
-void TKPEngine::Print() { PrintRange(1, PreviewPageCount()); }
+void TKPEngine::Print() {
+    PrintRange(1, PreviewPageCount());
+}
 
 bool TKPEngine::PrintDialog(int from, int to) {
     const TPrintDialogHandler &dialog = PrintDialogHandler();

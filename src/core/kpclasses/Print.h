@@ -134,8 +134,7 @@ TPrintDialogHandler &PrintDialogHandler();
 // The steps of the pipeline on an explicit backend (TKPEngine::Print and its kin use the
 // installed one).
 void PrintRange(TKPEngine &engine, TPrinterBackend &printer, int from, int to);
-void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool first,
-               bool last);
+void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool first, bool last);
 bool InitPrinter(TPrinterBackend &printer, TKPPage *page);
 bool ReinitPrinter(TPrinterBackend &printer, TKPPage *page);
 

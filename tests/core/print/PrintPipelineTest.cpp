@@ -143,6 +143,7 @@ TEST_F(PrintPipelineTest, RangeRules) {
 
 TEST_F(PrintPipelineTest, OneJobChangesPaperBetweenPages) {
     Page(0)->SetPaperSize(kpA4);
+    Page(0)->SetPrinterColor(false);
     TKPPage *second = engine.AddPage();
     second->SetPaperSize(kpA5);
     second->SetOrientation(kpLandscape);
