@@ -1,6 +1,7 @@
 #include "QtPrinter.h"
 
 #include "QtCanvas.h"
+#include "kpclasses/Papers.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -39,7 +40,9 @@ struct TQtPrinterBackend::Job {
 
 namespace {
 
-std::string SystemError() { return std::strerror(errno); }
+std::string SystemError() {
+    return std::strerror(errno);
+}
 
 // A fresh file beside path (so the final rename stays on one file system).
 std::string MakeTempBeside(const std::string &path) {
@@ -68,6 +71,32 @@ std::string MakeTempSpoolFile() {
     return pattern;
 }
 
+bool SameSize(const QSizeF &a, const QSizeF &b) { // millimetres
+    return std::abs(a.width() - b.width()) <= 1.0 && std::abs(a.height() - b.height()) <= 1.0;
+}
+
+// The sheet of a paper code: Qt's paper of that code when it has the paper table's size
+// (some codes name other sheets in Qt), else Qt's standard paper of that size, else
+// exactly the table's size.
+QPageSize SheetFor(int code) {
+    const TStdPapers &table = PaperTable();
+    for (int p = 0; p < TStdPapers::kCount; ++p) {
+        double h = 0, w = 0;
+        if (table.WindowsPaperCode(p) != code || !table.GetDimensions(p, h, w))
+            continue;
+        QSizeF mm(w * 25.4, h * 25.4);
+        QPageSize::PageSizeId id = QPageSize::id(code);
+        if (id != QPageSize::Custom && SameSize(QPageSize::size(id, QPageSize::Millimeter), mm))
+            return QPageSize(id);
+        QString name = QString::fromStdString(table.Name(p));
+        QPageSize near(mm, QPageSize::Millimeter, name, QPageSize::FuzzyMatch);
+        if (SameSize(near.size(QPageSize::Millimeter), mm))
+            return near;
+        return QPageSize(mm, QPageSize::Millimeter, name, QPageSize::ExactMatch);
+    }
+    return QPageSize(QPageSize::Letter);
+}
+
 } // namespace
 
 QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margins) {
@@ -77,11 +106,10 @@ QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margi
         size = QPageSize(QSizeF(mode.PaperWidth / 10.0, mode.PaperLength / 10.0),
                          QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     } else {
-        QPageSize::PageSizeId id = QPageSize::id(mode.PaperSize);
-        size = QPageSize(id == QPageSize::Custom ? QPageSize::Letter : id);
+        size = SheetFor(mode.PaperSize);
     }
     auto orientation = !custom && mode.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                          : QPageLayout::Portrait;
+                                                                         : QPageLayout::Portrait;
     QPageLayout layout(size, orientation, QMarginsF(), QPageLayout::Point);
     // Margins larger than the sheet are cut to what it can hold.
     layout.setMode(QPageLayout::StandardMode);
@@ -110,7 +138,9 @@ std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::strin
 
 TQtPrinterBackend::~TQtPrinterBackend() = default;
 
-std::string TQtPrinterBackend::PrinterName() const { return toPdf_ ? "PDF" : target_; }
+std::string TQtPrinterBackend::PrinterName() const {
+    return toPdf_ ? "PDF" : target_;
+}
 
 bool TQtPrinterBackend::HasDeviceMode() {
     failure_.clear();
@@ -133,7 +163,9 @@ bool TQtPrinterBackend::HasDeviceMode() {
     return false;
 }
 
-void TQtPrinterBackend::SetDeviceMode(const TPrinterDeviceMode &mode) { mode_ = mode; }
+void TQtPrinterBackend::SetDeviceMode(const TPrinterDeviceMode &mode) {
+    mode_ = mode;
+}
 
 QPageLayout TQtPrinterBackend::Layout(const TPrinterDeviceMode &mode) {
     if (layoutKey_ && layoutKey_->first == mode && layoutKey_->second == margins_)
@@ -175,8 +207,7 @@ bool TQtPrinterBackend::ResetContext() {
     return true;
 }
 
-void TQtPrinterBackend::ReadGeometry(int32_t &resX, int32_t &resY, int32_t &offX,
-                                     int32_t &offY) {
+void TQtPrinterBackend::ReadGeometry(int32_t &resX, int32_t &resY, int32_t &offX, int32_t &offY) {
     QRect paint = Layout(mode_).paintRectPixels(resolution_);
     resX = resY = resolution_;
     offX = paint.left();
@@ -254,8 +285,9 @@ void TQtPrinterBackend::Submit(const Job &job) {
     if (pwg_media_t *media = pwgMediaForSize(w, h))
         n = cupsAddOption("media", media->pwg, n, &options);
     n = cupsAddOption("print-scaling", "none", n, &options);
-    n = cupsAddOption("sides", job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided",
-                      n, &options);
+    n = cupsAddOption("sides",
+                      job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided", n,
+                      &options);
     n = cupsAddOption("print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome",
                       n, &options);
     int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.TempPath.c_str(),
@@ -266,9 +298,13 @@ void TQtPrinterBackend::Submit(const Job &job) {
                                  cupsLastErrorString());
 }
 
-void TQtPrinterBackend::Abort() { job_.reset(); }
+void TQtPrinterBackend::Abort() {
+    job_.reset();
+}
 
-bool TQtPrinterBackend::Printing() const { return job_ != nullptr; }
+bool TQtPrinterBackend::Printing() const {
+    return job_ != nullptr;
+}
 
 TCanvas &TQtPrinterBackend::Canvas() {
     if (!job_)

@@ -50,15 +50,23 @@ check "fonts embedded" embedded "$tmp/cn.pdf"
 check "fonts embedded (Latin)" embedded "$tmp/two.pdf"
 
 # Frames at design (x, y) on A4 and on A5 landscape land x/96 and y/96 inch from the
-# sheet's top-left corner, within a dot at 1200 dpi.
+# sheet's top-left corner, within a dot at 1200 dpi (the PDF's resolution).
 check "frames" status 0 "$cli" print "$tmp/frames.kpt" --pdf "$tmp/frames.pdf"
 placed() { # page, x, y
     local page=$1 x=$2 y=$3
     python3 - "$tmp/frames.pdf" "$page" "$x" "$y" "$tmp/crop" <<'PY'
 import subprocess, sys
 pdf, page, x, y, base = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-def first_dark(x0, y0, w, h, horizontal):
-    subprocess.run(['pdftoppm', '-r', '1200', '-gray', '-singlefile', '-f', str(page), '-l',
+def line_at(x, y, horizontal):
+    # 2400 dpi, so a dot-wide line (centred on its coordinate) starts at a half dot; its
+    # coordinate in 1200-dpi dots is that start plus half a dot.
+    x0, y0 = int(2 * x) - 32, int(2 * y) - 32
+    if horizontal:
+        y0 += 80
+    else:
+        x0 += 80
+    w, h = (80, 8) if horizontal else (8, 80)
+    subprocess.run(['pdftoppm', '-r', '2400', '-gray', '-singlefile', '-f', str(page), '-l',
                     str(page), '-x', str(x0), '-y', str(y0), '-W', str(w), '-H', str(h), pdf,
                     base], check=True)
     data = open(base + '.pgm', 'rb').read()
@@ -66,14 +74,14 @@ def first_dark(x0, y0, w, h, horizontal):
     W, H = int(parts[1]), int(parts[2])
     px = parts[4]
     for i in range(W if horizontal else H):
-        xx, yy = (i, H - 4) if horizontal else (W - 4, i)
+        xx, yy = (i, H // 2) if horizontal else (W // 2, i)
         if px[yy * W + xx] < 128:
-            return (x0 if horizontal else y0) + i + 0.5
+            return ((x0 if horizontal else y0) + i) / 2 + 0.5
     return -1
 wx, wy = x * 12.5, y * 12.5
-fx = first_dark(int(wx) - 16, int(wy) + 24, 40, 32, True)
-fy = first_dark(int(wx) + 24, int(wy) - 16, 32, 40, False)
-ok = abs(fx - (wx + 0.5)) <= 1 and abs(fy - (wy + 0.5)) <= 1
+fx = line_at(wx, wy, True)
+fy = line_at(wx, wy, False)
+ok = abs(fx - wx) <= 1 and abs(fy - wy) <= 1
 if not ok:
     print('frame at', x, y, 'found at dots', fx, fy, 'wanted', wx, wy)
 sys.exit(0 if ok else 1)

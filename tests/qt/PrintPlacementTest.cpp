@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Run(const std::string &cmd) {
+std::string Shell(const std::string &cmd) {
     std::string out;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -53,8 +53,7 @@ struct TempDir {
 
 // Page sizes in points, as pdfinfo reports them for pages 1..n.
 std::vector<std::pair<double, double>> PageSizes(const std::string &pdf, int n) {
-    std::string info =
-        Run("pdfinfo -f 1 -l " + std::to_string(n) + " '" + pdf + "' 2>/dev/null");
+    std::string info = Shell("pdfinfo -f 1 -l " + std::to_string(n) + " '" + pdf + "' 2>/dev/null");
     std::vector<std::pair<double, double>> r;
     std::regex re(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)");
     for (std::sregex_iterator i(info.begin(), info.end(), re), e; i != e; ++i)
@@ -62,35 +61,34 @@ std::vector<std::pair<double, double>> PageSizes(const std::string &pdf, int n) 
     return r;
 }
 
-// Centre of the first dark run along a line through a 1200 dpi crop of page `page`,
-// in dots from the sheet's left (horizontal) or top edge; -1 when there is none.
-double DarkEdge(const std::string &pdf, int page, int x0, int y0, int w, int h,
-                bool horizontal) {
+// Where the first line met along a scan of page `page` lies, in dots at 1200 dpi from the
+// sheet's left edge (horizontal) or top edge: the scan starts 16 dots before (x, y) and
+// runs 40 dots, 24 dots inside the frame on the other axis. The page is rasterised at
+// 2400 dpi, so a line a dot wide, which a vector page centres on its coordinate, shows
+// its start at a half dot; its coordinate is that start plus half a dot. -1 when none.
+double LineAt(const std::string &pdf, int page, double x, double y, bool horizontal) {
     TempDir tmp;
     std::string base = tmp / "crop";
-    Run("pdftoppm -r 1200 -gray -singlefile -f " + std::to_string(page) + " -l " +
-        std::to_string(page) + " -x " + std::to_string(x0) + " -y " + std::to_string(y0) +
-        " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + pdf + "' '" + base +
-        "'");
+    int x0 = int(2 * x) - 32, y0 = int(2 * y) - 32;
+    if (horizontal)
+        y0 += 80;
+    else
+        x0 += 80;
+    int w = horizontal ? 80 : 8, h = horizontal ? 8 : 80;
+    Shell("pdftoppm -r 2400 -gray -singlefile -f " + std::to_string(page) + " -l " +
+          std::to_string(page) + " -x " + std::to_string(x0) + " -y " + std::to_string(y0) +
+          " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + pdf + "' '" + base +
+          "'");
     QImage img(QString::fromStdString(base + ".pgm"));
     if (img.isNull())
         return -1;
-    // Along the crop's middle line, skipping the other edge of the frame.
     int n = horizontal ? img.width() : img.height();
-    int first = -1, last = -1;
     for (int i = 0; i < n; ++i) {
-        int x = horizontal ? i : img.width() - 4, y = horizontal ? img.height() - 4 : i;
-        bool dark = qGray(img.pixel(x, y)) < 128;
-        if (dark && first < 0)
-            first = i;
-        if (dark)
-            last = i;
-        else if (first >= 0)
-            break;
+        int px = horizontal ? i : img.width() / 2, py = horizontal ? img.height() / 2 : i;
+        if (qGray(img.pixel(px, py)) < 128)
+            return ((horizontal ? x0 : y0) + i) / 2.0 + 0.5;
     }
-    if (first < 0)
-        return -1;
-    return (horizontal ? x0 : y0) + (first + last + 1) / 2.0;
+    return -1;
 }
 
 struct PaperCase {
@@ -117,21 +115,21 @@ TEST_F(PrintPlacementTest, PaperCodesGiveTheTableSheets) {
         TPrinterDeviceMode m;
         m.PaperSize = t.WindowsPaperCode(p);
         QPageLayout portrait = PageLayoutFor(m);
-        QSizeF in = portrait.fullRect(QPageLayout::Inch).size();
-        EXPECT_NEAR(in.width(), w, 0.04) << t.Name(p);
-        EXPECT_NEAR(in.height(), h, 0.04) << t.Name(p);
+        QSizeF mm = portrait.fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(mm.width(), w * 25.4, 1.0) << t.Name(p);
+        EXPECT_NEAR(mm.height(), h * 25.4, 1.0) << t.Name(p);
         m.Orientation = DMORIENT_LANDSCAPE;
-        QSizeF turned = PageLayoutFor(m).fullRect(QPageLayout::Inch).size();
-        EXPECT_EQ(turned, in.transposed()) << t.Name(p);
+        QSizeF turned = PageLayoutFor(m).fullRect(QPageLayout::Millimeter).size();
+        EXPECT_EQ(turned, mm.transposed()) << t.Name(p);
     }
     TPrinterDeviceMode custom;
     custom.PaperSize = DMPAPER_USER;
     custom.PaperWidth = 1000;
     custom.PaperLength = 1500;
     custom.Orientation = DMORIENT_LANDSCAPE; // a free size is used as it stands
-    QSizeF mm = PageLayoutFor(custom).fullRect(QPageLayout::Millimeter).size();
-    EXPECT_NEAR(mm.width(), 100, 0.2);
-    EXPECT_NEAR(mm.height(), 150, 0.2);
+    QSizeF free = PageLayoutFor(custom).fullRect(QPageLayout::Millimeter).size();
+    EXPECT_NEAR(free.width(), 100, 0.2);
+    EXPECT_NEAR(free.height(), 150, 0.2);
 }
 
 // Every standard paper in both orientations and a free size, all in one job: a frame at
@@ -180,11 +178,10 @@ TEST_F(PrintPlacementTest, TrueSizeOnEveryPaper) {
         EXPECT_NEAR(sizes[i].first, page->Width() * 0.75, 2.5) << what;
         EXPECT_NEAR(sizes[i].second, page->Height() * 0.75, 2.5) << what;
         double wantX = spots[i].X * 12.5, wantY = spots[i].Y * 12.5; // dots at 1200 dpi
-        int cx = int(wantX) - 16, cy = int(wantY) - 16;
-        double x = DarkEdge(pdf, int(i) + 1, cx, cy + 40, 40, 32, true);
-        double y = DarkEdge(pdf, int(i) + 1, cx + 40, cy, 32, 40, false);
-        EXPECT_NEAR(x, wantX + 0.5, 1.0) << what;
-        EXPECT_NEAR(y, wantY + 0.5, 1.0) << what;
+        double x = LineAt(pdf, int(i) + 1, wantX, wantY, true);
+        double y = LineAt(pdf, int(i) + 1, wantX, wantY, false);
+        EXPECT_NEAR(x, wantX, 1.0) << what;
+        EXPECT_NEAR(y, wantY, 1.0) << what;
     }
 }
 
@@ -217,11 +214,11 @@ TEST_F(PrintPlacementTest, MarginsAndStretch) {
     EXPECT_EQ(LastPrinterGeometry().OffsetX, 300);
     EXPECT_EQ(LastPrinterGeometry().OffsetY, 600);
 
-    EXPECT_NEAR(DarkEdge(pdf, 1, 1184, 1240, 40, 32, true), 1200.5, 1.0);
-    EXPECT_NEAR(DarkEdge(pdf, 1, 1240, 1184, 32, 40, false), 1200.5, 1.0);
+    EXPECT_NEAR(LineAt(pdf, 1, 1200, 1200, true), 1200, 1.0);
+    EXPECT_NEAR(LineAt(pdf, 1, 1200, 1200, false), 1200, 1.0);
     // Stretched: design (0, 0) is the first printable dot.
-    EXPECT_NEAR(DarkEdge(pdf, 2, 284, 640, 40, 32, true), 300.5, 1.0);
-    EXPECT_NEAR(DarkEdge(pdf, 2, 640, 584, 32, 40, false), 600.5, 1.0);
+    EXPECT_NEAR(LineAt(pdf, 2, 300, 600, true), 300, 1.0);
+    EXPECT_NEAR(LineAt(pdf, 2, 300, 600, false), 600, 1.0);
 }
 
 TEST_F(PrintPlacementTest, TextLandsAndFontsAreEmbedded) {
@@ -246,12 +243,12 @@ TEST_F(PrintPlacementTest, TextLandsAndFontsAreEmbedded) {
     auto printer = TQtPrinterBackend::ToPdf(pdf);
     PrintRange(engine, *printer, 1, 1);
 
-    std::string text = Run("pdftotext '" + pdf + "' -");
+    std::string text = Shell("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Consignee"), std::string::npos) << text;
     EXPECT_NE(text.find("上海市浦东新区"), std::string::npos) << text;
 
     // The word's origin: the text box starts a device dot left of the object's box.
-    std::string bbox = Run("pdftotext -bbox '" + pdf + "' -");
+    std::string bbox = Shell("pdftotext -bbox '" + pdf + "' -");
     std::smatch m;
     std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Consignee<)re");
     ASSERT_TRUE(std::regex_search(bbox, m, word)) << bbox;
@@ -259,7 +256,7 @@ TEST_F(PrintPlacementTest, TextLandsAndFontsAreEmbedded) {
     EXPECT_NEAR(xDots + 1, 192 * 12.5, 1.0);
     EXPECT_NEAR(yPt, 288 * 0.75, 2.0);
 
-    std::string fonts = Run("pdffonts '" + pdf + "'");
+    std::string fonts = Shell("pdffonts '" + pdf + "'");
     std::istringstream lines(fonts);
     std::string line;
     int count = 0;
@@ -280,15 +277,13 @@ TEST_F(PrintPlacementTest, TextLandsAndFontsAreEmbedded) {
 
 TEST_F(PrintPlacementTest, FailedJobsLeaveNoFile) {
     std::string pdf = tmp / "out.pdf";
-    {
-        std::ofstream(pdf) << "old";
-    }
+    { std::ofstream(pdf) << "old"; }
     engine.AddPage();
     engine.Pages(1)->SetPaperSize(kpCustomPaper);
     engine.Pages(1)->SetWidth(0); // painting fails on the second page
     auto printer = TQtPrinterBackend::ToPdf(pdf);
     EXPECT_THROW(PrintRange(engine, *printer, 0, 0), EPrintError);
-    EXPECT_EQ(Run("cat '" + pdf + "'"), "old") << "the old file stays as it was";
+    EXPECT_EQ(Shell("cat '" + pdf + "'"), "old") << "the old file stays as it was";
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path), fs::directory_iterator()), 1)
         << "no temporary file is left";
 

@@ -26,6 +26,13 @@ int32_t MulDivTrunc(int64_t a, int64_t b, int64_t c) {
     return static_cast<int32_t>(v);
 }
 
+// ceil(a * b / c) for non-negative a and b and positive c.
+int32_t MulDivCeil(int64_t a, int64_t b, int64_t c) {
+    if (a < 0 || b < 0)
+        return MulDivTrunc(a, b, c);
+    return MulDivTrunc(a * b + c - 1, 1, c);
+}
+
 // The text of any failure, with the reason a print error carries.
 std::string Explain(const std::exception &e) {
     if (auto *p = dynamic_cast<const EPrintError *>(&e))
@@ -72,8 +79,11 @@ TRect PrintTargetRect(const TKPPage &page, const TSize &printable, const TPrinte
         int32_t ppi = FormPixelsPerInch(page);
         r.Left = -g.OffsetX;
         r.Top = -g.OffsetY;
-        r.Right = r.Left + MulDivTrunc(g.ResolutionX, page.Width(), ppi);
-        r.Bottom = r.Top + MulDivTrunc(g.ResolutionY, page.Height(), ppi);
+        // Rounded up, not truncated: the page is painted at R's width / Width, and a scale
+        // a little short of the true one would pull far objects towards the origin by up
+        // to a further dot; rounded up, every object lands within a dot of its true place.
+        r.Right = r.Left + MulDivCeil(g.ResolutionX, page.Width(), ppi);
+        r.Bottom = r.Top + MulDivCeil(g.ResolutionY, page.Height(), ppi);
     }
     return r;
 }

@@ -203,6 +203,21 @@ TEST_F(PrintPipelineTest, TrueSizeFromTheSheetCornerOrStretched) {
     EXPECT_EQ(TRect(PrintTargetRect(*Page(0), printer.Printable, LastPrinterGeometry())),
               (TRect{-100, -50, -100 + 5100, -50 + 6600}));
 
+    // A4 is 793 wide: 9912.5 dots at 1200 dpi. The rectangle is rounded up, so the scale
+    // is not short of the true one and an inch is still 1200 dots from the corner.
+    Page(0)->SetPaperSize(kpA4);
+    FakePrinter fine;
+    fine.Res = 1200;
+    fine.OffX = fine.OffY = 0;
+    PrintRange(engine, fine, 1, 1);
+    EXPECT_EQ(PrintTargetRect(*Page(0), fine.Printable, LastPrinterGeometry()),
+              (TRect{0, 0, 9913, 14025}));
+    frames = fine.Done[0]->Of("Rectangle");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].Rect.Left, 1200);
+    EXPECT_EQ(frames[0].Rect.Top, 2400);
+    Page(0)->SetPaperSize(kpLetter);
+
     Page(0)->SetPrinterStretch(true);
     FakePrinter p;
     PrintRange(engine, p, 1, 1);
