@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
   qpdf poppler-utils
   libreoffice-writer-nogui libreoffice-draw-nogui imagemagick
+  libcups2-dev cups cups-client printer-driver-cups-pdf
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -60,5 +60,6 @@ int CmdEval(int argc, char **argv);
 int CmdFill(int argc, char **argv);
 int CmdSplit(int argc, char **argv);
 int CmdRender(int argc, char **argv);
+int CmdPrint(int argc, char **argv);
 
 } // namespace pressel::cli

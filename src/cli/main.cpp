@@ -87,6 +87,7 @@ const std::vector<Command> &Commands() {
         {"split", "pressel-cli split DATA --template T.sft",
          "the items of every group of a data file, one group a line", CmdSplit},
         {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]", "one page painted as a PNG image", CmdRender},
+        {"print", "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]", "pages printed at true size into a PDF file or on a print queue", CmdPrint},
     };
     return commands;
 }

@@ -82,6 +82,11 @@ public:
     // Evaluates every field's Expression in field order, in one pass, and stores the
     // results; EKPExpressionError on a syntax error.
     void CalculateExpressions();
+    // Printing on the installed printer backend (Print.cpp): every page, pages from..to
+    // (1-based, 0 for first or last), or the range the print dialog gives.
+    void Print();
+    void PrintRange(int from, int to);
+    bool PrintDialog(int from, int to);
     // Copies the given form onto the engine's own (the Form property's setter).
     void SetForm(TKPForm *form);
 

@@ -1,0 +1,53 @@
+// print: the pages of a form through the print pipeline, into a PDF file or onto a
+// CUPS print queue.
+#include "Cli.h"
+
+#include "QtPlatform.h"
+#include "QtPrinter.h"
+#include "kpclasses/FormFiles.h"
+#include "kpclasses/KPEngine.h"
+
+#include <iostream>
+
+namespace pressel::cli {
+
+int CmdPrint(int argc, char **argv) {
+    Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to"}, {"design"});
+    if (a.help) {
+        std::cout << "usage: pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] "
+                     "[--to M] [--design]\n\nPrints pages N to M (from 1; default every page) "
+                     "of the form IN at true size, each page on its own paper, orientation, "
+                     "duplex and colour: into the PDF file OUT, or on the print queue NAME. "
+                     "--design prints the design aids too.\n";
+        return kExitOk;
+    }
+    if (a.positional.size() != 1)
+        throw UsageError(a.positional.empty() ? "missing argument" : "too many arguments");
+    if (a.Has("pdf") == a.Has("printer"))
+        throw UsageError("give either --pdf OUT or --printer NAME");
+    if (a.Has("pdf") && a.Get("pdf").empty())
+        throw UsageError("option --pdf needs a file name");
+    int from = a.GetInt("from", 0), to = a.GetInt("to", 0);
+    if (a.Has("from") && from < 1)
+        throw UsageError("option --from counts from 1");
+    if (a.Has("to") && to < 1)
+        throw UsageError("option --to counts from 1");
+
+    EnsureGuiApplication();
+    TKPEngine engine;
+    const std::string &in = a.positional[0];
+    if (LoadFormFile(engine, in) != 0)
+        throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
+                                 FileExtension(in) + "\"");
+    engine.PrintDesign = a.Has("design");
+    auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
+                                : TQtPrinterBackend::ToPrinter(a.Get("printer"));
+    try {
+        PrintRange(engine, *printer, from, to);
+    } catch (const EPrintError &e) {
+        throw std::runtime_error(e.Describe());
+    }
+    return kExitOk;
+}
+
+} // namespace pressel::cli

@@ -1,0 +1,245 @@
+// The print pipeline: page ranges, per-page printer settings, placement on the sheet.
+#include "kpclasses/Print.h"
+
+#include "graphics/Canvas.h"
+#include "kpclasses/KPEngine.h"
+#include "kpclasses/Papers.h"
+
+namespace pressel {
+
+namespace {
+
+TPrinterBackend *gBackend = nullptr;
+
+int32_t FormPixelsPerInch(const TKPPage &page) {
+    const TKPForm *form = page.Form();
+    return form && form->PixelsPerInch() > 0 ? form->PixelsPerInch() : 96;
+}
+
+// trunc(a * b / c) for non-negative c, without the rounding of a double quotient.
+int32_t MulDivTrunc(int64_t a, int64_t b, int64_t c) {
+    int64_t v = a * b / c;
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// ceil(a * b / c) for non-negative a and b and positive c.
+int32_t MulDivCeil(int64_t a, int64_t b, int64_t c) {
+    if (a < 0 || b < 0)
+        return MulDivTrunc(a, b, c);
+    return MulDivTrunc(a * b + c - 1, 1, c);
+}
+
+// The text of any failure, with the reason a print error carries.
+std::string Explain(const std::exception &e) {
+    if (auto *p = dynamic_cast<const EPrintError *>(&e))
+        return p->Describe();
+    return e.what();
+}
+
+// The range rules of a print: 0 or less means the first or last page.
+void NormalizeRange(int count, int &from, int &to) {
+    if (from <= 0)
+        from = 1;
+    if (to <= 0)
+        to = count;
+    if (to > count || to < from)
+        throw EKPError("Printing page range out of bounds");
+}
+
+} // namespace
+
+TPrinterBackend *TPrinterBackend::Current() {
+    return gBackend;
+}
+void TPrinterBackend::Install(TPrinterBackend *backend) {
+    gBackend = backend;
+}
+
+std::string EPrintError::Describe() const {
+    return reason_.empty() ? std::string(what()) : std::string(what()) + ": " + reason_;
+}
+
+TPrintState &PrintState() {
+    static TPrintState state;
+    return state;
+}
+
+TPrintDialogHandler &PrintDialogHandler() {
+    static TPrintDialogHandler handler;
+    return handler;
+}
+
+TRect PrintTargetRect(const TKPPage &page, const TSize &printable, const TPrinterGeometry &g) {
+    TRect r{0, 0, printable.cx, printable.cy};
+    if (!page.PrinterStretch() && g.ResolutionX > 0 && g.ResolutionY > 0) {
+        int32_t ppi = FormPixelsPerInch(page);
+        r.Left = -g.OffsetX;
+        r.Top = -g.OffsetY;
+        // Rounded up, not truncated: the page is painted at R's width / Width, and a scale
+        // a little short of the true one would pull far objects towards the origin by up
+        // to a further dot; rounded up, every object lands within a dot of its true place.
+        r.Right = r.Left + MulDivCeil(g.ResolutionX, page.Width(), ppi);
+        r.Bottom = r.Top + MulDivCeil(g.ResolutionY, page.Height(), ppi);
+    }
+    return r;
+}
+
+bool InitPrinter(TPrinterBackend &printer, TKPPage *page) {
+    try {
+        TPrintState &state = PrintState();
+        TPrinterGeometry &geometry = LastPrinterGeometry();
+        state.CustomPaper = false;
+        std::string name = printer.PrinterName();
+        if (!name.empty())
+            geometry.Name = name;
+
+        TPrinterDeviceMode mode;
+        mode.PaperSize = PaperTable().WindowsPaperCode(page->PaperSize());
+        if (page->PaperSize() == kpCustomPaper) {
+            int32_t ppi = FormPixelsPerInch(*page);
+            mode.PaperSize = DMPAPER_USER;
+            mode.PaperLength = MulDivTrunc(page->Height(), 254, ppi);
+            mode.PaperWidth = MulDivTrunc(page->Width(), 254, ppi);
+            state.CustomPaper = true;
+        }
+        mode.Orientation =
+            page->Orientation() == kpLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        mode.Duplex = page->PrinterDuplex() ? DMDUP_VERTICAL : DMDUP_SIMPLEX;
+        mode.Color = page->PrinterColor() ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+
+        if (!printer.HasDeviceMode())
+            return false;
+
+        mode.Fields = DM_PAPERSIZE;
+        if (state.CustomPaper)
+            mode.Fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        else
+            mode.Fields |= DM_ORIENTATION;
+        mode.Copies = 1;
+        mode.Fields |= DM_COPIES | DM_DUPLEX | DM_COLOR;
+        printer.SetDeviceMode(mode);
+
+        // The geometry is read once the new settings are in force, so the offsets belong
+        // to this page's paper and orientation, not to the previous page's.
+        state.ResetInPlace = printer.ResetContext();
+        printer.ReadGeometry(geometry.ResolutionX, geometry.ResolutionY, geometry.OffsetX,
+                             geometry.OffsetY);
+        return true;
+    } catch (const std::exception &e) {
+        throw EPrintError("Error initializing printer", Explain(e));
+    }
+}
+
+bool ReinitPrinter(TPrinterBackend &printer, TKPPage *page) {
+    try {
+        TPrintState &state = PrintState();
+        if (state.ResetInPlace)
+            printer.EndPage();
+        else
+            printer.EndDoc();
+        if (InitPrinter(printer, page)) {
+            if (state.ResetInPlace && printer.Printing()) {
+                printer.NewPage();
+                printer.RefreshCanvas();
+            } else {
+                // A new document: either the printer refused the new settings in place
+                // (the open document, of which only the page was ended, is finished
+                // first), or the document was ended above and the settings were taken
+                // outside a document, where they always are.
+                if (printer.Printing())
+                    printer.EndDoc();
+                printer.BeginDoc();
+            }
+            return true;
+        }
+        if (state.ResetInPlace && printer.Printing()) {
+            printer.NewPage();
+            printer.Abort();
+        }
+        return false;
+    } catch (const std::exception &e) {
+        throw EPrintError("Error re-initializing printer", Explain(e));
+    }
+}
+
+void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool first, bool last) {
+    try {
+        if (first) {
+            if (!InitPrinter(printer, page)) {
+                std::string why = printer.FailureReason();
+                throw EPrintError("Unable to initialize printer", why);
+            }
+            printer.SetTitle(engine.PrintJob());
+            printer.BeginDoc();
+        } else {
+            ReinitPrinter(printer, page);
+        }
+        const TPrinterGeometry &g = LastPrinterGeometry();
+        TRect r = PrintTargetRect(*page, printer.PrintableSize(), g);
+        page->PaintPage(printer.Canvas(), r,
+                        engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint);
+        if (last)
+            printer.EndDoc();
+    } catch (const std::exception &e) {
+        throw EPrintError("Error printing page", Explain(e));
+    }
+}
+
+void PrintRange(TKPEngine &engine, TPrinterBackend &printer, int from, int to) {
+    NormalizeRange(engine.PreviewPageCount(), from, to);
+    try {
+        for (int i = from - 1; i <= to - 1; ++i)
+            PrintPage(engine, printer, engine.PreviewPage(i), i == from - 1, i == to - 1);
+    } catch (...) {
+        // A job that failed half-way is dropped, so no partial document is handed on.
+        if (printer.Printing())
+            printer.Abort();
+        throw;
+    }
+}
+
+// The engine's printing operations on the installed backend.
+
+void TKPEngine::PrintRange(int from, int to) {
+    TPrinterBackend *printer = TPrinterBackend::Current();
+    if (!printer) {
+        NormalizeRange(PreviewPageCount(), from, to);
+        throw EPrintError("Error printing page", "Unable to initialize printer");
+    }
+    pressel::PrintRange(*this, *printer, from, to);
+}
+
+void TKPEngine::Print() {
+    PrintRange(1, PreviewPageCount());
+}
+
+bool TKPEngine::PrintDialog(int from, int to) {
+    const TPrintDialogHandler &dialog = PrintDialogHandler();
+    if (!dialog)
+        return false;
+    TPrintDialogRequest request;
+    request.MaxPage = PreviewPageCount();
+    if (from <= 0 || to <= 0) {
+        request.AllPages = true;
+        request.From = 1;
+        request.To = request.MaxPage;
+    } else {
+        request.AllPages = false;
+        request.From = from;
+        request.To = to;
+    }
+    if (!dialog(request))
+        return false;
+    if (request.AllPages) {
+        request.From = 1;
+        request.To = PreviewPageCount();
+    }
+    PrintRange(request.From, request.To);
+    return true;
+}
+
+} // namespace pressel

@@ -1,0 +1,324 @@
+#include "QtPrinter.h"
+
+#include "QtCanvas.h"
+#include "kpclasses/Papers.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pressel {
+
+struct TQtPrinterBackend::Job {
+    QPrinter Printer{QPrinter::HighResolution};
+    QPainter Painter;
+    std::unique_ptr<TQtCanvas> Canvas;
+    std::string TempPath;
+    TPrinterDeviceMode Mode; // the settings in force
+    bool PageOpen = false;
+
+    ~Job() {
+        if (Painter.isActive())
+            Painter.end();
+        if (!TempPath.empty())
+            std::remove(TempPath.c_str());
+    }
+};
+
+namespace {
+
+std::string SystemError() {
+    return std::strerror(errno);
+}
+
+// A fresh file beside path (so the final rename stays on one file system).
+std::string MakeTempBeside(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = dir + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        throw std::runtime_error("Cannot create file " + path + ": " + SystemError());
+    // The finished file gets the permissions a newly created file would have.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return pattern;
+}
+
+std::string MakeTempSpoolFile() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pressel-print.XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        throw std::runtime_error("Cannot create a spool file: " + SystemError());
+    close(fd);
+    return pattern;
+}
+
+bool SameSize(const QSizeF &a, const QSizeF &b) { // millimetres
+    return std::abs(a.width() - b.width()) <= 1.0 && std::abs(a.height() - b.height()) <= 1.0;
+}
+
+// The sheet of a paper code: Qt's paper of that code when it has the paper table's size
+// (some codes name other sheets in Qt), else Qt's standard paper of that size, else
+// exactly the table's size.
+QPageSize SheetFor(int code) {
+    const TStdPapers &table = PaperTable();
+    for (int p = 0; p < TStdPapers::kCount; ++p) {
+        double h = 0, w = 0;
+        if (table.WindowsPaperCode(p) != code || !table.GetDimensions(p, h, w))
+            continue;
+        QSizeF mm(w * 25.4, h * 25.4);
+        QPageSize::PageSizeId id = QPageSize::id(code);
+        if (id != QPageSize::Custom && SameSize(QPageSize::size(id, QPageSize::Millimeter), mm))
+            return QPageSize(id);
+        QString name = QString::fromStdString(table.Name(p));
+        QPageSize near(mm, QPageSize::Millimeter, name, QPageSize::FuzzyMatch);
+        if (SameSize(near.size(QPageSize::Millimeter), mm))
+            return near;
+        return QPageSize(mm, QPageSize::Millimeter, name, QPageSize::ExactMatch);
+    }
+    return QPageSize(QPageSize::Letter);
+}
+
+} // namespace
+
+QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margins) {
+    QPageSize size;
+    bool custom = mode.PaperSize == DMPAPER_USER && mode.PaperWidth > 0 && mode.PaperLength > 0;
+    if (custom) {
+        size = QPageSize(QSizeF(mode.PaperWidth / 10.0, mode.PaperLength / 10.0),
+                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    } else {
+        size = SheetFor(mode.PaperSize);
+    }
+    auto orientation = !custom && mode.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait;
+    QPageLayout layout(size, orientation, QMarginsF(), QPageLayout::Point);
+    // Margins larger than the sheet are cut to what it can hold.
+    layout.setMode(QPageLayout::StandardMode);
+    layout.setMinimumMargins(QMarginsF());
+    QMarginsF m = margins;
+    QSizeF full = layout.fullRectPoints().size();
+    if (m.left() + m.right() >= full.width() || m.top() + m.bottom() >= full.height())
+        m = QMarginsF();
+    layout.setMargins(m);
+    return layout;
+}
+
+std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &path) {
+    std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
+    b->toPdf_ = true;
+    b->target_ = path;
+    return b;
+}
+
+std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::string &name) {
+    std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
+    b->toPdf_ = false;
+    b->target_ = name;
+    return b;
+}
+
+TQtPrinterBackend::~TQtPrinterBackend() = default;
+
+std::string TQtPrinterBackend::PrinterName() const {
+    return toPdf_ ? "PDF" : target_;
+}
+
+bool TQtPrinterBackend::HasDeviceMode() {
+    failure_.clear();
+    if (toPdf_)
+        return true;
+    cups_dest_t *dest =
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, target_.empty() ? nullptr : target_.c_str(), nullptr);
+    if (dest) {
+        if (target_.empty())
+            target_ = dest->name;
+        cupsFreeDests(1, dest);
+        return true;
+    }
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND)
+        failure_ = target_.empty() ? "there is no default printer"
+                                   : "there is no printer named \"" + target_ + "\"";
+    else
+        failure_ = std::string("the print spooler cannot be reached: ") + cupsLastErrorString();
+    return false;
+}
+
+void TQtPrinterBackend::SetDeviceMode(const TPrinterDeviceMode &mode) {
+    mode_ = mode;
+}
+
+QPageLayout TQtPrinterBackend::Layout(const TPrinterDeviceMode &mode) {
+    if (layoutKey_ && layoutKey_->first == mode && layoutKey_->second == margins_)
+        return layout_;
+    QMarginsF margins = margins_;
+    if (!toPdf_) {
+        // The queue's own unprintable margins for this sheet.
+        QPrinter probe(QPrinterInfo::printerInfo(QString::fromLocal8Bit(target_.c_str())),
+                       QPrinter::HighResolution);
+        QPageLayout wanted = PageLayoutFor(mode);
+        probe.setPageSize(wanted.pageSize());
+        probe.setPageOrientation(wanted.orientation());
+        margins = probe.pageLayout().minimumMargins();
+        margins = QMarginsF(std::max(0.0, margins.left()), std::max(0.0, margins.top()),
+                            std::max(0.0, margins.right()), std::max(0.0, margins.bottom()));
+        QPageLayout::Unit u = probe.pageLayout().units();
+        if (u != QPageLayout::Point) {
+            QPageLayout conv(wanted.pageSize(), wanted.orientation(), margins, u);
+            conv.setMinimumMargins(QMarginsF());
+            conv.setMargins(margins);
+            margins = conv.margins(QPageLayout::Point);
+        }
+    }
+    layout_ = PageLayoutFor(mode, margins);
+    layoutKey_.emplace(mode, margins_);
+    return layout_;
+}
+
+bool TQtPrinterBackend::ResetContext() {
+    if (!job_)
+        return true; // the next document starts with these settings
+    // A spooler job has one paper, sides and colour setting for all its pages (the
+    // queue's filters put every page on the job's paper): other settings need a new job.
+    if (!toPdf_ && !(mode_ == job_->Mode))
+        return false;
+    if (!job_->Printer.setPageLayout(Layout(mode_)))
+        return false;
+    job_->Mode = mode_;
+    return true;
+}
+
+void TQtPrinterBackend::ReadGeometry(int32_t &resX, int32_t &resY, int32_t &offX, int32_t &offY) {
+    QRect paint = Layout(mode_).paintRectPixels(resolution_);
+    resX = resY = resolution_;
+    offX = paint.left();
+    offY = paint.top();
+}
+
+TSize TQtPrinterBackend::PrintableSize() {
+    QRect paint = Layout(mode_).paintRectPixels(resolution_);
+    return {paint.width(), paint.height()};
+}
+
+void TQtPrinterBackend::BeginDoc() {
+    if (job_)
+        throw std::runtime_error("Printing in progress");
+    auto job = std::make_unique<Job>();
+    job->TempPath = toPdf_ ? MakeTempBeside(target_) : MakeTempSpoolFile();
+    job->Mode = mode_;
+    QPrinter &p = job->Printer;
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromLocal8Bit(job->TempPath.c_str()));
+    p.setResolution(resolution_);
+    p.setDocName(QString::fromLocal8Bit(title_.c_str()));
+    p.setCreator(QStringLiteral("Pressel"));
+    p.setCopyCount(1);
+    p.setFullPage(false);
+    p.setPageLayout(Layout(mode_));
+    if (!job->Painter.begin(&p))
+        throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
+                                        : std::string("Cannot create a spool file"));
+    job->Canvas = std::make_unique<TQtCanvas>(&job->Painter);
+    job->Canvas->SetPixelsPerInch(resolution_);
+    job->PageOpen = true;
+    job_ = std::move(job);
+}
+
+void TQtPrinterBackend::EndPage() {
+    if (job_)
+        job_->PageOpen = false;
+}
+
+void TQtPrinterBackend::NewPage() {
+    if (!job_)
+        throw std::runtime_error("The print job was aborted");
+    if (!job_->Printer.newPage())
+        throw std::runtime_error("Cannot start a new page");
+    job_->PageOpen = true;
+}
+
+void TQtPrinterBackend::EndDoc() {
+    if (!job_)
+        throw std::runtime_error("The print job was aborted");
+    std::unique_ptr<Job> job = std::move(job_);
+    job->Canvas.reset();
+    if (!job->Painter.end())
+        throw std::runtime_error("Cannot write the print job");
+    if (toPdf_) {
+        if (std::rename(job->TempPath.c_str(), target_.c_str()) != 0)
+            throw std::runtime_error("Cannot create file " + target_ + ": " + SystemError());
+        job->TempPath.clear();
+    } else {
+        Submit(*job);
+    }
+    ++jobsDone_;
+}
+
+void TQtPrinterBackend::Submit(const Job &job) {
+    cups_option_t *options = nullptr;
+    int n = 0;
+    n = cupsAddOption("copies", "1", n, &options);
+    // The job's paper, so the queue does not put the pages on its default paper; a
+    // landscape page is turned onto it by the queue.
+    QSizeF mm = PageLayoutFor(job.Mode).pageSize().size(QPageSize::Millimeter);
+    int w = int(std::lround(std::min(mm.width(), mm.height()) * 100));
+    int h = int(std::lround(std::max(mm.width(), mm.height()) * 100));
+    if (pwg_media_t *media = pwgMediaForSize(w, h))
+        n = cupsAddOption("media", media->pwg, n, &options);
+    n = cupsAddOption("print-scaling", "none", n, &options);
+    n = cupsAddOption("sides",
+                      job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided", n,
+                      &options);
+    n = cupsAddOption("print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome",
+                      n, &options);
+    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.TempPath.c_str(),
+                            title_.c_str(), n, options);
+    cupsFreeOptions(n, options);
+    if (id <= 0)
+        throw std::runtime_error(std::string("The print spooler refused the job: ") +
+                                 cupsLastErrorString());
+}
+
+void TQtPrinterBackend::Abort() {
+    job_.reset();
+}
+
+bool TQtPrinterBackend::Printing() const {
+    return job_ != nullptr;
+}
+
+TCanvas &TQtPrinterBackend::Canvas() {
+    if (!job_)
+        throw std::runtime_error("The print job was aborted");
+    if (!job_->PageOpen)
+        throw std::runtime_error("No page is open");
+    return *job_->Canvas;
+}
+
+void TQtPrinterBackend::RefreshCanvas() {
+    if (!job_)
+        return;
+    job_->Canvas = std::make_unique<TQtCanvas>(&job_->Painter);
+    job_->Canvas->SetPixelsPerInch(resolution_);
+}
+
+} // namespace pressel

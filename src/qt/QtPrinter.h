@@ -1,0 +1,71 @@
+// The printer backend over Qt Print Support: QPrinter draws every job into a PDF
+// document, which is then moved to the output file or handed to a CUPS print queue.
+#pragma once
+#include "kpclasses/Print.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace pressel {
+
+// The page layout of a device mode: the paper of its paper code (a free size in tenths
+// of a millimetre for DMPAPER_USER, always upright since its width and length already
+// describe the sheet), the orientation, and margins in points.
+QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margins = {});
+
+class TQtPrinterBackend : public TPrinterBackend {
+public:
+    // Prints into the PDF file at path; the file appears only when a job ends well.
+    static std::unique_ptr<TQtPrinterBackend> ToPdf(const std::string &path);
+    // Prints on a CUPS queue (the default queue when name is empty).
+    static std::unique_ptr<TQtPrinterBackend> ToPrinter(const std::string &name);
+    ~TQtPrinterBackend() override;
+
+    // Unprintable margins, in points, that a PDF output pretends to have (none by default).
+    void SetPdfMargins(const QMarginsF &points) { margins_ = points; }
+    // Jobs handed to the spooler or files written so far.
+    int JobsDone() const { return jobsDone_; }
+
+    std::string PrinterName() const override;
+    bool HasDeviceMode() override;
+    std::string FailureReason() const override { return failure_; }
+    void SetDeviceMode(const TPrinterDeviceMode &mode) override;
+    bool ResetContext() override;
+    void ReadGeometry(int32_t &resX, int32_t &resY, int32_t &offX, int32_t &offY) override;
+    TSize PrintableSize() override;
+    void SetTitle(const std::string &title) override { title_ = title; }
+    void BeginDoc() override;
+    void EndPage() override;
+    void NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
+    bool Printing() const override;
+    TCanvas &Canvas() override;
+    void RefreshCanvas() override;
+
+private:
+    struct Job;
+    TQtPrinterBackend() = default;
+    QPageLayout Layout(const TPrinterDeviceMode &mode);
+    void Submit(const Job &job);
+
+    bool toPdf_ = true;
+    std::string target_; // PDF path or queue name
+    std::string title_;
+    std::string failure_;
+    TPrinterDeviceMode mode_;
+    QMarginsF margins_;
+    int resolution_ = 1200;
+    int jobsDone_ = 0;
+    // The last layout worked out, since a queue's margins cost a spooler query.
+    std::optional<std::pair<TPrinterDeviceMode, QMarginsF>> layoutKey_;
+    QPageLayout layout_;
+    std::unique_ptr<Job> job_;
+};
+
+} // namespace pressel

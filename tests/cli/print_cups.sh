@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# pressel-cli print --printer through a real spooler: a private CUPS scheduler with a
+# PDF-writing queue; the PDF the queue writes is read back. Skipped (and said so) where
+# no scheduler can be started here.
+set -u
+cli=$1
+root=$2
+tmp=$(mktemp -d)
+queue=PresselPDF
+conf_name=pressel$$
+conf=/etc/cups/cups-pdf-$conf_name.conf
+cupsd_pid=
+cleanup() {
+    if [ -n "$cupsd_pid" ]; then
+        kill "$cupsd_pid" 2>/dev/null
+        wait "$cupsd_pid" 2>/dev/null
+    fi
+    rm -f "$conf"
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+skip() {
+    echo "skipped: $1"
+    echo "0 passed, 0 failed, 1 skipped"
+    exit 0
+}
+
+[ "$(id -u)" -eq 0 ] || skip "starting a CUPS scheduler needs root"
+[ -x /usr/sbin/cupsd ] || skip "cupsd is not installed (package cups)"
+[ -x /usr/lib/cups/backend/cups-pdf ] || skip "the cups-pdf backend is not installed (package printer-driver-cups-pdf)"
+command -v lpadmin >/dev/null || skip "lpadmin is not installed"
+command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null || skip "poppler-utils are not installed"
+ppd=
+for p in /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/cups/model/CUPS-PDF_opt.ppd \
+    /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd /usr/share/cups/model/CUPS-PDF_noopt.ppd; do
+    [ -f "$p" ] && { ppd=$p; break; }
+done
+[ -n "$ppd" ] || skip "no cups-pdf driver description found"
+[ -d /etc/cups ] || skip "/etc/cups does not exist"
+
+# A scheduler of our own: its own configuration, spool and a socket in the temp folder,
+# so a system scheduler (if any) is neither used nor disturbed.
+srv=$tmp/srv
+out=$tmp/out
+mkdir -p "$srv/etc/ppd" "$srv/state" "$srv/cache" "$srv/spool/tmp" "$srv/log" "$out" "$tmp/cpspool"
+chmod 755 "$tmp" "$srv" "$out"
+cat >"$srv/etc/cups-files.conf" <<EOF
+ServerRoot $srv/etc
+StateDir $srv/state
+CacheDir $srv/cache
+RequestRoot $srv/spool
+TempDir $srv/spool/tmp
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+AccessLog $srv/log/access_log
+ErrorLog $srv/log/error_log
+PageLog $srv/log/page_log
+SystemGroup root
+EOF
+cat >"$srv/etc/cupsd.conf" <<EOF
+Listen $srv/cups.sock
+LogLevel warn
+Browsing Off
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+chmod 644 "$srv/etc/cupsd.conf" "$srv/etc/cups-files.conf"
+# cups-pdf reads the configuration named after the queue's device URI.
+cat >"$conf" <<EOF
+Out $out
+AnonDirName $out
+Spool $tmp/cpspool
+Log $srv/log
+EOF
+export CUPS_SERVER=$srv/cups.sock
+/usr/sbin/cupsd -f -c "$srv/etc/cupsd.conf" -s "$srv/etc/cups-files.conf" 2>"$srv/log/start" &
+cupsd_pid=$!
+for _ in $(seq 50); do
+    lpstat -r >/dev/null 2>&1 && break
+    kill -0 "$cupsd_pid" 2>/dev/null || break
+    sleep 0.2
+done
+lpstat -r >/dev/null 2>&1 || skip "cupsd did not start: $(head -c 300 "$srv/log/start" "$srv/log/error_log" 2>/dev/null | tr '\n' ' ')"
+lpadmin -p "$queue" -E -v "cups-pdf:/$conf_name" -P "$ppd" 2>"$tmp/lpadmin.err" ||
+    skip "lpadmin could not create the queue: $(cat "$tmp/lpadmin.err")"
+# The PostScript step of this queue keeps the text readable only with this renderer.
+lpadmin -p "$queue" -o pdftops-renderer-default=pdftocairo 2>/dev/null
+
+fails=0
+checks=0
+check() { # description, command...
+    local what=$1; shift
+    checks=$((checks + 1))
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fails=$((fails + 1)); fi
+}
+status() { # expected status, command...
+    local want=$1; shift
+    "$@" >"$tmp/stdout" 2>"$tmp/err"
+    [ $? -eq "$want" ]
+}
+# The PDF the queue wrote for the n-th job: waits for it to appear and settle.
+job_pdf() {
+    local n=$1 f
+    for _ in $(seq 150); do
+        f=$(ls -tr "$out"/*.pdf 2>/dev/null | sed -n "${n}p")
+        if [ -n "$f" ] && pdfinfo "$f" >/dev/null 2>&1; then echo "$f"; return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+"$cli" new "$tmp/base.kpt" && python3 "$root/tests/cli/print_forms.py" "$tmp/base.kpt" "$tmp"
+check "two pages to the queue" status 0 "$cli" print "$tmp/two.kpt" --printer "$queue"
+check "nothing on stderr" test ! -s "$tmp/err"
+first=$(job_pdf 1)
+second=$(job_pdf 2)
+check "the queue wrote the first job" test -n "$first"
+check "and the second (new paper: a job of its own)" test -n "$second"
+pdfinfo -f 1 -l 2 "$first" >"$tmp/info1" 2>&1
+pdfinfo -f 1 -l 2 "$second" >"$tmp/info2" 2>&1
+check "first job: one A4 page" grep -q "^Pages: *1$" "$tmp/info1"
+check "A4 portrait" grep -Eq "^Page +1 size: +595(\.[0-9]+)? x 84[12](\.[0-9]+)? pts" "$tmp/info1"
+check "second job: one page" grep -q "^Pages: *1$" "$tmp/info2"
+check "on an A5 sheet" grep -Eq "^Page +1 size: +(42[01]|419\.[0-9]+)(\.[0-9]+)? x 595(\.[0-9]+)? pts" "$tmp/info2"
+# Landscape: the line of text runs across the sheet's long side, so either the sheet is
+# shown turned or the words stand upright (taller than wide) on it.
+landscape() {
+    grep -Eq "^Page +1 rot: +(90|270)" "$tmp/info2" && return 0
+    pdftotext -bbox "$second" - | python3 -c "
+import re, sys
+m = re.search(r'xMin=\"([\d.]+)\" yMin=\"([\d.]+)\" xMax=\"([\d.]+)\" yMax=\"([\d.]+)\">Second<', sys.stdin.read())
+x0, y0, x1, y1 = map(float, m.groups())
+sys.exit(0 if y1 - y0 > x1 - x0 else 1)"
+}
+check "printed landscape" landscape
+check "the field's text on paper" bash -c "pdftotext '$first' - | grep -q 'INV-2026-0042'"
+check "the second page's text" bash -c "pdftotext '$second' - | grep -q 'Second sheet'"
+
+check "one paper for both pages is one job" status 0 "$cli" print "$tmp/same.kpt" --printer "$queue"
+third=$(job_pdf 3)
+check "with both pages" bash -c "pdfinfo '$third' | grep -q '^Pages: *2$'"
+check "a queue that does not exist" status 1 "$cli" print "$tmp/two.kpt" --printer PresselNoSuchQueue
+check "says Error printing page with the reason" grep -q "^pressel-cli: Error printing page: Unable to initialize printer: there is no printer named \"PresselNoSuchQueue\"" "$tmp/err"
+cupsdisable "$queue" 2>/dev/null
+cupsreject "$queue" 2>/dev/null
+check "a queue that refuses jobs" status 1 "$cli" print "$tmp/two.kpt" --printer "$queue"
+check "says Error printing page with the spooler's reason" grep -q "^pressel-cli: Error printing page: .*spooler refused" "$tmp/err"
+
+echo "$((checks - fails)) passed, $fails failed"
+[ $fails -eq 0 ]
