@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
-  qpdf poppler-utils
+  qpdf poppler-utils poppler-data
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
