@@ -284,10 +284,11 @@ void TKP6toPDFConverter::WritePage(TKPPage *page) {
         x += ">>";
         WriteLine(x);
     }
-    WriteLine(wide_ ? "  /Font << /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 4 0 R /F11 5 0 R /F21 6 0 R "
-                      "/F31 7 0 R /F5 8 0 R >>"
-                    : "  /Font << /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 4 0 R /F11 5 0 R /F21 6 0 R "
-                      "/F31 7 0 R >>");
+    std::string fonts = "  /Font << /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 4 0 R /F11 5 0 R /F21 6 0 R "
+                        "/F31 7 0 R ";
+    if (wide_)
+        fonts += std::string(kWideFont) + " 8 0 R ";
+    WriteLine(fonts + ">>");
     WriteLine(">>");
     WriteLine("/MediaBox [ 0 0 " + Int(static_cast<int64_t>(pageWidth_ * scale_)) + " " +
               Int(static_cast<int64_t>(pageHeight_ * scale_)) + " ]");

@@ -106,9 +106,15 @@ namespace {
 // U+FFFD and moves one byte.
 char32_t NextCodePoint(std::string_view s, size_t &i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
-                                                     : c >= 0xF0 && c < 0xF5 ? 4
-                                                                              : 0;
+    size_t n = 0; // 0: not a lead byte
+    if (c < 0x80)
+        n = 1;
+    else if (c >= 0xC2 && c < 0xE0)
+        n = 2;
+    else if (c >= 0xE0 && c < 0xF0)
+        n = 3;
+    else if (c >= 0xF0 && c < 0xF5)
+        n = 4;
     if (n == 1) {
         ++i;
         return c;

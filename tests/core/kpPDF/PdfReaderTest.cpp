@@ -288,14 +288,14 @@ TEST(PdfReaders, ChineseTextIsExtractedPlacedAndRendered) {
         ASSERT_TRUE(words.count("订单NO.123") && words.count("张三") && words.count("中文NO.456"))
             << cp;
         EXPECT_NEAR(words["订单NO.123"].xMin, 72, 0.01) << cp;
-        EXPECT_NEAR(words["张三"].xMin, 72 + (2000 + 3724) * 12 / 1000.0 * 1.333 * 0.75, 0.01) << cp;
+        EXPECT_NEAR(words["张三"].xMin, 72 + (2000 + 3724) * 12 / 1000.0 * 1.333 * 0.75, 0.01)
+            << cp;
         EXPECT_NEAR(words["中文NO.456"].xMin, 72, 0.01) << cp;
         double baseline = (192 - t->FontHeight() + 1) * 0.75;
         EXPECT_NEAR(words["订单NO.123"].yMax, baseline, 4) << cp;
 
-        out = RunTool("pdftoppm -r 72 -singlefile '" + pdf + "' '" + (dir / "r").string() +
-                          "' 2>&1",
-                      st);
+        out = RunTool(
+            "pdftoppm -r 72 -singlefile '" + pdf + "' '" + (dir / "r").string() + "' 2>&1", st);
         EXPECT_EQ(out, "") << cp << ": poppler reported problems";
         Ppm img((dir / "r.ppm").string());
         int ink = 0; // dark pixels in the box of the two Chinese characters

@@ -103,9 +103,9 @@ TEST(PdfText, Utf16HexStrings) {
     } cases[] = {
         {"", "<>"},
         {"\xE5\xBC\xA0\xE4\xB8\x89", "<5F204E09>"},         // BMP
-        {"A\xE2\x82\xAC", "<004120AC>"},                       // ASCII and the euro sign
-        {"\xF0\xA0\x80\x80", "<D840DC00>"},                    // a surrogate pair
-        {"\xE5\xBC", "<FFFDFFFD>"},                             // cut short
+        {"A\xE2\x82\xAC", "<004120AC>"},                    // ASCII and the euro sign
+        {"\xF0\xA0\x80\x80", "<D840DC00>"},                 // a surrogate pair
+        {"\xE5\xBC", "<FFFDFFFD>"},                         // cut short
         {"\xC0\xAF\xED\xA0\x80", "<FFFDFFFDFFFDFFFDFFFD>"}, // overlong, lone surrogate
     };
     for (auto &c : cases)

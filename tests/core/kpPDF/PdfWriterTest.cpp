@@ -487,16 +487,17 @@ TEST(PdfWriter, MultiByteRunsAreWrittenInTheChineseFont) {
         EXPECT_NE(d.Object(13).find("/Kids [ 12 0 R ]"), std::string::npos);
         EXPECT_NE(d.bytes.find("/Root 14 0 R\r\n/Info 15 0 R"), std::string::npos);
         // The font changes only where the run kind changes, also across memo lines.
-        EXPECT_EQ(d.Stream(11), kHead + "S\r\n"
-                                        "BT\r\n0.000 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 30 1004 Tm\r\n"
-                                        "/F5 8 Tf\r\n<8BA25355> Tj\r\n/F2 8 Tf\r\n(NO.123 ) Tj\r\n"
-                                        "/F5 8 Tf\r\n<5F204E09> Tj\r\nET\r\n"
-                                        "q\r\n50 954 200 40 re\r\nW*\r\nn\r\n"
-                                        "BT\r\n0.000 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 50 983 Tm\r\n"
-                                        "/F5 8 Tf\r\n<5F204E09> Tj\r\n"
-                                        "1.333 0 0 1.333 50 972 Tm\r\n/F2 8 Tf\r\n(NO.1) Tj\r\n"
-                                        "1.333 0 0 1.333 50 961 Tm\r\n/F5 8 Tf\r\n<4E2D6587> Tj\r\n"
-                                        "ET\r\nQ\r\nQ\r\n")
+        EXPECT_EQ(d.Stream(11), kHead +
+                                    "S\r\n"
+                                    "BT\r\n0.000 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 30 1004 Tm\r\n"
+                                    "/F5 8 Tf\r\n<8BA25355> Tj\r\n/F2 8 Tf\r\n(NO.123 ) Tj\r\n"
+                                    "/F5 8 Tf\r\n<5F204E09> Tj\r\nET\r\n"
+                                    "q\r\n50 954 200 40 re\r\nW*\r\nn\r\n"
+                                    "BT\r\n0.000 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 50 983 Tm\r\n"
+                                    "/F5 8 Tf\r\n<5F204E09> Tj\r\n"
+                                    "1.333 0 0 1.333 50 972 Tm\r\n/F2 8 Tf\r\n(NO.1) Tj\r\n"
+                                    "1.333 0 0 1.333 50 961 Tm\r\n/F5 8 Tf\r\n<4E2D6587> Tj\r\n"
+                                    "ET\r\nQ\r\nQ\r\n")
             << cp;
     }
 }
