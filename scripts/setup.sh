@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools
   qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
-  qpdf poppler-utils
+  qpdf poppler-utils poppler-data
   libreoffice-writer-nogui libreoffice-draw-nogui imagemagick
   libcups2-dev cups cups-client printer-driver-cups-pdf
 )

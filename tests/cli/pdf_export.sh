@@ -33,6 +33,9 @@ fi
 if command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null; then
     check "poppler reads the page size" bash -c "pdfinfo '$tmp/w.pdf' | grep -q 'Page size: *651 x 360 pts'"
     check "poppler finds the phone number" bash -c "pdftotext '$tmp/w.pdf' - | grep -q 13800138000"
+    check "poppler finds the Chinese name" bash -c "pdftotext '$tmp/w.pdf' - | grep -q '张三'"
+    check "poppler finds the Chinese address" bash -c \
+        "pdftotext '$tmp/w.pdf' - | grep -q '北京市海淀区中关村大街1号'"
     check "poppler renders silently" bash -c "[ -z \"\$(pdftoppm -r 20 '$tmp/w.pdf' '$tmp/r' 2>&1)\" ] && [ -s '$tmp/r-1.ppm' ]"
 else
     echo "skipped: poppler-utils is not installed"

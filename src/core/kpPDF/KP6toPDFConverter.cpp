@@ -3,6 +3,7 @@
 #include "korvanstream/Errors.h"
 #include "kpPDF/PdfImage.h"
 #include "kpPDF/PdfText.h"
+#include "text/CodePage.h"
 #include "text/StringList.h"
 
 #include <cmath>
@@ -34,6 +35,82 @@ const char *const kFontLines[7] = {
     "/Type /Font /Subtype /Type1 /Name /F21 /BaseFont /Helvetica-Bold",
     "/Type /Font /Subtype /Type1 /Name /F31 /BaseFont /Times-Bold",
 };
+
+// The font of the multi-byte runs: a predefined Chinese CID font, not embedded, so readers
+// take their own Song face for it; strings in it are UTF-16BE. Objects 8 to 10 when a
+// document holds multi-byte text.
+constexpr const char *kWideFont = "/F5";
+const char *const kWideFontObjects[3] = {
+    "/Type /Font /Subtype /Type0 /BaseFont /STSong-Light-UniGB-UTF16-H\r\n"
+    "/Encoding /UniGB-UTF16-H /DescendantFonts [ 9 0 R ] >>",
+    "/Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light\r\n"
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >>\r\n"
+    "/FontDescriptor 10 0 R /DW 1000 >>",
+    "/Type /FontDescriptor /FontName /STSong-Light /Flags 6\r\n"
+    "/FontBBox [ -25 -254 1000 880 ] /ItalicAngle 0 /Ascent 857 /Descent -143\r\n"
+    "/CapHeight 857 /StemV 91 >>",
+};
+
+// The show operators of the strings of one text object: single-byte runs in the base font
+// as literal strings, multi-byte runs in the Chinese font as UTF-16BE, one after another
+// on the baseline, so the reader advances each run by its own font's widths.
+class TextShow {
+public:
+    TextShow(std::string &out, const CodePage &cp, std::string base, int64_t size)
+        : out_(out), cp_(cp), base_(std::move(base)), size_(" " + Int(size) + " Tf"),
+          current_(base_) {}
+
+    // The font line that opens the text object.
+    std::string FontLine() const { return base_ + size_; }
+
+    void Show(std::string_view text) {
+        std::vector<TPdfTextRun> runs = PdfTextRuns(text, cp_);
+        if (runs.empty())
+            runs.push_back({false, text});
+        for (const TPdfTextRun &r : runs) {
+            const std::string &font = r.Wide ? wide_ : base_;
+            if (font != current_) {
+                out_ += font + size_ + kPdfEol;
+                current_ = font;
+            }
+            out_ += r.Wide ? PdfHexUtf16(cp_.ToUtf8(r.Bytes)) : PdfString(r.Bytes);
+            out_ += " Tj";
+            out_ += kPdfEol;
+        }
+    }
+
+private:
+    std::string &out_;
+    const CodePage &cp_;
+    const std::string wide_ = kWideFont;
+    std::string base_, size_, current_;
+};
+
+// The lines a memo field is drawn in.
+TStringList MemoLines(const TKPField &f) {
+    TStringList lines;
+    lines.SetText(f.Data());
+    return lines;
+}
+
+// True when a page draws a multi-byte character in a text or a field.
+bool DrawsWideText(const TPageKinds &page, const CodePage &cp) {
+    for (const TKPText *t : page.Texts)
+        if (PdfHasWideText(t->Text(), cp))
+            return true;
+    for (const TKPField *f : page.Fields) {
+        if (f->Format() != kpMemo) {
+            if (PdfHasWideText(f->Data(), cp))
+                return true;
+            continue;
+        }
+        TStringList lines = MemoLines(*f);
+        for (int k = 0; k < lines.Count(); ++k)
+            if (PdfHasWideText(lines.Lines[k], cp))
+                return true;
+    }
+    return false;
+}
 
 // The base font of a text or field: the family from the font name, the bold face when the
 // style holds bold.
@@ -104,6 +181,15 @@ void TKP6toPDFConverter::WriteHeader() {
         WriteLine("endobj");
         WriteLine("");
     }
+    if (!wide_)
+        return;
+    for (const char *font : kWideFontObjects) {
+        BeginObject();
+        WriteLine("<<");
+        WriteLine(font);
+        WriteLine("endobj");
+        WriteLine("");
+    }
 }
 
 void TKP6toPDFConverter::Convert(TKPEngine *engine) {
@@ -116,6 +202,7 @@ void TKP6toPDFConverter::Convert(TKPEngine *engine) {
     nextObject_ = 1;
     imageCount_ = 0;
     imageCache_ = {};
+    wide_ = false;
     if (!engine)
         return;
     pageCount_ = engine->PageCount();
@@ -123,10 +210,18 @@ void TKP6toPDFConverter::Convert(TKPEngine *engine) {
         if (pageCount_ <= 0)
             WriteHeader(); // raises: a document needs a page
         // The page tree follows the pages: fonts, then per page its content, its images
-        // and the page object.
+        // and the page object. The Chinese font objects follow the base fonts only in
+        // documents that need them, so other documents keep their numbers.
+        const CodePage &cp = CodePage::System();
         int64_t tree = 8;
-        for (int p = 0; p < pageCount_; ++p)
-            tree += 2 + engine->Pages(p)->LogoCount();
+        for (int p = 0; p < pageCount_; ++p) {
+            TKPPage *page = engine->Pages(p);
+            tree += 2 + page->LogoCount();
+            if (!wide_)
+                wide_ = DrawsWideText(TPageKinds(*page), cp);
+        }
+        if (wide_)
+            tree += 3;
         pageTreeNumber_ = static_cast<int>(tree);
         for (int p = 0; p < pageCount_; ++p) {
             if (p == 0)
@@ -189,8 +284,11 @@ void TKP6toPDFConverter::WritePage(TKPPage *page) {
         x += ">>";
         WriteLine(x);
     }
-    WriteLine("  /Font << /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 4 0 R /F11 5 0 R /F21 6 0 R "
-              "/F31 7 0 R >>");
+    std::string fonts = "  /Font << /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 4 0 R /F11 5 0 R /F21 6 0 R "
+                        "/F31 7 0 R ";
+    if (wide_)
+        fonts += std::string(kWideFont) + " 8 0 R ";
+    WriteLine(fonts + ">>");
     WriteLine(">>");
     WriteLine("/MediaBox [ 0 0 " + Int(static_cast<int64_t>(pageWidth_ * scale_)) + " " +
               Int(static_cast<int64_t>(pageHeight_ * scale_)) + " ]");
@@ -295,12 +393,14 @@ std::string TKP6toPDFConverter::PageContent(const TPageKinds &page, int firstIma
 
     const double g = resolution_ / 72.0;
     const std::string gs = PdfReal(g);
+    const CodePage &cp = CodePage::System();
     for (const TKPText *text : page.Texts) {
         const TKPText &t = *text;
         int64_t L = t.Left(), y = top - Ascent(t) - t.Top();
+        TextShow show(s, cp, FontResource(t), t.FontSize());
         Line(s, "BT");
         Line(s, PdfColor(t.FontColor(), "rg"));
-        Line(s, FontResource(t) + " " + Int(t.FontSize()) + " Tf");
+        Line(s, show.FontLine());
         if (t.Angle() == 0) {
             Line(s, gs + " 0 0 " + gs + " " + Int(L) + " " + Int(y) + " Tm");
         } else {
@@ -309,7 +409,7 @@ std::string TKP6toPDFConverter::PageContent(const TPageKinds &page, int firstIma
             Line(s, PdfReal(c) + " " + PdfReal(sn) + " " + PdfReal(-sn) + " " + PdfReal(c) + " " +
                         Int(L) + " " + Int(y) + " Tm");
         }
-        Line(s, PdfString(t.Text()) + " Tj");
+        show.Show(t.Text());
         Line(s, "ET");
     }
 
@@ -321,21 +421,21 @@ std::string TKP6toPDFConverter::PageContent(const TPageKinds &page, int firstIma
         Line(s, Ops("re", L, top - T - H - 1, W, H));
         Line(s, "W*");
         Line(s, "n");
+        TextShow show(s, cp, FontResource(f), f.FontSize());
         Line(s, "BT");
         Line(s, PdfColor(f.FontColor(), "rg"));
-        Line(s, FontResource(f) + " " + Int(f.FontSize()) + " Tf");
+        Line(s, show.FontLine());
         int64_t asc = Ascent(f);
         if (f.Format() == kpMemo) {
-            TStringList lines;
-            lines.SetText(f.Data());
+            TStringList lines = MemoLines(f);
             for (int k = 0; k < lines.Count(); ++k) {
                 Line(s, gs + " 0 0 " + gs + " " + Int(L) + " " + Int(top - asc * (k + 1) - T - 1) +
                             " Tm");
-                Line(s, PdfString(lines.Lines[k]) + " Tj");
+                show.Show(lines.Lines[k]);
             }
         } else {
             Line(s, gs + " 0 0 " + gs + " " + Int(L) + " " + Int(top - asc - T) + " Tm");
-            Line(s, PdfString(f.Data()) + " Tj");
+            show.Show(f.Data());
         }
         Line(s, "ET");
         Line(s, "Q");

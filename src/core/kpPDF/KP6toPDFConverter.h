@@ -1,5 +1,6 @@
 // TKP6toPDFConverter: writes every page of an engine's form as a PDF 1.2 document of its
-// own making (base-14 fonts, one deflated content stream per page, RGB image objects).
+// own making (base-14 fonts and a predefined Chinese CID font for multi-byte text, one
+// deflated content stream per page, RGB image objects).
 #pragma once
 #include "kpclasses/KPEngine.h"
 
@@ -72,6 +73,7 @@ private:
     std::vector<int> pageImageCounts_;
     std::string output_;
     bool ready_ = false;
+    bool wide_ = false; // the document draws multi-byte text: the Chinese font is written
 
     // The same graphic at the same size (a logo on every page) is deflated once.
     struct ImageCache {

@@ -1,5 +1,6 @@
 #include "kpPDF/PdfText.h"
 
+#include "text/CodePage.h"
 #include "text/DateTimeFormat.h"
 
 #include <charconv>
@@ -65,6 +66,104 @@ std::string PdfString(std::string_view text) {
         }
     }
     s += ')';
+    return s;
+}
+
+std::vector<TPdfTextRun> PdfTextRuns(std::string_view text, const CodePage &cp) {
+    std::vector<TPdfTextRun> runs;
+    size_t start = 0;
+    bool wide = false;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = cp.CharLen(text, i);
+        if (n == 0)
+            n = 1;
+        bool w = n > 1;
+        if (i > 0 && w != wide) {
+            runs.push_back({wide, text.substr(start, i - start)});
+            start = i;
+        }
+        wide = w;
+        i += n;
+    }
+    if (start < text.size())
+        runs.push_back({wide, text.substr(start)});
+    return runs;
+}
+
+bool PdfHasWideText(std::string_view text, const CodePage &cp) {
+    for (size_t i = 0; i < text.size();) {
+        size_t n = cp.CharLen(text, i);
+        if (n > 1)
+            return true;
+        i += n ? n : 1;
+    }
+    return false;
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at s[i]; i moves past it. Malformed input gives
+// U+FFFD and moves one byte.
+char32_t NextCodePoint(std::string_view s, size_t &i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = 0; // 0: not a lead byte
+    if (c < 0x80)
+        n = 1;
+    else if (c >= 0xC2 && c < 0xE0)
+        n = 2;
+    else if (c >= 0xE0 && c < 0xF0)
+        n = 3;
+    else if (c >= 0xF0 && c < 0xF5)
+        n = 4;
+    if (n == 1) {
+        ++i;
+        return c;
+    }
+    if (n == 0 || s.size() - i < n) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = cp << 6 | (d & 0x3F);
+    }
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += n;
+    return cp;
+}
+
+void AppendUnit(std::string &s, unsigned unit) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        s += kHex[(unit >> shift) & 0xF];
+}
+
+} // namespace
+
+std::string PdfHexUtf16(std::string_view utf8) {
+    std::string s;
+    s.reserve(utf8.size() * 3 + 2);
+    s += '<';
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = NextCodePoint(utf8, i);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            AppendUnit(s, 0xD800 + static_cast<unsigned>(cp >> 10));
+            AppendUnit(s, 0xDC00 + static_cast<unsigned>(cp & 0x3FF));
+        } else {
+            AppendUnit(s, static_cast<unsigned>(cp));
+        }
+    }
+    s += '>';
     return s;
 }
 

@@ -5,8 +5,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pressel {
+
+class CodePage;
 
 // Every line of PDF text ends with CR LF.
 inline constexpr const char *kPdfEol = "\r\n";
@@ -22,6 +25,21 @@ std::string PdfColor(TColor color, std::string_view op);
 
 // A literal string: backslash, parentheses, CR, LF and tab escaped; other bytes as stored.
 std::string PdfString(std::string_view text);
+
+// A piece of a drawn text whose characters are all single-byte (Wide false) or all
+// multi-byte (Wide true) in the code page of the text.
+struct TPdfTextRun {
+    bool Wide = false;
+    std::string_view Bytes;
+};
+// The text cut where it changes between single-byte and multi-byte characters; no runs for
+// an empty text. A multi-byte sequence cut short at the end counts as single-byte.
+std::vector<TPdfTextRun> PdfTextRuns(std::string_view text, const CodePage &cp);
+// True when the text holds a multi-byte character of the code page.
+bool PdfHasWideText(std::string_view text, const CodePage &cp);
+// A hexadecimal string of the UTF-16BE code units of a UTF-8 text ("<5F204E09>"), for a
+// font with a UTF-16 encoding; malformed UTF-8 becomes U+FFFD.
+std::string PdfHexUtf16(std::string_view utf8);
 
 // Time-zone suffix of a PDF date from a bias in minutes (UTC minus local time, so east of
 // UTC is negative): "Z" for 0, else "+08'00'" / "-05'00'". Empty when known is false.

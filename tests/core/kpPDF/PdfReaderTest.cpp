@@ -2,6 +2,7 @@
 // renders the pages and finds the texts where the design put them.
 #include "PdfTestSupport.h"
 #include "kpclasses/FormFiles.h"
+#include "text/CodePage.h"
 #include "text/StringList.h"
 
 #include <cmath>
@@ -244,4 +245,64 @@ TEST(PdfReaders, ShapesAndPicturesRenderWhereDesigned) {
     EXPECT_EQ(img.At(288 - 3, 360 + 36), 0xFFFFFFu);
     EXPECT_EQ(img.At(288 + 72, 360 + 72 + 3), 0xFFFFFFu);
     std::filesystem::remove_all(dir);
+}
+
+TEST(PdfReaders, ChineseTextIsExtractedPlacedAndRendered) {
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdftotext");
+    REQUIRE_TOOL("pdftoppm");
+    for (const char *cp : {"936", "65001"}) {
+        CodePage::SetSystem(cp);
+        auto bytes = [](const char *utf8) { return CodePage::System().FromUtf8(utf8); };
+        auto dir = pdftest::TempDir();
+        TKPEngine e;
+        TKPPage *p = e.Pages(0);
+        TKPText *t = p->AddText();
+        t->SetText(bytes("订单NO.123 张三"));
+        t->SetFontSize(12);
+        t->SetLeft(96);
+        t->SetTop(192);
+        TKPField *f = p->AddField();
+        f->SetData(bytes("中文NO.456 订单"));
+        f->SetFontSize(12);
+        Box(f, 96, 288, 300, 40);
+        TKPText *r = p->AddText();
+        r->SetText(bytes("北京"));
+        r->SetAngle(90);
+        r->SetLeft(400);
+        r->SetTop(400);
+        std::string pdf = WritePdf(e, dir);
+        CodePage::SetSystem("936");
+
+        int st;
+        std::string out = RunTool("qpdf --check '" + pdf + "' 2>&1", st);
+        EXPECT_EQ(st, 0) << cp << out;
+        std::string text = RunTool("pdftotext '" + pdf + "' - 2>&1", st);
+        for (const char *s : {"订单NO.123 张三", "中文NO.456 订单", "北京"})
+            EXPECT_NE(text.find(s), std::string::npos) << cp << ": " << s << " in\n" << text;
+
+        // The runs follow one another from the object's left edge: two em squares of the
+        // Chinese run, then Helvetica's widths of "NO.123 " (3724/1000 em), at the size
+        // the text matrix (1.333) and the page scale (0.75) give.
+        auto words = Words(pdf);
+        ASSERT_TRUE(words.count("订单NO.123") && words.count("张三") && words.count("中文NO.456"))
+            << cp;
+        EXPECT_NEAR(words["订单NO.123"].xMin, 72, 0.01) << cp;
+        EXPECT_NEAR(words["张三"].xMin, 72 + (2000 + 3724) * 12 / 1000.0 * 1.333 * 0.75, 0.01)
+            << cp;
+        EXPECT_NEAR(words["中文NO.456"].xMin, 72, 0.01) << cp;
+        double baseline = (192 - t->FontHeight() + 1) * 0.75;
+        EXPECT_NEAR(words["订单NO.123"].yMax, baseline, 4) << cp;
+
+        out = RunTool(
+            "pdftoppm -r 72 -singlefile '" + pdf + "' '" + (dir / "r").string() + "' 2>&1", st);
+        EXPECT_EQ(out, "") << cp << ": poppler reported problems";
+        Ppm img((dir / "r.ppm").string());
+        int ink = 0; // dark pixels in the box of the two Chinese characters
+        for (int y = int(baseline) - 11; y <= int(baseline) + 1; ++y)
+            for (int x = 72; x < 96; ++x)
+                ink += (img.At(x, y) & 0xFF) < 128;
+        EXPECT_GT(ink, 30) << cp;
+        std::filesystem::remove_all(dir);
+    }
 }

@@ -1,5 +1,6 @@
 #include "kpPDF/PdfText.h"
 #include "PdfTestSupport.h"
+#include "text/CodePage.h"
 
 #include <clocale>
 #include <cmath>
@@ -62,6 +63,53 @@ TEST(PdfText, StringsEscapeDelimitersAndControlCharacters) {
     };
     for (auto &c : cases)
         EXPECT_EQ(PdfString(c.in), c.out);
+}
+
+TEST(PdfText, TextsAreCutIntoSingleAndMultiByteRuns) {
+    const CodePage gbk("936"), utf8("65001"), latin("1252");
+    struct {
+        const CodePage &cp;
+        std::string in;
+        std::vector<std::pair<bool, std::string>> runs;
+    } cases[] = {
+        {gbk, "", {}},
+        {gbk, "NO.1 ()", {{false, "NO.1 ()"}}},
+        // "订单NO.123 张三"
+        {gbk,
+         "\xB6\xA9\xB5\xA5NO.123 \xD5\xC5\xC8\xFD",
+         {{true, "\xB6\xA9\xB5\xA5"}, {false, "NO.123 "}, {true, "\xD5\xC5\xC8\xFD"}}},
+        // single-byte 0x80 and a lead byte cut short at the end stay with the base font
+        {gbk, "a\x80\xD5\xC5\xD5", {{false, "a\x80"}, {true, "\xD5\xC5"}, {false, "\xD5"}}},
+        {utf8,
+         "\xE5\xBC\xA0\xE4\xB8\x89 x\xF0\xA0\x80\x80",
+         {{true, "\xE5\xBC\xA0\xE4\xB8\x89"}, {false, " x"}, {true, "\xF0\xA0\x80\x80"}}},
+        {latin, "caf\xE9 \xD5\xC5", {{false, "caf\xE9 \xD5\xC5"}}},
+    };
+    for (auto &c : cases) {
+        std::vector<std::pair<bool, std::string>> got;
+        for (const TPdfTextRun &r : PdfTextRuns(c.in, c.cp))
+            got.emplace_back(r.Wide, std::string(r.Bytes));
+        EXPECT_EQ(got, c.runs) << c.in;
+        bool wide = false;
+        for (auto &r : c.runs)
+            wide = wide || r.first;
+        EXPECT_EQ(PdfHasWideText(c.in, c.cp), wide) << c.in;
+    }
+}
+
+TEST(PdfText, Utf16HexStrings) {
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"", "<>"},
+        {"\xE5\xBC\xA0\xE4\xB8\x89", "<5F204E09>"},         // BMP
+        {"A\xE2\x82\xAC", "<004120AC>"},                    // ASCII and the euro sign
+        {"\xF0\xA0\x80\x80", "<D840DC00>"},                 // a surrogate pair
+        {"\xE5\xBC", "<FFFDFFFD>"},                         // cut short
+        {"\xC0\xAF\xED\xA0\x80", "<FFFDFFFDFFFDFFFDFFFD>"}, // overlong, lone surrogate
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(PdfHexUtf16(c.in), c.out) << c.in;
 }
 
 TEST(PdfText, ZoneSuffixFromBias) {

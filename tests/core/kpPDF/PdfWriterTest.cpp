@@ -1,6 +1,7 @@
 #include "PdfTestSupport.h"
 #include "korvanstream/Errors.h"
 #include "kpclasses/FormFiles.h"
+#include "text/CodePage.h"
 #include "text/StringList.h"
 
 #include <fstream>
@@ -433,4 +434,104 @@ TEST(PdfWriter, HugePictureBoxesAreSampledIntoABoundedImage) {
     EXPECT_NE(d.Object(9).find("/Width 400\r\n/Height 100\r\n"), std::string::npos);
     EXPECT_EQ(d.Stream(9).size(), 400u * 100 * 3);
     EXPECT_NE(d.Stream(8).find("40000 0 0 10000 0 -8945 cm"), std::string::npos);
+}
+
+namespace {
+
+// Sets the system code page for one test and puts the default back afterwards.
+struct CodePageScope {
+    explicit CodePageScope(const std::string &cp) { CodePage::SetSystem(cp); }
+    ~CodePageScope() { CodePage::SetSystem("936"); }
+    // A UTF-8 literal in the code page in force.
+    static std::string Bytes(const char *utf8) { return CodePage::System().FromUtf8(utf8); }
+};
+
+} // namespace
+
+TEST(PdfWriter, MultiByteRunsAreWrittenInTheChineseFont) {
+    for (const char *cp : {"936", "65001"}) {
+        CodePageScope scope(cp);
+        TKPEngine e;
+        TKPText *t = e.Pages(0)->AddText();
+        t->SetFontName("Arial");
+        t->SetAutosize(false);
+        t->SetLeft(30);
+        t->SetTop(40);
+        t->SetFontHeight(-11);
+        t->SetText(CodePageScope::Bytes("订单NO.123 张三"));
+        TKPField *f = e.Pages(0)->AddField();
+        f->SetFontName("Arial");
+        f->SetFormat(kpMemo);
+        f->SetAutosize(false);
+        f->SetLeft(50);
+        f->SetTop(60);
+        f->SetWidth(200);
+        f->SetHeight(40);
+        f->SetFontHeight(-11);
+        f->SetData(CodePageScope::Bytes("张三\r\nNO.1\r\n中文"));
+        Doc d(pdftest::Convert(e));
+        // fonts 1-7, the Chinese font 8-10, content 11, page 12, tree 13.
+        ASSERT_EQ(d.Count(), 15) << cp;
+        EXPECT_EQ(d.Object(8), "8 0 obj\r\n<<\r\n/Type /Font /Subtype /Type0 "
+                               "/BaseFont /STSong-Light-UniGB-UTF16-H\r\n/Encoding /UniGB-UTF16-H "
+                               "/DescendantFonts [ 9 0 R ] >>\r\nendobj\r\n");
+        EXPECT_EQ(d.Object(9), "9 0 obj\r\n<<\r\n/Type /Font /Subtype /CIDFontType0 "
+                               "/BaseFont /STSong-Light\r\n/CIDSystemInfo << /Registry (Adobe) "
+                               "/Ordering (GB1) /Supplement 4 >>\r\n/FontDescriptor 10 0 R "
+                               "/DW 1000 >>\r\nendobj\r\n");
+        EXPECT_NE(d.Object(10).find("/Type /FontDescriptor /FontName /STSong-Light"),
+                  std::string::npos);
+        EXPECT_NE(d.Object(12).find("/Parent 0013 0 R\r\n"), std::string::npos);
+        EXPECT_NE(d.Object(12).find("/F31 7 0 R /F5 8 0 R >>\r\n"), std::string::npos);
+        EXPECT_NE(d.Object(12).find("/Contents 11 0 R"), std::string::npos);
+        EXPECT_NE(d.Object(13).find("/Kids [ 12 0 R ]"), std::string::npos);
+        EXPECT_NE(d.bytes.find("/Root 14 0 R\r\n/Info 15 0 R"), std::string::npos);
+        // The font changes only where the run kind changes, also across memo lines.
+        EXPECT_EQ(d.Stream(11), kHead +
+                                    "S\r\n"
+                                    "BT\r\n0.000 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 30 1004 Tm\r\n"
+                                    "/F5 8 Tf\r\n<8BA25355> Tj\r\n/F2 8 Tf\r\n(NO.123 ) Tj\r\n"
+                                    "/F5 8 Tf\r\n<5F204E09> Tj\r\nET\r\n"
+                                    "q\r\n50 954 200 40 re\r\nW*\r\nn\r\n"
+                                    "BT\r\n0.000 g\r\n/F2 8 Tf\r\n1.333 0 0 1.333 50 983 Tm\r\n"
+                                    "/F5 8 Tf\r\n<5F204E09> Tj\r\n"
+                                    "1.333 0 0 1.333 50 972 Tm\r\n/F2 8 Tf\r\n(NO.1) Tj\r\n"
+                                    "1.333 0 0 1.333 50 961 Tm\r\n/F5 8 Tf\r\n<4E2D6587> Tj\r\n"
+                                    "ET\r\nQ\r\nQ\r\n")
+            << cp;
+    }
+}
+
+TEST(PdfWriter, ChineseFontIsWrittenOnlyForDocumentsThatNeedIt) {
+    CodePageScope scope("936");
+    {
+        // High single-byte characters and a Chinese font name need no Chinese font.
+        TKPEngine e;
+        TKPText *t = e.Pages(0)->AddText();
+        t->SetText("\x80 a\xD5");
+        t->SetFontName("\xCB\xCE\xCC\xE5");
+        e.Pages(0)->AddField()->SetData("x\xFF");
+        Doc d(pdftest::Convert(e));
+        EXPECT_EQ(d.Count(), 12);
+        EXPECT_EQ(d.bytes.find("STSong"), std::string::npos);
+        EXPECT_NE(d.Stream(8).find("(\x80 a\xD5) Tj"), std::string::npos);
+    }
+    // Chinese on the last page only: every page names the font, all numbers move by three.
+    TKPEngine e;
+    e.Pages(0)->AddLogo()->SetPicture(FourColours());
+    TKPField *f = e.AddPage()->AddField();
+    f->SetFormat(kpMemo);
+    f->SetData("a\r\n\xD6\xD0");
+    Doc d(pdftest::Convert(e));
+    // fonts 1-10; page 1: content 11, image 12, page 13; page 2: 14, 15; tree 16.
+    ASSERT_EQ(d.Count(), 18);
+    EXPECT_NE(d.Object(13).find("/F5 8 0 R"), std::string::npos);
+    EXPECT_NE(d.Object(13).find("/XObject << /Im1 12 0 R >>"), std::string::npos);
+    EXPECT_NE(d.Object(13).find("/Parent 0016 0 R"), std::string::npos);
+    EXPECT_NE(d.Object(15).find("/Contents 14 0 R"), std::string::npos);
+    EXPECT_NE(d.Object(16).find("/Kids [ 13 0 R 15 0 R ]"), std::string::npos);
+    std::string content = d.Stream(14);
+    size_t a = content.find("(a) Tj\r\n"), zh = content.find(" Tf\r\n<4E2D> Tj\r\nET");
+    EXPECT_LT(a, zh) << content;
+    EXPECT_NE(zh, std::string::npos) << content;
 }
