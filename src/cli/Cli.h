@@ -59,6 +59,7 @@ int CmdInfo(int argc, char **argv);
 int CmdEval(int argc, char **argv);
 int CmdFill(int argc, char **argv);
 int CmdSplit(int argc, char **argv);
+int CmdBatch(int argc, char **argv);
 int CmdRender(int argc, char **argv);
 int CmdPrint(int argc, char **argv);
 

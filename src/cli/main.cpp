@@ -86,6 +86,10 @@ const std::vector<Command> &Commands() {
         {"eval", "pressel-cli eval EXPR", "evaluate one expression", CmdEval},
         {"split", "pressel-cli split DATA --template T.sft",
          "the items of every group of a data file, one group a line", CmdSplit},
+        {"batch",
+         "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
+         "[--start N] [--stop M] [--log-dir DIR] [--interval MS]",
+         "fill and print the form record by record, with success and failure logs", CmdBatch},
         {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]", "one page painted as a PNG image", CmdRender},
         {"print", "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]", "pages printed at true size into a PDF file or on a print queue", CmdPrint},
     };
