@@ -1,11 +1,18 @@
 #include "graphics/MetafileBitmap.h"
 
+#include "graphics/MetafilePlayback.h"
+
 #include "graphics/PictureDecode.h"
 
 #include <algorithm>
 #include <string>
 
 namespace pressel {
+
+namespace {
+constexpr uint32_t kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021, kBlackness = 0x00000042,
+                   kWhiteness = 0x00FF0062;
+} // namespace
 
 bool DecodeRecordDib(const TEmfRecord &r, uint32_t usage, uint32_t offBmi, uint32_t cbBmi,
                      uint32_t offBits, uint32_t cbBits, int64_t maxPixels, TRecordDib &out) {
@@ -108,6 +115,95 @@ uint32_t MeanColor(const TBitmap32 &b) {
         }
     uint64_t n = uint64_t(b.Width()) * b.Height();
     return uint32_t(sum[0] / n) | uint32_t(sum[1] / n) << 8 | uint32_t(sum[2] / n) << 16;
+}
+
+void TMetafilePlayback::Bitmap(const TEmfRecord &r) {
+    // Destination, source and the bitmap's parts, by record kind.
+    int64_t dx, dy, dw, dh, sx, sy, sw, sh;
+    uint32_t rop = kSrcCopy, usage, offBmi, cbBmi, offBits, cbBits;
+    bool dibits = false;
+    switch (r.Type()) {
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT: {
+        auto b = r.As<U_EMRBITBLT>();
+        if (!b)
+            return;
+        dx = b->Dest.x, dy = b->Dest.y, dw = b->cDest.x, dh = b->cDest.y;
+        sx = b->Src.x, sy = b->Src.y, sw = dw, sh = dh;
+        rop = b->dwRop, usage = b->iUsageSrc, offBmi = b->offBmiSrc, cbBmi = b->cbBmiSrc;
+        offBits = b->offBitsSrc, cbBits = b->cbBitsSrc;
+        if (r.Type() == U_EMR_STRETCHBLT) {
+            auto s = r.As<U_EMRSTRETCHBLT>();
+            if (!s)
+                return;
+            sw = s->cSrc.x, sh = s->cSrc.y;
+        }
+        break;
+    }
+    case U_EMR_STRETCHDIBITS: {
+        auto b = r.As<U_EMRSTRETCHDIBITS>();
+        if (!b)
+            return;
+        dx = b->Dest.x, dy = b->Dest.y, dw = b->cDest.x, dh = b->cDest.y;
+        sx = b->Src.x, sy = b->Src.y, sw = b->cSrc.x, sh = b->cSrc.y;
+        rop = b->dwRop, usage = b->iUsageSrc, offBmi = b->offBmiSrc, cbBmi = b->cbBmiSrc;
+        offBits = b->offBitsSrc, cbBits = b->cbBitsSrc;
+        dibits = true;
+        break;
+    }
+    case U_EMR_SETDIBITSTODEVICE: {
+        auto b = r.As<U_EMRSETDIBITSTODEVICE>();
+        if (!b)
+            return;
+        dx = b->Dest.x, dy = b->Dest.y, dw = b->cSrc.x, dh = b->cSrc.y;
+        sx = b->Src.x, sy = b->Src.y, sw = dw, sh = dh;
+        usage = b->iUsageSrc, offBmi = b->offBmiSrc, cbBmi = b->cbBmiSrc;
+        offBits = b->offBitsSrc, cbBits = b->cbBitsSrc;
+        dibits = true;
+        break;
+    }
+    default:
+        return;
+    }
+    if (!Visible())
+        return;
+    TRect d = DevRect(double(dx), double(dy), double(dx + dw), double(dy + dh));
+    if (cbBmi == 0) {
+        // No bitmap: the raster operation fills with the brush, black or white.
+        if (rop == kPatCopy && UseBrush())
+            c_.FillRect(d);
+        if (rop == kBlackness || rop == kWhiteness) {
+            c_.Brush = {rop == kBlackness ? clBlack : clWhite, bsSolid};
+            c_.FillRect(d);
+        }
+        return;
+    }
+    if (rop != kSrcCopy || sw == 0 || sh == 0)
+        return; // masks and the like: drawn as a plain copy they would hide what is below
+    TRecordDib dib;
+    if (!DecodeRecordDib(r, usage, offBmi, cbBmi, offBits, cbBits, pixelsLeft_, dib))
+        return;
+    int64_t pixels = int64_t(dib.Pixels.Width()) * dib.Pixels.Height();
+    pixelsLeft_ -= pixels;
+    if (!Spend(uint64_t(pixels)))
+        return;
+    // Device-independent bitmap records count source rows from the bottom.
+    int64_t top = std::min(sy, sy + sh), h = std::abs(sh);
+    if (dibits && dib.BottomUp)
+        top = dib.Pixels.Height() - (top + h);
+    int64_t left = std::min(sx, sx + sw), w = std::abs(sw);
+    TPointD p0 = Dev({double(dx), double(dy)}), p1 = Dev({double(dx + dw), double(dy + dh)});
+    bool mirrorX = (sw < 0) != (p1.X < p0.X), mirrorY = (sh < 0) != (p1.Y < p0.Y);
+    const TBitmap32 *src = &dib.Pixels;
+    TBitmap32 part;
+    bool whole = left == 0 && top == 0 && w == src->Width() && h == src->Height();
+    if (!whole || mirrorX || mirrorY) {
+        if (!CropBitmap(dib.Pixels, mirrorX ? left + w : left, mirrorY ? top + h : top,
+                        mirrorX ? -w : w, mirrorY ? -h : h, part))
+            return;
+        src = &part;
+    }
+    c_.StretchDraw(d, *src);
 }
 
 } // namespace pressel

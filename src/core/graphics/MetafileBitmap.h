@@ -1,5 +1,6 @@
 // Bitmaps inside metafile records: the device-independent bitmap a record carries,
-// decoded with the BMP reader, and the source rectangle taken out of it.
+// decoded with the BMP reader, and the source rectangle taken out of it. The bitmap
+// records of the playback are in MetafileBitmap.cpp too.
 #pragma once
 #include "graphics/Bitmap.h"
 #include "graphics/EmfRecords.h"

@@ -1,8 +1,5 @@
-// The drawing records of metafile playback: shapes, lines, curves, paths, text, bitmaps.
-#include "graphics/EmfText.h"
-#include "graphics/MetafileBitmap.h"
+// The drawing records of metafile playback: shapes, lines, curves and paths.
 #include "graphics/MetafilePlayback.h"
-#include "text/CodePage.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,10 +11,6 @@ namespace pressel {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr uint32_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24;
-constexpr uint32_t kEtoOpaque = 2, kEtoClipped = 4, kEtoNoRect = 0x100, kEtoPdy = 0x2000;
-constexpr uint32_t kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021, kBlackness = 0x00000042,
-                   kWhiteness = 0x00FF0062;
 
 bool Hatched(const TMfBrush &b) {
     return b.Style != bsSolid && b.Style != bsClear;
@@ -42,10 +35,6 @@ std::vector<TPointD> ReadPoints(std::string_view bytes, size_t count, bool small
 
 bool SmallPoints(uint32_t type) {
     return type >= U_EMR_POLYBEZIER16 && type <= U_EMR_POLYDRAW16;
-}
-
-size_t Utf8Length(std::string_view s) {
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 } // namespace
@@ -424,186 +413,6 @@ void TMetafilePlayback::PathRecord(uint32_t type) {
         path_.clear();
         break;
     }
-}
-
-void TMetafilePlayback::Text(const TEmfRecord &r) {
-    auto t = r.As<U_EMREXTTEXTOUTA>();
-    if (!t)
-        return;
-    const U_EMRTEXT &et = t->emrtext;
-    bool wide = r.Type() == U_EMR_EXTTEXTOUTW;
-    auto chars = r.Span(et.offString, et.nChars, wide ? 2 : 1);
-    if (!chars || !Spend(1 + et.nChars))
-        return;
-    std::string text =
-        wide ? CodePage::System().FromUtf8(Utf16LeToUtf8(*chars, et.nChars)) : std::string(*chars);
-    std::optional<U_RECTL> rect;
-    size_t dxAt = sizeof(U_EMREXTTEXTOUTA);
-    if (!(et.fOptions & kEtoNoRect)) {
-        if (auto box = r.Span(dxAt, 1, sizeof(U_RECTL))) {
-            U_RECTL b;
-            std::memcpy(&b, box->data(), sizeof(b));
-            rect = b;
-        }
-        dxAt += sizeof(U_RECTL);
-    }
-    double advance = 0; // logical, from the spacing array
-    bool spaced = false;
-    if (auto offDx = r.U32(dxAt); offDx && *offDx != 0) {
-        uint64_t per = (et.fOptions & kEtoPdy) ? 2 : 1;
-        if (auto dx = r.Span(*offDx, uint64_t(et.nChars) * per, 4)) {
-            for (uint64_t i = 0; i < et.nChars; ++i) {
-                int32_t v;
-                std::memcpy(&v, dx->data() + 4 * i * per, 4);
-                advance += v;
-            }
-            spaced = et.nChars > 0;
-        }
-    }
-    if (!Visible())
-        return;
-    bool update = s_.TextAlign & kTaUpdateCp;
-    TPointD ref =
-        update ? s_.Current : TPointD{double(et.ptlReference.x), double(et.ptlReference.y)};
-    TPoint p = DevPoint(ref);
-    if (rect && (et.fOptions & kEtoOpaque)) {
-        c_.Brush = {s_.BkColor, bsSolid};
-        c_.FillRect(DevRect(rect->left, rect->top, rect->right, rect->bottom));
-    }
-    if (text.empty())
-        return;
-    UseFont();
-    uint32_t align = s_.TextAlign & (kTaCenter | kTaBaseline);
-    const TAffine &m = Transform();
-    double xScale = std::hypot(m.A, m.B);
-    TSize size = c_.TextExtent(text);
-    int32_t width = size.cx, extra = 0;
-    size_t letters =
-        Utf8Length(wide ? Utf16LeToUtf8(*chars, et.nChars) : CodePage::System().ToUtf8(text));
-    if (spaced && letters > 0) {
-        // Keep the width the recording device gave the text.
-        int32_t want = DeviceRound(std::abs(advance) * xScale);
-        if (std::abs(want - width) > 1) {
-            extra = int32_t((int64_t(want) - width) / int64_t(letters));
-            width = want;
-        }
-    }
-    if (s_.BkMode == 2 && !(rect && (et.fOptions & kEtoOpaque)) && c_.Font.Escapement == 0) {
-        int32_t left = p.X - ((align & kTaCenter) == kTaCenter ? width / 2
-                              : (align & kTaRight)             ? width
-                                                               : 0);
-        int32_t top = p.Y - ((align & kTaBaseline) == kTaBaseline ? size.cy * 4 / 5
-                             : (align & kTaBottom)                ? size.cy
-                                                                  : 0);
-        c_.Brush = {s_.BkColor, bsSolid};
-        c_.FillRect({left, top, left + width, top + size.cy});
-    }
-    c_.SetTextAlign(align);
-    if (extra != 0)
-        c_.SetTextCharacterExtra(extra);
-    if (rect && (et.fOptions & kEtoClipped))
-        c_.TextRect(DevRect(rect->left, rect->top, rect->right, rect->bottom), p.X, p.Y, text);
-    else
-        c_.TextOut(p.X, p.Y, text);
-    if (extra != 0)
-        c_.SetTextCharacterExtra(0);
-    if (update && xScale > 0) {
-        double logical = width / xScale;
-        if ((align & kTaCenter) == kTaCenter)
-            logical = 0;
-        else if (align & kTaRight)
-            logical = -logical;
-        s_.Current.X += logical;
-    }
-}
-
-void TMetafilePlayback::Bitmap(const TEmfRecord &r) {
-    // Destination, source and the bitmap's parts, by record kind.
-    int64_t dx, dy, dw, dh, sx, sy, sw, sh;
-    uint32_t rop = kSrcCopy, usage, offBmi, cbBmi, offBits, cbBits;
-    bool dibits = false;
-    switch (r.Type()) {
-    case U_EMR_BITBLT:
-    case U_EMR_STRETCHBLT: {
-        auto b = r.As<U_EMRBITBLT>();
-        if (!b)
-            return;
-        dx = b->Dest.x, dy = b->Dest.y, dw = b->cDest.x, dh = b->cDest.y;
-        sx = b->Src.x, sy = b->Src.y, sw = dw, sh = dh;
-        rop = b->dwRop, usage = b->iUsageSrc, offBmi = b->offBmiSrc, cbBmi = b->cbBmiSrc;
-        offBits = b->offBitsSrc, cbBits = b->cbBitsSrc;
-        if (r.Type() == U_EMR_STRETCHBLT) {
-            auto s = r.As<U_EMRSTRETCHBLT>();
-            if (!s)
-                return;
-            sw = s->cSrc.x, sh = s->cSrc.y;
-        }
-        break;
-    }
-    case U_EMR_STRETCHDIBITS: {
-        auto b = r.As<U_EMRSTRETCHDIBITS>();
-        if (!b)
-            return;
-        dx = b->Dest.x, dy = b->Dest.y, dw = b->cDest.x, dh = b->cDest.y;
-        sx = b->Src.x, sy = b->Src.y, sw = b->cSrc.x, sh = b->cSrc.y;
-        rop = b->dwRop, usage = b->iUsageSrc, offBmi = b->offBmiSrc, cbBmi = b->cbBmiSrc;
-        offBits = b->offBitsSrc, cbBits = b->cbBitsSrc;
-        dibits = true;
-        break;
-    }
-    case U_EMR_SETDIBITSTODEVICE: {
-        auto b = r.As<U_EMRSETDIBITSTODEVICE>();
-        if (!b)
-            return;
-        dx = b->Dest.x, dy = b->Dest.y, dw = b->cSrc.x, dh = b->cSrc.y;
-        sx = b->Src.x, sy = b->Src.y, sw = dw, sh = dh;
-        usage = b->iUsageSrc, offBmi = b->offBmiSrc, cbBmi = b->cbBmiSrc;
-        offBits = b->offBitsSrc, cbBits = b->cbBitsSrc;
-        dibits = true;
-        break;
-    }
-    default:
-        return;
-    }
-    if (!Visible())
-        return;
-    TRect d = DevRect(double(dx), double(dy), double(dx + dw), double(dy + dh));
-    if (cbBmi == 0) {
-        // No bitmap: the raster operation fills with the brush, black or white.
-        if (rop == kPatCopy && UseBrush())
-            c_.FillRect(d);
-        if (rop == kBlackness || rop == kWhiteness) {
-            c_.Brush = {rop == kBlackness ? clBlack : clWhite, bsSolid};
-            c_.FillRect(d);
-        }
-        return;
-    }
-    if (rop != kSrcCopy || sw == 0 || sh == 0)
-        return; // masks and the like: drawn as a plain copy they would hide what is below
-    TRecordDib dib;
-    if (!DecodeRecordDib(r, usage, offBmi, cbBmi, offBits, cbBits, pixelsLeft_, dib))
-        return;
-    int64_t pixels = int64_t(dib.Pixels.Width()) * dib.Pixels.Height();
-    pixelsLeft_ -= pixels;
-    if (!Spend(uint64_t(pixels)))
-        return;
-    // Device-independent bitmap records count source rows from the bottom.
-    int64_t top = std::min(sy, sy + sh), h = std::abs(sh);
-    if (dibits && dib.BottomUp)
-        top = dib.Pixels.Height() - (top + h);
-    int64_t left = std::min(sx, sx + sw), w = std::abs(sw);
-    TPointD p0 = Dev({double(dx), double(dy)}), p1 = Dev({double(dx + dw), double(dy + dh)});
-    bool mirrorX = (sw < 0) != (p1.X < p0.X), mirrorY = (sh < 0) != (p1.Y < p0.Y);
-    const TBitmap32 *src = &dib.Pixels;
-    TBitmap32 part;
-    bool whole = left == 0 && top == 0 && w == src->Width() && h == src->Height();
-    if (!whole || mirrorX || mirrorY) {
-        if (!CropBitmap(dib.Pixels, mirrorX ? left + w : left, mirrorY ? top + h : top,
-                        mirrorX ? -w : w, mirrorY ? -h : h, part))
-            return;
-        src = &part;
-    }
-    c_.StretchDraw(d, *src);
 }
 
 } // namespace pressel

@@ -65,11 +65,12 @@ public:
     bool Play(std::string_view emf);
 
 private:
-    // MetafilePlayer.cpp: set-up, state records, objects.
+    // MetafilePlayer.cpp: set-up, the record switch, mapping, saved states, clipping.
     bool SetupDevice(const U_EMRHEADER &h, size_t headerSize);
     void Record(const TEmfRecord &r);
     void SetMapMode(uint32_t mode);
     void SetExtent(double *ext, double x, double y);
+    // MetafileObjects.cpp: the handle table.
     void Select(uint32_t index);
     void Delete(uint32_t index);
     TMfObject *Slot(uint32_t index, bool create);
@@ -77,6 +78,7 @@ private:
     void CreateBrush(uint32_t index, uint32_t style, uint32_t color, uint32_t hatch);
     void CreateDibBrush(const TEmfRecord &r);
     void CreateFont(const TEmfRecord &r);
+
     void SaveDC();
     void RestoreDC(int32_t which);
     void ModifyWorld(const TEmfRecord &r, bool set);
@@ -86,7 +88,8 @@ private:
     void Changed() { dirty_ = true; }
     bool Spend(uint64_t work);
 
-    // MetafileDraw.cpp: drawing records.
+    // MetafileDraw.cpp: shapes, lines, curves, paths; MetafileText.cpp and
+    // MetafileBitmap.cpp: text and bitmap records.
     void Shape(const TEmfRecord &r);
     void ArcRecord(const TEmfRecord &r);
     void AngleArc(const TEmfRecord &r);
