@@ -87,8 +87,8 @@ bool TMetafilePlayback::Play(std::string_view emf) {
     if (!SetupDevice(h, headerSize))
         return true;
     s_.Clip = target_;
-    uint32_t handles = std::clamp<uint32_t>(h.nHandles, 1, limits_.MaxHandles);
-    objects_.resize(handles);
+    // The object table grows as objects are created (up to the limit), whatever the
+    // header's handle count says.
 
     uint32_t count = 0;
     bool first = true;

@@ -5,6 +5,7 @@
 #include "MetafilePlayerTestKit.h"
 #include "graphics/PictureSource.h"
 #include "kpclasses/KPEngine.h"
+#include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -334,14 +335,19 @@ TEST(MetafilePlayer, TextOptionsCurrentPositionAndSpacing) {
             .Add(U_EMRMOVETOEX_set(Pt(30, 70)))
             .Raw(TextRecord(0, 0, "xy", 0))
             .Raw(TextRecord(0, 0, "z", 0))
+            // Wide text reaches the canvas in the system code page.
+            .Add(U_EMRSETTEXTALIGN_set(U_TA_TOP))
+            .From(mw::EmfBuilder().Text(1, 90, "\xE4\xB8\xAD\xE6\x96\x87", true))
             .Finish();
+    CodePage::SetSystem("936");
     PlayCanvas c;
     PlayMetafile(c, {0, 0, 96, 96}, emf);
     auto fills = c.Of("FillRect");
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].Rect, (TRect{0, 0, 12, 8}));
     auto texts = c.Texts();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[4].Text, "\xD6\xD0\xCE\xC4"); // in code page 936
     EXPECT_EQ(texts[0].Op, "TextRect");
     EXPECT_EQ(texts[0].Rect, (TRect{0, 0, 12, 8}));
     EXPECT_EQ(c.CharExtras[1], 5);
