@@ -64,7 +64,7 @@ int TMetafilePlayback::ArcSteps(double rx, double ry) {
     double r = std::max(std::abs(rx), std::abs(ry)) * LogicalScale();
     if (!std::isfinite(r))
         return 256;
-    return std::clamp(int(std::ceil(std::sqrt(r) * 8)), 16, 256);
+    return int(std::clamp(std::ceil(std::sqrt(r) * 8), 16.0, 256.0));
 }
 
 bool TMetafilePlayback::Visible() {
@@ -333,7 +333,7 @@ void TMetafilePlayback::Poly(const TEmfRecord &r) {
         f.Points.push_back(dev[0]);
         for (size_t i = 1; i + 2 < dev.size(); i += 3) {
             double len = std::hypot(dev[i + 2].X - dev[i - 1].X, dev[i + 2].Y - dev[i - 1].Y);
-            int steps = std::isfinite(len) ? int(std::sqrt(len) * 2) + 2 : 64;
+            int steps = std::isfinite(len) ? int(std::min(std::sqrt(len) * 2, 62.0)) + 2 : 64;
             AppendBezier(f.Points, dev[i - 1], dev[i], dev[i + 1], dev[i + 2], steps);
         }
     } else {

@@ -64,6 +64,8 @@ struct Edge {
     double XAt(double y) const { return X0 + (X1 - X0) * (y - Y0) / (Y1 - Y0); }
 };
 
+constexpr double kFar = 1e9;
+
 struct Span {
     int32_t L, R;
     bool operator==(const Span &) const = default;
@@ -82,7 +84,15 @@ void FillFigures(TCanvas &canvas, const std::vector<TFigure> &figures, bool wind
         for (size_t i = 0; n > 2 && i < n; ++i) {
             TPointD a = f.Points[i], b = f.Points[(i + 1) % n];
             if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) ||
-                !std::isfinite(b.Y) || a.Y == b.Y)
+                !std::isfinite(b.Y))
+                continue;
+            // Far outside any surface the exact place no longer matters, and the
+            // arithmetic below stays finite.
+            for (TPointD *p : {&a, &b}) {
+                p->X = std::clamp(p->X, -kFar, kFar);
+                p->Y = std::clamp(p->Y, -kFar, kFar);
+            }
+            if (a.Y == b.Y)
                 continue;
             Edge e = a.Y < b.Y ? Edge{a.X, a.Y, b.X, b.Y, 1} : Edge{b.X, b.Y, a.X, a.Y, -1};
             if (edges.empty()) {
@@ -98,8 +108,8 @@ void FillFigures(TCanvas &canvas, const std::vector<TFigure> &figures, bool wind
         return;
     std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.Y0 < b.Y0; });
     // Rows whose centre lies inside [top, bottom).
-    int64_t first = std::max<int64_t>(clip.Top, int64_t(std::ceil(std::max(top, -1e9) - 0.5)));
-    int64_t last = std::min<int64_t>(clip.Bottom, int64_t(std::ceil(std::min(bottom, 1e9) - 0.5)));
+    int64_t first = std::max<int64_t>(clip.Top, int64_t(std::ceil(top - 0.5)));
+    int64_t last = std::min<int64_t>(clip.Bottom, int64_t(std::ceil(bottom - 0.5)));
 
     std::vector<const Edge *> active;
     std::vector<std::pair<double, int>> hits;
