@@ -190,3 +190,39 @@ TEST(MetafilePlayerHostile, WorkIsBounded) {
     PlayMetafile(h, {0, 0, 96, 96}, handles);
     EXPECT_EQ(h.Of("Rectangle").at(0).Pen.Color, clBlack);
 }
+
+TEST(MetafilePlayerHostile, ExtremeScalesAndTransformsStayBounded) {
+    std::vector<U_POINT16> pts{{0, 0}, {30000, 5}, {-30000, 30000}, {5, -30000}};
+    U_XFORM huge{1e30f, 1e29f, -1e29f, 1e30f, 1e30f, -1e30f};
+    U_XFORM tiny{1e-30f, 0, 0, 1e-30f, 0, 0};
+    std::string emf =
+        MetafileMaker()
+            .Add(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC))
+            .Add(U_EMRSETWINDOWEXTEX_set(U_SIZEL{1, 1}))
+            .Add(U_EMRSETVIEWPORTEXTEX_set(U_SIZEL{0x7FFFFFFF, -0x7FFFFFFF}))
+            .Add(U_EMRSETWINDOWORGEX_set(U_POINTL{-0x7FFFFFFF, 0x7FFFFFFF}))
+            .Add(U_EMRELLIPSE_set(U_RECTL{-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}))
+            .Add(U_EMRPOLYGON16_set(kNoBounds, 4, pts.data()))
+            .Add(U_EMRSETWORLDTRANSFORM_set(huge))
+            .Add(U_EMRROUNDRECT_set(U_RECTL{0, 0, 100, 100}, U_SIZEL{0x7FFFFFFF, 5}))
+            .Add(U_EMRPOLYBEZIER16_set(kNoBounds, 4, pts.data()))
+            .Add(U_EMRARC_set(U_RECTL{0, 0, 0x7FFFFFFF, 10}, U_POINTL{1, 1}, U_POINTL{1, 1}))
+            .Add(U_EMRMODIFYWORLDTRANSFORM_set(tiny, U_MWT_RIGHTMULTIPLY))
+            .Add(U_EMRRECTANGLE_set(U_RECTL{0, 0, 10, 10}))
+            .From(mw::EmfBuilder().Font("Arial", -0x7FFFFFFF).Text(5, 5, "x"))
+            .Add(U_EMRSETMAPMODE_set(U_MM_ISOTROPIC))
+            .Add(U_EMRSCALEWINDOWEXTEX_set(0x7FFFFFFF, 1, 0x7FFFFFFF, 1))
+            .Add(U_EMRLINETO_set(U_POINTL{0x7FFFFFFF, 0x7FFFFFFF}))
+            .Finish();
+    PlayCanvas c;
+    ASSERT_TRUE(PlayMetafile(c, {0, 0, 500, 500}, emf));
+    for (const auto &call : c.Calls) {
+        // Every coordinate handed to the canvas stays far inside the 32-bit range.
+        for (int32_t v : {call.Rect.Left, call.Rect.Top, call.Rect.Right, call.Rect.Bottom,
+                          call.P1.X, call.P1.Y, call.P2.X, call.P2.Y})
+            EXPECT_LE(std::abs(int64_t(v)), int64_t(1) << 24) << call.Op;
+        if (call.Op == "FillRect") {
+            EXPECT_LE(call.Rect.Bottom - call.Rect.Top, 500);
+        }
+    }
+}
