@@ -1,5 +1,7 @@
 #include "graphics/PictureSource.h"
 
+#include "graphics/MetafilePlayer.h"
+
 #include <algorithm>
 #include <list>
 #include <vector>
@@ -122,11 +124,33 @@ TSize GraphicSize(const TPicture &picture, const TBitmap32 *rendered) {
     return {};
 }
 
+TPreparedGraphic PrepareGraphic(const TPicture &picture) {
+    TPreparedGraphic g;
+    g.Metafile = PlayableMetafile(picture);
+    if (!g.Metafile)
+        g.Bitmap = RenderGraphic(picture);
+    if (g)
+        g.Size = GraphicSize(picture, g.Bitmap.get());
+    return g;
+}
+
+void TPreparedGraphic::Draw(TCanvas &canvas, const TRect &r) const {
+    if (Bitmap) {
+        canvas.StretchDraw(r, *Bitmap);
+    } else if (Metafile) {
+        TCanvasBrush brush = canvas.Brush;
+        canvas.Brush = {clWhite, bsSolid};
+        canvas.FillRect(r);
+        canvas.Brush = brush;
+        PlayMetafile(canvas, r, *Metafile);
+    }
+}
+
 bool DrawGraphicStretched(TCanvas &canvas, const TRect &r, const TPicture &picture) {
-    auto bitmap = RenderGraphic(picture);
-    if (!bitmap)
+    TPreparedGraphic g = PrepareGraphic(picture);
+    if (!g)
         return false;
-    canvas.StretchDraw(r, *bitmap);
+    g.Draw(canvas, r);
     return true;
 }
 

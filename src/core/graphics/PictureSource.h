@@ -28,8 +28,23 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture);
 // bitmap's (0 by 0 when there is none).
 TSize GraphicSize(const TPicture &picture, const TBitmap32 *rendered);
 
-// Draws the graphic into r by plain pixel copies; false (nothing drawn) when the graphic
-// cannot be rendered.
+// A graphic made ready for painting: a metafile is played onto the canvas as vector
+// drawing (sharp on printers and in PDF files), other graphics are rendered to pixels.
+struct TPreparedGraphic {
+    std::shared_ptr<const TBitmap32> Bitmap;     // raster graphics
+    std::shared_ptr<const std::string> Metafile; // an enhanced metafile's bytes
+    TSize Size;                                  // the graphic's pixel size
+    explicit operator bool() const { return Bitmap || Metafile; }
+    // Draws the graphic stretched into r. A metafile is drawn over white, as it shows
+    // when rendered onto a fresh bitmap.
+    void Draw(TCanvas &canvas, const TRect &r) const;
+};
+// Nothing (false) for an empty picture or one that cannot be read; a metafile's bytes are
+// good while the picture is unchanged.
+TPreparedGraphic PrepareGraphic(const TPicture &picture);
+
+// Draws the graphic into r (raster graphics by plain pixel copies); false (nothing
+// drawn) when the graphic cannot be read.
 bool DrawGraphicStretched(TCanvas &canvas, const TRect &r, const TPicture &picture);
 
 } // namespace pressel

@@ -132,15 +132,14 @@ void TKPLogo::PaintObject(TCanvas &canvas, const TRect &r, TkpPaintMode mode, do
     canvas.Pen.Style = psDash;
     // Graphics that no decoder can read (broken or hostile data) count as no graphic.
     const TPicture &pic = std::as_const(*this).Picture();
-    auto bitmap = RenderGraphic(pic);
-    if (bitmap) {
+    TPreparedGraphic graphic = PrepareGraphic(pic);
+    if (graphic) {
         TRect target = b;
         if (!Stretch()) {
-            TSize g = GraphicSize(pic, bitmap.get());
-            target.Right = DeviceCoord(b.Left, s, g.cx);
-            target.Bottom = DeviceCoord(b.Top, s, g.cy);
+            target.Right = DeviceCoord(b.Left, s, graphic.Size.cx);
+            target.Bottom = DeviceCoord(b.Top, s, graphic.Size.cy);
         }
-        canvas.StretchDraw(target, *bitmap);
+        graphic.Draw(canvas, target);
     } else if (mode == kpPaintDesign || mode == kpPaintPrintDesign) {
         canvas.Rectangle(b);
     }

@@ -31,17 +31,16 @@ TCanvasFont AidFont(TCanvas &c, TColor color, TFontStyles style) {
 
 void DrawBackground(TCanvas &c, const TRect &r, double s, const TPicture &pic,
                     TkpBackgroundAlign align) {
-    auto bitmap = RenderGraphic(pic);
-    if (!bitmap)
+    TPreparedGraphic graphic = PrepareGraphic(pic);
+    if (!graphic)
         return; // unreadable data draws nothing
-    TSize g = GraphicSize(pic, bitmap.get());
+    TSize g = graphic.Size;
     switch (align) {
     case kpNormal:
-        c.StretchDraw({r.Left, r.Top, DeviceCoord(r.Left, s, g.cx), DeviceCoord(r.Top, s, g.cy)},
-                      *bitmap);
+        graphic.Draw(c, {r.Left, r.Top, DeviceCoord(r.Left, s, g.cx), DeviceCoord(r.Top, s, g.cy)});
         break;
     case kpStretch:
-        c.StretchDraw(r, *bitmap);
+        graphic.Draw(c, r);
         break;
     case kpTile: {
         int32_t tw = ScaleTrunc(s, g.cx), th = ScaleTrunc(s, g.cy);
@@ -53,7 +52,7 @@ void DrawBackground(TCanvas &c, const TRect &r, double s, const TPicture &pic,
             for (int64_t x = 0; x < cols; ++x) {
                 int32_t left = static_cast<int32_t>(r.Left + x * tw);
                 int32_t top = static_cast<int32_t>(r.Top + y * th);
-                c.StretchDraw({left, top, left + tw, top + th}, *bitmap);
+                graphic.Draw(c, {left, top, left + tw, top + th});
             }
         break;
     }
