@@ -1,5 +1,6 @@
 #include "graphics/PictureSource.h"
 
+#include "graphics/Canvas.h"
 #include "graphics/MetafilePlayer.h"
 
 #include <algorithm>
@@ -97,8 +98,21 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
             break;
         ok = false;
     }
-    if (!ok)
-        return nullptr;
+    if (!ok) {
+        // A metafile has no pixels of its own: play it on a raster canvas at its size
+        // (the PDF writer and other raster users need the pixels).
+        auto metafile = PlayableMetafile(picture);
+        TCanvasFactory *factory = TCanvasFactory::Current();
+        int w = picture.Width(), h = picture.Height();
+        if (!metafile || !factory || w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26))
+            return nullptr;
+        auto canvas = factory->CreateRaster(w, h);
+        if (!canvas || !PlayMetafile(*canvas, TRect{0, 0, w, h}, *metafile))
+            return nullptr;
+        canvas->ReadPixels(*bitmap);
+        if (bitmap->Empty())
+            return nullptr;
+    }
     OntoWhite(*bitmap);
     size_t bytes = size_t(bitmap->Width()) * bitmap->Height() * 4 + picture.Data().size();
     if (bytes <= kCacheBytes) {
