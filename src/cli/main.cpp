@@ -5,6 +5,7 @@
 #include "korvanstream/Errors.h"
 
 #include <clocale>
+#include <malloc.h>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -108,6 +109,10 @@ static void PrintOverview() {
 }
 
 int main(int argc, char **argv) {
+    // Pages come and go by the thousand in a batch: keep freed memory for the next page
+    // instead of handing it back to the system and faulting it in again.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {

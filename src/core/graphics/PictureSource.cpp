@@ -35,7 +35,10 @@ struct CacheEntry {
     std::shared_ptr<const TBitmap32> bitmap;
     size_t bytes = 0;
 };
-constexpr size_t kCacheBytes = size_t(96) << 20;
+// A few page backgrounds at most: a batch run makes a new barcode bitmap on every page, so
+// a large cache only grows with the run and makes every lookup compare more entries.
+constexpr size_t kCacheBytes = size_t(24) << 20;
+constexpr size_t kCacheEntries = 16;
 
 std::list<CacheEntry> &Cache() {
     static std::list<CacheEntry> cache;
@@ -119,7 +122,8 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
         cache.push_front({picture.GraphicClass(), picture.Data(), bitmap, bytes});
         size_t total = 0;
         for (auto it = cache.begin(); it != cache.end();) {
-            if (it != cache.begin() && total + it->bytes > kCacheBytes) {
+            if (it != cache.begin() &&
+                (total + it->bytes > kCacheBytes || cache.size() > kCacheEntries)) {
                 it = cache.erase(it);
             } else {
                 total += it->bytes;
