@@ -1,3 +1,4 @@
+#include "graphics/Canvas.h"
 #include "PdfTestSupport.h"
 #include "korvanstream/Errors.h"
 #include "kpclasses/FormFiles.h"
@@ -249,6 +250,10 @@ TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
          "1.333 0 0 1.333 50 983 Tm\r\n(l1) Tj\r\n1.333 0 0 1.333 50 972 Tm\r\n(l2) Tj\r\n"
          "1.333 0 0 1.333 50 961 Tm\r\n(l3) Tj\r\nET\r\n"},
     };
+    // Without a measuring canvas an autosized field keeps its stored size; other tests may
+    // have installed one.
+    TCanvasFactory *saved = TCanvasFactory::Current();
+    TCanvasFactory::Install(nullptr);
     for (auto &c : cases) {
         TKPEngine e;
         TKPField *f = e.Pages(0)->AddField();
@@ -263,6 +268,7 @@ TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
         f->SetData(c.data);
         EXPECT_EQ(PageContent(e), kHead + "S\r\nq\r\n" + c.ops + "Q\r\nQ\r\n") << c.data;
     }
+    TCanvasFactory::Install(saved);
 }
 
 TEST(PdfWriter, KindsAreWrittenGroupByGroup) {
