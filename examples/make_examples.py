@@ -8,6 +8,8 @@ scan-like image of the slip (shown on screen, not printed); the data file has fi
 GBK records cut by byte positions.
 invoice/: delivery slips, three records on an A4 page, cut at the separator "||", each
 slip with a Code 128 barcode of its order number.
+showcase/: every object kind on one page (frames of the three types, thick borders,
+justified, wrapped and rotated text, fields of every format, a barcode, a line).
 """
 import os
 import struct
@@ -281,5 +283,29 @@ def make_invoice():
     open(os.path.join(HERE, "invoice", "invoice.sft"), "wb").write(("\r\n".join(sft) + "\r\n").encode("gbk"))
 
 
+# ---- a sheet of every object kind, for checking how pages paint --------------------------
+
+def make_showcase():
+    o=[]
+    o.append(frame(20,20,300,120,'clBlack',4))
+    o.append(obj('TKPFrame',['FrameType = kpRound','Corner = 30','Left = 340','Top = 20','Width = 200','Height = 120','PenWidth = 3','BrushColor = 15794175','BrushStyle = bsSolid']))
+    o.append(obj('TKPFrame',['FrameType = kpEllipse','Left = 560','Top = 20','Width = 200','Height = 120','PenColor = clBlue','PenWidth = 2','BrushStyle = bsDiagCross','BrushColor = clSilver']))
+    o.append(obj('TKPText',["Text = '两端对齐的文字 justified text that wraps over several lines in its box'",'Left = 30','Top = 160','Width = 300','Height = 90','Autosize = False','Wordwrap = True','Alignment = kpJustified',"FontName = '宋体'",'FontHeight = -16','PenStyle = psSolid']))
+    o.append(obj('TKPText',["Text = 'Rotated 旋转'",'Left = 380','Top = 250','Angle = 45',"FontName = 'Arial'",'FontHeight = -20']))
+    o.append(obj('TKPText',["Text = 'Arial bold right'",'Left = 560','Top = 160','Width = 200','Height = 24','Autosize = False','Alignment = kpRight',"FontName = 'Arial'",'FontStyle = [fsBold]','FontHeight = -16','PenStyle = psSolid']))
+    y=300
+    for k,(fmt,data,extra) in enumerate([('kpText','文本','') ,('kpInteger','42',''),('kpFloat','3.14',"DisplayFormat = '#.00'"),('kpPercent','12.50%',''),('kpDate','2026-12-16',''),('kpCheckbox','True',''),('kpCombobox','甲',''),('kpMemo','line one'+"'#13#10'"+'line two','')]):
+        p=[f"FieldName = 'f{k}'",f'TabOrder = {k}',f'Format = {fmt}',f"Data = '{data}'",f'Left = {30+(k%4)*190}',f'Top = {y+(k//4)*70}','Active = True','PenStyle = psSolid']
+        if extra: p.append(extra)
+        if fmt=='kpMemo': p+=['Autosize = False','Width = 150','Height = 40']
+        o.append(obj('TKPField',p))
+    o.append(obj('TKPBarCode',["ShowName = 'bc'","Left = 30","Top = 460","Style = bsEAN13","Text = '690123456789'"]))
+    o.append(line(300,470,760,560,'clRed'))
+    save_form(os.path.join(HERE, "showcase", "showcase.kpt"), base_form(),
+              [page(["PageName = '样张'", "PaperSize = kpA5", "Orientation = kpLandscape",
+                     "PrinterOffsetX = 0", "PrinterOffsetY = 0"], o)], "showcase")
+
+
 make_waybill()
 make_invoice()
+make_showcase()
