@@ -3,7 +3,7 @@
 
 #include "QtCanvas.h"
 #include "QtPlatform.h"
-#include "graphics/Raster.h"
+#include "graphics/Bitmap.h"
 #include "kpclasses/FormFiles.h"
 
 #include <cmath>

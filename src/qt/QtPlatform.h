@@ -3,7 +3,7 @@
 // fallback.
 #pragma once
 #include "graphics/Picture.h"
-#include "graphics/Raster.h"
+#include "graphics/Bitmap.h"
 
 namespace pressel {
 

@@ -3,7 +3,7 @@
 // tests use a recording fake. Texts are byte strings in the system code page.
 #pragma once
 #include "graphics/Geometry.h"
-#include "graphics/Raster.h"
+#include "graphics/Bitmap.h"
 #include "kpclasses/KPTypes.h"
 
 #include <memory>

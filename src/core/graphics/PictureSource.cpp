@@ -7,10 +7,7 @@
 #include <list>
 #include <vector>
 
-#if __has_include("graphics/PictureDecode.h")
 #include "graphics/PictureDecode.h"
-#define PRESSEL_HAVE_PICTURE_DECODE 1
-#endif
 
 namespace pressel {
 
@@ -19,9 +16,7 @@ namespace {
 std::vector<TPictureDecoder> &Decoders() {
     static std::vector<TPictureDecoder> list = [] {
         std::vector<TPictureDecoder> v;
-#ifdef PRESSEL_HAVE_PICTURE_DECODE
         v.push_back(&DecodePicture);
-#endif
         return v;
     }();
     return list;

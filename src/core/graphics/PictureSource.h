@@ -3,7 +3,7 @@
 #pragma once
 #include "graphics/Canvas.h"
 #include "graphics/Picture.h"
-#include "graphics/Raster.h"
+#include "graphics/Bitmap.h"
 
 #include <memory>
 

@@ -5,14 +5,7 @@
 #include <cmath>
 #include <memory>
 
-// With the painting layer present, pictures go through its decoders (the metafile player
-// among them); otherwise through the raster codecs alone.
-#if __has_include("graphics/PictureSource.h")
 #include "graphics/PictureSource.h"
-#define PRESSEL_PDF_PICTURE_SOURCE 1
-#else
-#include "graphics/PictureDecode.h"
-#endif
 
 namespace pressel {
 
@@ -21,28 +14,7 @@ namespace {
 // The graphic at its own size with transparent pixels turned white; nullptr when it
 // cannot be read.
 std::shared_ptr<const TBitmap32> GraphicOnWhite(const TPicture &picture) {
-#ifdef PRESSEL_PDF_PICTURE_SOURCE
     return RenderGraphic(picture);
-#else
-    auto b = std::make_shared<TBitmap32>();
-    if (!DecodePicture(picture, *b) || b->Empty())
-        return nullptr;
-    for (int y = 0; y < b->Height(); ++y) {
-        TPixel32 *p = b->Scanline(y);
-        for (int x = 0; x < b->Width(); ++x) {
-            uint32_t a = p[x] >> 24;
-            if (a == 255)
-                continue;
-            uint32_t out = 0xFF000000u;
-            for (int sh = 0; sh < 24; sh += 8) {
-                uint32_t c = (p[x] >> sh) & 0xFF;
-                out |= ((c * a + 255 * (255 - a) + 127) / 255) << sh;
-            }
-            p[x] = out;
-        }
-    }
-    return b;
-#endif
 }
 
 } // namespace
