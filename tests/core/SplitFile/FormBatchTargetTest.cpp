@@ -16,7 +16,7 @@ std::string Gbk(const char *utf8) { return CodePage::System().FromUtf8(utf8); }
 
 TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     CodePage::SetSystem("936");
-    std::string ex = std::string(PRESSEL_FIXTURES) + "/../../examples/invoice/";
+    std::string ex = std::string(PRESSEL_SOURCE_DIR) + "/examples/invoice/";
     TKPEngine engine;
     ASSERT_EQ(LoadFormFile(engine, ex + "invoice.kpt"), 0);
     int printed = 0;
