@@ -68,8 +68,8 @@ std::string Convert(const char *to, const char *from, std::string_view in, const
 
 } // namespace
 
-CodePage::CodePage(const std::string &spec) {
-    std::string s = spec.empty() ? "936" : spec;
+CodePage::CodePage(const std::string &name) {
+    std::string s = name.empty() ? "936" : name;
     char *end = nullptr;
     long n = std::strtol(s.c_str(), &end, 10);
     if (end && *end == 0 && n > 0) {
@@ -98,7 +98,7 @@ CodePage::CodePage(const std::string &spec) {
     }
     iconv_t cd = iconv_open("UTF-8", iconv_.c_str());
     if (cd == (iconv_t)-1)
-        throw std::runtime_error("Unknown code page: " + spec);
+        throw std::runtime_error("Unknown code page: " + name);
     iconv_close(cd);
 }
 
@@ -111,8 +111,8 @@ const CodePage &CodePage::System() {
     return *slot;
 }
 
-void CodePage::SetSystem(const std::string &spec) {
-    SystemSlot() = std::make_unique<CodePage>(spec);
+void CodePage::SetSystem(const std::string &name) {
+    SystemSlot() = std::make_unique<CodePage>(name);
 }
 
 size_t CodePage::CharLen(std::string_view s, size_t pos) const {

@@ -14,9 +14,9 @@ public:
     // 65001, or an iconv name), else 936.
     static const CodePage &System();
     // Replaces the system code page (tests, the designer's settings).
-    static void SetSystem(const std::string &spec);
+    static void SetSystem(const std::string &name);
 
-    explicit CodePage(const std::string &spec);
+    explicit CodePage(const std::string &name);
 
     int Number() const { return number_; }       // 936, 65001, ... or 0 for a named one
     const std::string &IconvName() const { return iconv_; }
