@@ -22,8 +22,6 @@ done
 cmake --build "$asan" -j"$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Leaks inside system libraries only (see the file); none of ours are suppressed.
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 "$asan/tests/core_tests" --gtest_brief=1
 for t in "${targets[@]:1}"; do
     name=${t#fuzz_replay_}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace pressel;
@@ -16,7 +17,8 @@ std::string Gbk(const char *utf8) { return CodePage::System().FromUtf8(utf8); }
 
 TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     CodePage::SetSystem("936");
-    std::string ex = std::string(PRESSEL_FIXTURES) + "/../../examples/invoice/";
+    std::string ex = (std::filesystem::path(PRESSEL_FIXTURES).parent_path().parent_path() /
+                      "examples/invoice/").string();
     TKPEngine engine;
     ASSERT_EQ(LoadFormFile(engine, ex + "invoice.kpt"), 0);
     int printed = 0;

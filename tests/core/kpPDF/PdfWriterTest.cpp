@@ -1,4 +1,5 @@
 #include "PdfTestSupport.h"
+#include "graphics/Canvas.h"
 #include "korvanstream/Errors.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"
@@ -249,6 +250,13 @@ TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
          "1.333 0 0 1.333 50 983 Tm\r\n(l1) Tj\r\n1.333 0 0 1.333 50 972 Tm\r\n(l2) Tj\r\n"
          "1.333 0 0 1.333 50 961 Tm\r\n(l3) Tj\r\nET\r\n"},
     };
+    // The expected clips are those of an unmeasured autosize field: no measuring canvas,
+    // whatever factory an earlier test of this program installed.
+    struct NoFactory {
+        TCanvasFactory *saved = TCanvasFactory::Current();
+        NoFactory() { TCanvasFactory::Install(nullptr); }
+        ~NoFactory() { TCanvasFactory::Install(saved); }
+    } noFactory;
     for (auto &c : cases) {
         TKPEngine e;
         TKPField *f = e.Pages(0)->AddField();
