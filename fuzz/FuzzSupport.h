@@ -5,15 +5,19 @@
 #include "graphics/Canvas.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace pressel::fuzz {
 
-class NullCanvas : public TCanvas {
+class NullCanvas : public TRasterCanvas {
 public:
     long Calls = 0;
+    int32_t Width() const override { return 1; }
+    int32_t Height() const override { return 1; }
+    void ReadPixels(TBitmap32 &out) override { out = TBitmap32(1, 1); }
     void FillRect(const TRect &) override { ++Calls; }
     void Rectangle(const TRect &) override { ++Calls; }
     void RoundRect(const TRect &, int32_t, int32_t) override { ++Calls; }
@@ -43,6 +47,17 @@ public:
     void SetClipRect(const TRect &) override {}
     void ResetClip() override {}
 };
+
+// Installs a factory of null canvases, so autosized objects are measured as in the program.
+inline void InstallNullCanvasFactory() {
+    struct Factory : TCanvasFactory {
+        std::unique_ptr<TRasterCanvas> CreateRaster(int32_t, int32_t) override {
+            return std::make_unique<NullCanvas>();
+        }
+    };
+    static Factory factory;
+    TCanvasFactory::Install(&factory);
+}
 
 // A file of this process under /tmp, rewritten for every input.
 inline std::string ScratchFile(const char *suffix, std::string_view bytes) {

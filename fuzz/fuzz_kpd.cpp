@@ -1,5 +1,6 @@
 // The field data file (.kpd): name=value lines loaded into the fields of a form, every value
 // decoded as the loader decodes it.
+#include "FuzzSupport.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/KPForm.h"
@@ -33,6 +34,7 @@ TKPEngine &Engine() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::InstallNullCanvasFactory();
     TStringList list;
     list.SetText(std::string_view(reinterpret_cast<const char *>(data), size));
     for (const auto &line : list.Lines)

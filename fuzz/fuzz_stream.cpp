@@ -1,5 +1,6 @@
 // The binary component stream (.kpb and the stream inside .kpx): a form read from the bytes,
 // then written again in both forms, which must never fail on what the reader accepted.
+#include "FuzzSupport.h"
 #include "korvanstream/MemoryStream.h"
 #include "korvanstream/TextForm.h"
 #include "kpclasses/KPEngine.h"
@@ -12,6 +13,7 @@
 using namespace pressel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::InstallNullCanvasFactory();
     TKPEngine engine;
     TMemoryStream in(std::string(reinterpret_cast<const char *>(data), size));
     try {
