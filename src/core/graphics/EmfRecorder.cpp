@@ -109,7 +109,8 @@ std::string PackedDib(const TBitmap32 &b, uint32_t &infoSize) {
     bih.biXPelsPerMeter = bih.biYPelsPerMeter = 3780; // 96 per inch
     bih.biClrUsed = colors;
     std::memcpy(dib.data(), &bih, 40);
-    for (size_t i = 0; i < palette.size(); ++i) {
+    // A direct-colour bitmap has no colour table, though the count may have filled one.
+    for (size_t i = 0; i < colors && i < palette.size(); ++i) {
         uint32_t c = palette[i]; // 0x00RRGGBB: its bytes in memory read B, G, R, 0
         std::memcpy(&dib[40 + i * 4], &c, 4);
     }

@@ -4,6 +4,8 @@
 #include "kpclasses/Paint.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace pressel {
 
@@ -28,26 +30,32 @@ TCanvas *MeasureFor(const TKPObject &o) {
     return c;
 }
 
+// Sizes of huge fonts or many lines stop at the largest coordinate instead of overflowing.
+int32_t Saturated(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 int32_t TextBlockWidth(TCanvas &c, const std::string &text) {
     if (text.empty())
-        return c.TextWidth("X") + 2;
+        return Saturated(int64_t(c.TextWidth("X")) + 2);
     if (text.find('\r') == std::string::npos)
-        return c.TextWidth(text) + 2;
+        return Saturated(int64_t(c.TextWidth(text)) + 2);
     std::vector<std::string> lines;
     SplitLines(text, lines);
     int32_t w = 0;
     for (const auto &l : lines)
         w = std::max(w, c.TextWidth(l));
-    return w + 2;
+    return Saturated(int64_t(w) + 2);
 }
 
 int32_t TextBlockHeight(TCanvas &c, const std::string &text, int32_t lineSpacing) {
-    int32_t line = c.TextHeight("Xy") + 2;
+    int32_t line = Saturated(int64_t(c.TextHeight("Xy")) + 2);
     if (text.empty() || text.find('\r') == std::string::npos)
         return line;
     std::vector<std::string> lines;
     SplitLines(text, lines);
-    return static_cast<int32_t>(lines.size()) * (lineSpacing > 0 ? lineSpacing : line);
+    return Saturated(static_cast<int64_t>(lines.size()) * (lineSpacing > 0 ? lineSpacing : line));
 }
 
 bool Designing(const TKPObject &o) {

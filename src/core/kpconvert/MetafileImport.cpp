@@ -8,6 +8,7 @@
 #include "text/CodePage.h"
 #include "text/StringList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,6 +34,12 @@ int32_t Clamp32(long double v) {
 // exact quotient: in floating point 800 / 300 * 300 comes out just below 800.
 int32_t Scaled(int32_t num, int32_t den, int32_t v) {
     return Clamp32(static_cast<long double>(static_cast<int64_t>(v) * num / den));
+}
+
+// A font height every canvas can negate: the most negative 32-bit value has no positive
+// counterpart.
+int32_t FontHeight32(long double v) {
+    return std::max(Clamp32(v), -std::numeric_limits<int32_t>::max());
 }
 
 std::string Trimmed(const std::string &s) {
@@ -193,7 +200,7 @@ void Importer::Font(const TEmfRecord &r) {
     while (units < faceUnits && ((*face)[2 * units] != 0 || (*face)[2 * units + 1] != 0))
         ++units;
     fontName_ = CodePage::System().FromUtf8(Utf16LeToUtf8(*face, units));
-    fontHeight_ = Clamp32(-std::abs(static_cast<long double>(*height)));
+    fontHeight_ = FontHeight32(-std::abs(static_cast<long double>(*height)));
     fontStyle_ = 0;
     if (*italic == 1)
         fontStyle_ |= 1 << fsItalic;
@@ -315,7 +322,7 @@ void Importer::Scale() {
         if (o->Is<TKPFrame>())
             o->SetPenWidth(atLeastOne(scaled(o->PenWidth())));
         if (o->Is<TKPText>() || o->Is<TKPField>()) {
-            o->SetFontHeight(scaled(o->FontHeight()));
+            o->SetFontHeight(FontHeight32(scaled(o->FontHeight())));
             o->SetAutosize(true);
         }
         if (auto *l = dynamic_cast<TKPLine *>(o)) {

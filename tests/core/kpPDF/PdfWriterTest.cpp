@@ -1,5 +1,5 @@
-#include "graphics/Canvas.h"
 #include "PdfTestSupport.h"
+#include "graphics/Canvas.h"
 #include "korvanstream/Errors.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"
@@ -250,10 +250,13 @@ TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
          "1.333 0 0 1.333 50 983 Tm\r\n(l1) Tj\r\n1.333 0 0 1.333 50 972 Tm\r\n(l2) Tj\r\n"
          "1.333 0 0 1.333 50 961 Tm\r\n(l3) Tj\r\nET\r\n"},
     };
-    // Without a measuring canvas an autosized field keeps its stored size; other tests may
-    // have installed one.
-    TCanvasFactory *saved = TCanvasFactory::Current();
-    TCanvasFactory::Install(nullptr);
+    // The expected clips are those of an unmeasured autosize field: no measuring canvas,
+    // whatever factory an earlier test of this program installed.
+    struct NoFactory {
+        TCanvasFactory *saved = TCanvasFactory::Current();
+        NoFactory() { TCanvasFactory::Install(nullptr); }
+        ~NoFactory() { TCanvasFactory::Install(saved); }
+    } noFactory;
     for (auto &c : cases) {
         TKPEngine e;
         TKPField *f = e.Pages(0)->AddField();
@@ -268,7 +271,6 @@ TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
         f->SetData(c.data);
         EXPECT_EQ(PageContent(e), kHead + "S\r\nq\r\n" + c.ops + "Q\r\nQ\r\n") << c.data;
     }
-    TCanvasFactory::Install(saved);
 }
 
 TEST(PdfWriter, KindsAreWrittenGroupByGroup) {

@@ -5,6 +5,8 @@
 #include "graphics/Canvas.h"
 #include "graphics/PictureSource.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -31,8 +33,9 @@ public:
     std::vector<FakeCall> Calls;
     int32_t W = 100, H = 100;
 
-    static int32_t ByteWidth(int32_t height) { return std::max(std::abs(height) / 2, 1); }
-    static int32_t LineHeight(int32_t height) { return height == 0 ? 13 : std::abs(height); }
+    static int32_t ByteWidth(int32_t height) { return std::max(Abs(height) / 2, 1); }
+    static int32_t LineHeight(int32_t height) { return height == 0 ? 13 : Abs(height); }
+    static int32_t Abs(int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
 
     std::vector<FakeCall> Of(const std::string &op) const {
         std::vector<FakeCall> r;
@@ -85,8 +88,9 @@ public:
         c.Text = std::string(text);
     }
     TSize TextExtent(std::string_view text) override {
-        return {static_cast<int32_t>(text.size()) * ByteWidth(Font.Height) +
-                    charExtra_ * static_cast<int32_t>(text.size()),
+        // Widths of absurd fonts stop at the largest coordinate, as a real canvas's would.
+        int64_t w = int64_t(text.size()) * (int64_t(ByteWidth(Font.Height)) + charExtra_);
+        return {static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX)),
                 LineHeight(Font.Height)};
     }
     void SetTextJustification(int32_t extra, int32_t count) override {

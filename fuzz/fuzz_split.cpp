@@ -1,0 +1,45 @@
+// The splitter: a split template (up to the first NUL byte) read from a file, and the data
+// file (the rest) cut into groups and items as a batch run cuts them.
+#include "FuzzSupport.h"
+#include "SplitFile/BatchRun.h"
+#include "SplitFile/SplitCut.h"
+#include "SplitFile/SplitFile.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+using namespace pressel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string_view all(reinterpret_cast<const char *>(data), size);
+    size_t nul = all.find('\0');
+    std::string_view templ = all.substr(0, nul);
+    std::string_view rest = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
+
+    TSplitFile file(fuzz::ScratchFile(".sft", templ));
+    try {
+        file.ReadTemplate();
+    } catch (const std::exception &) {
+    }
+    file.IsValid();
+    TSplitRule rule;
+    rule.SplitType = file.SplitType;
+    rule.SplitSeparator = file.SplitSeparator;
+    rule.Starts = file.Starts;
+    rule.Lengths = file.Lengths;
+    rule.MinLineLength = file.MinLineLength;
+    rule.MinItemNumber = file.MinItemNumber;
+    rule.RecordsPerPage = std::clamp(file.RecordsPerPage, 1, TBatchRun::kMaxRecordsPerPage);
+
+    TDataLines lines = TDataLines::FromBytes(std::string(rest));
+    for (size_t first = 0; first < lines.Count() && first < 64; first += rule.RecordsPerPage) {
+        std::string group =
+            BuildGroupText(lines, first, rule.RecordsPerPage, rule.SplitSeparator);
+        SplitGroup(rule, group);
+        size_t u = ByteToUtf16Offset(group, group.size() / 2);
+        Utf16ToByteOffset(group, u);
+    }
+    return 0;
+}
