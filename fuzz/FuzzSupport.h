@@ -59,9 +59,15 @@ inline void InstallNullCanvasFactory() {
     TCanvasFactory::Install(&factory);
 }
 
-// A file of this process under /tmp, rewritten for every input.
+// A file of this process under /tmp, rewritten for every input and removed when the process
+// ends normally.
 inline std::string ScratchFile(const char *suffix, std::string_view bytes) {
+    struct Remover {
+        std::string Name;
+        ~Remover() { std::remove(Name.c_str()); }
+    };
     std::string name = "/tmp/pressel-fuzz-" + std::to_string(getpid()) + suffix;
+    static Remover remover{name};
     if (FILE *f = std::fopen(name.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);

@@ -56,8 +56,16 @@ run_kills() { # extension, iterations
             cp "$tmp/a.$ext" "$out"
         fi
     done
-    echo "$ext: $n saves, $killed killed while running, save takes ~${span} ms"
-    [ "$torn" -eq 0 ] && [ "$bad" -eq 0 ]
+    # A killed save writes into a file without a name, so nothing is left beside the target
+    # (where the file system cannot make such files, a named temporary file may stay).
+    local left
+    left=$(find "$tmp" -maxdepth 1 -name ".out.$ext.*" | wc -l)
+    echo "$ext: $n saves, $killed killed while running, save takes ~${span} ms, $left files left"
+    [ "$torn" -eq 0 ] && [ "$bad" -eq 0 ] && { [ "$left" -eq 0 ] || ! unnamed_files; }
+}
+
+unnamed_files() {
+    python3 -c 'import os, sys; os.close(os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY, 0o600))' "$tmp" 2>/dev/null
 }
 
 check "killed .kpb saves leave the old or the new form" run_kills kpb 15
