@@ -136,14 +136,14 @@ template <class Base> QFont TQtCanvasOps<Base>::MakeFont(const TCanvasFont &f, i
     q.setItalic(f.Style & (1 << fsItalic));
     q.setUnderline(f.Style & (1 << fsUnderline));
     q.setStrikeOut(f.Style & (1 << fsStrikeOut));
-    int32_t h = f.Height;
+    int64_t h = f.Height;
     if (h == 0)
         h = -13;
     if (h < 0) {
-        q.setPixelSize(std::clamp(-h, 1, 100000));
+        q.setPixelSize(int(std::clamp<int64_t>(-h, 1, 100000)));
     } else {
         // A positive height is the cell (ascent + descent): find the em size that gives it.
-        int cell = std::clamp(h, 1, 100000);
+        int cell = int(std::clamp<int64_t>(h, 1, 100000));
         q.setPixelSize(cell);
         double full = QFontMetricsF(q).height();
         if (full > 0)

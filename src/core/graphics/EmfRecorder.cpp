@@ -408,8 +408,9 @@ TSize TEmfRecorder::TextExtent(std::string_view text) {
         return measure_->TextExtent(text);
     }
     // No platform to measure with: a plain estimate of half the height per byte.
-    int32_t h = Font.Height == 0 ? 13 : std::abs(Font.Height);
-    return {int32_t(text.size()) * (std::max(h / 2, 1) + charExtra_), h};
+    int64_t h = Font.Height == 0 ? 13 : std::min<int64_t>(std::llabs(Font.Height), 100000);
+    int64_t w = int64_t(text.size()) * (std::max<int64_t>(h / 2, 1) + charExtra_);
+    return {int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX)), int32_t(h)};
 }
 
 void TEmfRecorder::SetTextJustification(int32_t extra, int32_t breakCount) {

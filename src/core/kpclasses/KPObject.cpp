@@ -55,6 +55,9 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     // Round to nearest, halves away from zero.
     if (2 * std::llabs(r) >= std::llabs(static_cast<long long>(c)))
         q += ((n < 0) != (c < 0)) ? -1 : 1;
+    // A result beyond 32 bits is -1, as the platform function answers.
+    if (q < INT32_MIN || q > INT32_MAX)
+        return -1;
     return static_cast<int32_t>(q);
 }
 
@@ -82,7 +85,8 @@ int32_t TKPObject::FontSize() const {
     if (TKPForm *f = Form())
         if (f->PixelsPerInch() > 0)
             d = f->PixelsPerInch();
-    return -MulDiv(fontHeight_, 72, d);
+    int64_t size = -int64_t(MulDiv(fontHeight_, 72, d));
+    return int32_t(std::min<int64_t>(size, INT32_MAX));
 }
 
 void TKPObject::SetFontSize(int32_t v) {

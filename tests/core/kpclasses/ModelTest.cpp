@@ -184,6 +184,16 @@ TEST(Object, FontSizeFollowsTheFormResolution) {
     EXPECT_EQ(loose.FontSize(), 12);
     EXPECT_EQ(MulDiv(-5, 1, 2), -3);
     EXPECT_EQ(MulDiv(5, 1, 2), 3);
+    // Heights a hostile file can hold: no overflow, the platform's -1 for unrepresentable sizes.
+    EXPECT_EQ(MulDiv(INT32_MAX, 600, 72), -1);
+    EXPECT_EQ(MulDiv(INT32_MIN, 1, 1), INT32_MIN);
+    loose.SetFontHeight(INT32_MIN);
+    EXPECT_EQ(loose.FontSize(), 1610612736);
+    t->SetFontSize(INT32_MAX);
+    EXPECT_EQ(t->FontHeight(), 1);
+    e.Form()->SetPixelsPerInch(72);
+    t->SetFontHeight(INT32_MIN);
+    EXPECT_EQ(t->FontSize(), INT32_MAX);
 }
 
 TEST(Object, LineBounds) {
