@@ -165,7 +165,7 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
 }
 
 template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view text) {
-    auto it = texts_.find(std::string(text));
+    auto it = texts_.find(text);
     if (it != texts_.end())
         return it->second;
     if (texts_.size() > 4096)
@@ -408,6 +408,16 @@ void TQtRasterCanvas::StretchDraw(const TRect &r, const TBitmap32 &b) {
     int y0 = std::max(r.Top, 0), y1 = std::min<int>(r.Bottom, image_.height());
     if (x0 >= x1 || y0 >= y1)
         return;
+    if (dw == b.Width() && dh == b.Height()) {
+        // One to one, as a background at 100%: whole rows without a column table.
+        for (int y = y0; y < y1; ++y) {
+            const TPixel32 *src = b.Scanline(y - r.Top) + (x0 - r.Left);
+            QRgb *dst = reinterpret_cast<QRgb *>(image_.scanLine(y)) + x0;
+            for (int i = 0; i < x1 - x0; ++i)
+                dst[i] = 0xFF000000u | src[i];
+        }
+        return;
+    }
     // Nearest pixel: source column (x - Left) * sw / dw; rows that map to the same source
     // row are copied from the row above.
     std::vector<int> column(size_t(x1 - x0));

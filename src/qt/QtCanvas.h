@@ -64,7 +64,12 @@ private:
     TPenMode mode_ = pmCopy;
     bool textPen_ = false;
     std::optional<QFontMetrics> metrics_;
-    std::unordered_map<std::string, QString> texts_;
+    // Texts converted before, looked up by their bytes without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts_;
 };
 
 class TQtCanvas : public TQtCanvasOps<TCanvas> {

@@ -148,6 +148,20 @@ TEST(QtCanvas, StretchDrawCopiesPixelsWithoutSmoothing) {
         EXPECT_EQ(img.pixel(x, 1), qRgb(255, 0, 0)) << x;
     EXPECT_TRUE(White(img, 0, 1));
     EXPECT_TRUE(White(img, 11, 1));
+
+    // One to one and partly off the canvas: pixel (x, y) of the bitmap lands at (x - 2, y - 1).
+    TBitmap32 p(5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            p.SetPixel(x, y, uint32_t(x * 40) << 16 | uint32_t(y * 60));
+    TQtRasterCanvas d(4, 4);
+    d.StretchDraw({-2, -1, 3, 3}, p);
+    QImage &out = d.FinishImage();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(out.pixel(x, y), qRgb((x + 2) * 40, 0, (y + 1) * 60)) << x << "," << y;
+    EXPECT_TRUE(White(out, 3, 0));
+    EXPECT_TRUE(White(out, 0, 3));
 }
 
 TEST(QtCanvas, JustificationEscapementAndClipping) {
