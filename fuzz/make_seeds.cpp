@@ -184,6 +184,9 @@ int main(int argc, char **argv) {
     Put("text", "picture.kpt", Form(true));
     Put("stream", "form.kpb", ObjectTextToBinary(Form(false)));
     Put("stream", "picture.kpb", ObjectTextToBinary(Form(true)));
+    Put("output", "form.kpb", ObjectTextToBinary(Form(true)));
+    Put("output", "showcase.kpb",
+        ObjectTextToBinary(ReadFileBytes((root / "examples/showcase/showcase.kpt").string())));
 
     Put("kpd", "values.kpd",
         "Name=ACME Ltd\r\nAmount=12.50\r\nRate=7%\r\nDay=2026-12-16\r\nCount=4\r\n"
