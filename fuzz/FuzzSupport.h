@@ -36,14 +36,13 @@ public:
         int32_t h = Font.Height == 0 ? 13 : (Font.Height < 0 ? -Font.Height : Font.Height);
         if (h > 100000)
             h = 100000;
-        return TSize{static_cast<int32_t>(text.size() > 100000 ? 100000 : text.size()) * (h / 2 + 1), h};
+        return TSize{
+            static_cast<int32_t>(text.size() > 100000 ? 100000 : text.size()) * (h / 2 + 1), h};
     }
     void SetTextJustification(int32_t, int32_t) override {}
     void SetTextCharacterExtra(int32_t) override {}
     void SetTextAlign(uint32_t) override {}
-    void StretchDraw(const TRect &, const TBitmap32 &bitmap) override {
-        Calls += bitmap.Width();
-    }
+    void StretchDraw(const TRect &, const TBitmap32 &bitmap) override { Calls += bitmap.Width(); }
     void SetClipRect(const TRect &) override {}
     void ResetClip() override {}
 };

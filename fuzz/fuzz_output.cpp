@@ -2,8 +2,8 @@
 // (autosize, wrapping, pictures, barcodes, grid), recorded as a metafile, and the whole form
 // exported as PDF, all in memory.
 #include "FuzzSupport.h"
-#include "kpPDF/KP6toPDFConverter.h"
 #include "korvanstream/MemoryStream.h"
+#include "kpPDF/KP6toPDFConverter.h"
 #include "kpclasses/ImageExports.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/KPForm.h"
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz::NullCanvas canvas;
         // At the page's own size, as on screen at 100%, within a sane bound.
         TRect r{0, 0, std::clamp(page->Width(), 1, 4000), std::clamp(page->Height(), 1, 4000)};
-        for (TkpPaintMode mode : {kpPaintView, kpPaintDesign, kpPaintActive, kpPaintPrint,
-                                  kpPaintPrintDesign}) {
+        for (TkpPaintMode mode :
+             {kpPaintView, kpPaintDesign, kpPaintActive, kpPaintPrint, kpPaintPrintDesign}) {
             try {
                 page->PaintPage(canvas, r, mode);
             } catch (const std::exception &) {

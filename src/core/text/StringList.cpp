@@ -192,7 +192,8 @@ void WriteFileAtomic(const std::string &path, std::string_view data) {
         std::string source = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = TempName(dir, base);
-            if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
                 ::close(fd);
                 if (std::rename(name.c_str(), path.c_str()) != 0) {
                     ::unlink(name.c_str());
