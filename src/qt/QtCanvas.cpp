@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPen>
 #include <QPolygon>
+#include <QTextLayout>
 #include <QVector>
 
 #include <algorithm>
@@ -162,6 +163,48 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
     QFont q = MakeFont(this->Font, charExtra_);
     painter_->setFont(q);
     metrics_.emplace(q);
+    if (keepShaped_) {
+        auto same = [&](const auto &f) { return f.first == this->Font && f.second == charExtra_; };
+        auto it = std::find_if(fonts_.begin(), fonts_.end(), same);
+        if (it == fonts_.end()) {
+            if (fonts_.size() >= 64) { // a page of many fonts: start over
+                fonts_.clear();
+                shaped_.clear();
+            }
+            it = fonts_.insert(fonts_.end(), {this->Font, charExtra_});
+        }
+        fontNumber_ = int(it - fonts_.begin());
+    }
+}
+
+template <class Base>
+const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string_view text,
+                                                                     const QString &s) {
+    shapeKey_.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
+    shapeKey_.append(text);
+    auto it = shaped_.find(shapeKey_);
+    if (it != shaped_.end())
+        return it->second;
+    if (shaped_.size() >= 8192)
+        shaped_.clear();
+    // One line laid out as drawText lays it out, its baseline moved to y = 0.
+    QTextLayout layout(s, painter_->font());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    Shaped shaped;
+    shaped.Runs = layout.glyphRuns();
+    for (QGlyphRun &run : shaped.Runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF &p : at)
+            p.ry() -= line.ascent();
+        run.setPositions(at);
+    }
+    return shaped_.emplace(shapeKey_, std::move(shaped)).first->second;
 }
 
 template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view text) {
@@ -247,7 +290,8 @@ template <class Base> void TQtCanvasOps<Base>::Polyline(const TPoint *p, int n) 
 
 // Writes s with its cell's top-left corner (or the aligned reference point) at (x, y),
 // spreading the justification over its blanks.
-template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, const QString &s) {
+template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, std::string_view text) {
+    const QString &s = ToQt(text);
     const QFontMetrics &fm = *metrics_;
     int width = -1;
     if (align_ & (taRight | taCenter)) {
@@ -270,7 +314,12 @@ template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, cons
     }
     double base = y + fm.ascent();
     if (justCount_ <= 0 || justExtra_ == 0 || !s.contains(' ')) {
-        painter_->drawText(QPointF(x, base), s);
+        if (keepShaped_) {
+            for (const QGlyphRun &run : Shape(text, s).Runs)
+                painter_->drawGlyphRun(QPointF(x, base), run);
+        } else {
+            painter_->drawText(QPointF(x, base), s);
+        }
     } else {
         // Each blank gets extra / count pixels, the first extra % count blanks one more.
         int blank = 0;
@@ -311,7 +360,7 @@ template <class Base>
 void TQtCanvasOps<Base>::TextOut(int32_t x, int32_t y, std::string_view text) {
     if (text.empty() || !PrepareText())
         return;
-    DrawText(x, y, ToQt(text));
+    DrawText(x, y, text);
 }
 
 template <class Base>
@@ -322,14 +371,14 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
     if (!painter_->hasClipping()) {
         // The common case, without the cost of saving the whole painter state.
         painter_->setClipRect(box);
-        DrawText(x, y, ToQt(text));
+        DrawText(x, y, text);
         painter_->setClipping(false);
         return;
     }
     // Font, colour and mode are set before the save, so the restore keeps them.
     painter_->save();
     painter_->setClipRect(box, Qt::IntersectClip);
-    DrawText(x, y, ToQt(text));
+    DrawText(x, y, text);
     painter_->restore();
 }
 
@@ -378,6 +427,7 @@ TQtRasterCanvas::TQtRasterCanvas(int32_t w, int32_t h)
     image_.fill(Qt::white);
     ownPainter_.begin(&image_);
     Attach(&ownPainter_);
+    SetKeepShapedText(true);
 }
 
 TQtRasterCanvas::~TQtRasterCanvas() {

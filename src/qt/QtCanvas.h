@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pressel {
 
@@ -41,6 +43,11 @@ public:
     // The Qt font a canvas font resolves to (family mapping, pixel height, style).
     static QFont MakeFont(const TCanvasFont &f, int32_t charExtra);
 
+    // Keeps the shaped glyphs of the texts drawn, so a page painted again (scrolling,
+    // zooming back, the next record of a preview) does not shape its texts anew. For
+    // screens and images; printers get plain text drawing.
+    void SetKeepShapedText(bool keep) { keepShaped_ = keep; }
+
 protected:
     void Attach(QPainter *painter);
     QPainter *painter_ = nullptr;
@@ -52,7 +59,7 @@ private:
     void ApplyFont();
     bool PrepareText();
     const QString &ToQt(std::string_view text);
-    void DrawText(double x, double y, const QString &s);
+    void DrawText(double x, double y, std::string_view text);
 
     int ppi_ = 96;
     uint32_t align_ = 0;
@@ -70,6 +77,18 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts_;
+
+    // Shaped texts: the glyph runs with their baseline at y = 0, keyed by the font's number
+    // and the text's bytes.
+    struct Shaped {
+        QList<QGlyphRun> Runs;
+    };
+    const Shaped &Shape(std::string_view text, const QString &s);
+    bool keepShaped_ = false;
+    int fontNumber_ = 0;
+    std::vector<std::pair<TCanvasFont, int32_t>> fonts_; // font and character extra by number
+    std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;
+    std::string shapeKey_;
 };
 
 class TQtCanvas : public TQtCanvasOps<TCanvas> {

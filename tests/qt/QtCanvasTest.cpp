@@ -257,3 +257,46 @@ TEST(QtPictures, ImageReadersDecodeAndSurviveHostileData) {
         }
     }
 }
+
+TEST(QtCanvas, KeptShapesDrawAsPlainText) {
+    CodePage::SetSystem("936");
+    // The same texts drawn with and without kept shapes, twice (the second time from the
+    // cache, after other fonts came between): the pixels must not differ.
+    auto paint = [](bool keep) {
+        TQtRasterCanvas c(400, 300);
+        c.SetKeepShapedText(keep);
+        for (int pass = 0; pass < 2; ++pass) {
+            int y = pass * 150;
+            TCanvasFont plain = Font("Arial", -15);
+            TCanvasFont styled = Font("Times New Roman", 18);
+            styled.Style = (1 << fsBold) | (1 << fsItalic) | (1 << fsUnderline) | (1 << fsStrikeOut);
+            TCanvasFont cjk = Font(kSongTi, -16);
+            c.Font = plain;
+            c.SetTextAlign(taLeft | taTop);
+            c.TextOut(3, y + 2, "Invoice No. 0042 AVAWAY");
+            c.Font = styled;
+            c.TextOut(7, y + 22, "Total due: 1,234.50");
+            c.Font = cjk;
+            c.TextOut(5, y + 48, kZhongWen + " mixed " + kZhongWen + "123");
+            c.SetTextCharacterExtra(3);
+            c.Font = plain;
+            c.TextRect({200, y + 2, 260, y + 20}, 200, y + 2, "Clipped long text");
+            c.SetTextCharacterExtra(0);
+            c.SetTextAlign(taRight | taBaseline);
+            c.TextOut(390, y + 90, "12.50");
+            c.SetTextAlign(taCenter | taBottom);
+            c.TextOut(300, y + 120, kZhongWen);
+            c.SetTextAlign(taLeft | taTop);
+            c.Font.Escapement = 900;
+            c.TextOut(150, y + 140, "Up");
+        }
+        return c.FinishImage().copy();
+    };
+    QImage kept = paint(true), plain = paint(false);
+    EXPECT_FALSE(Ink(plain).isEmpty());
+    int differ = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            differ += kept.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
