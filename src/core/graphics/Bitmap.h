@@ -1,6 +1,7 @@
 // An off-screen 32-bit pixel buffer (blue, green, red, alpha bytes in memory order)
 // and its encoding as a Windows BMP file.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ public:
 
     // Largest pixel count a bitmap may hold (guards against hostile sizes).
     static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+    // Whether a picture of pixels can come from bytes of compressed data when no byte can
+    // stand for more than perByte pixels: a few bytes that claim a giant picture are refused
+    // before anything is allocated. Pictures up to 4096 x 4096 always pass.
+    static bool Plausible(int64_t pixels, size_t bytes, int64_t perByte) {
+        return pixels <= std::max<int64_t>(int64_t(1) << 24, int64_t(bytes) * perByte);
+    }
 
 private:
     int width_ = 0;

@@ -58,7 +58,9 @@ bool DecodeJpegInto(std::string_view file, TBitmap32 &out, std::vector<uint8_t> 
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxSide ||
         cinfo.image_height > kMaxSide ||
-        int64_t(cinfo.image_width) * cinfo.image_height > TBitmap32::kMaxPixels) {
+        int64_t(cinfo.image_width) * cinfo.image_height > TBitmap32::kMaxPixels ||
+        // Every 8 x 8 block of every component takes at least one bit.
+        !TBitmap32::Plausible(int64_t(cinfo.image_width) * cinfo.image_height, file.size(), 4096)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -139,7 +141,13 @@ bool DecodeGifInto(GifFileType *gif, TBitmap32 &out) {
             w = desc.Left + desc.Width;
             h = desc.Top + desc.Height;
         }
-        if (w > kMaxSide || h > kMaxSide || int64_t(w) * h > TBitmap32::kMaxPixels)
+        // One code of at most 12 bits stands for at most 4096 pixels; the screen around the
+        // frame counts against the same bound.
+        const auto *src = static_cast<const TGifSource *>(gif->UserData);
+        const size_t left = src->data.size() - src->pos;
+        if (w > kMaxSide || h > kMaxSide || int64_t(w) * h > TBitmap32::kMaxPixels ||
+            !TBitmap32::Plausible(int64_t(w) * h, left, 16384) ||
+            !TBitmap32::Plausible(int64_t(desc.Width) * desc.Height, left, 16384))
             return false;
         out.SetSize(w, h, 0x00FFFFFF); // uncovered area transparent
         std::vector<GifPixelType> line(size_t(desc.Width));

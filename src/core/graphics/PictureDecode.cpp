@@ -157,12 +157,18 @@ bool DecodeRle(std::string_view bits, const TDib &d, TBitmap32 &out) {
 }
 
 bool DecodeDibPixels(std::string_view bits, const TDib &d, TBitmap32 &out) {
-    out.SetSize(d.width, d.height);
-    if (d.compression == kRle8 || d.compression == kRle4)
+    const int64_t pixels = int64_t(d.width) * d.height;
+    if (d.compression == kRle8 || d.compression == kRle4) {
+        // Run-length writers end every row with a two-byte escape.
+        if (!TBitmap32::Plausible(pixels, bits.size(), 32768))
+            return false;
+        out.SetSize(d.width, d.height);
         return DecodeRle(bits, d, out);
+    }
     const size_t stride = (size_t(d.width) * d.bpp + 31) / 32 * 4;
     if (!Has(bits, 0, stride * size_t(d.height)))
         return false;
+    out.SetSize(d.width, d.height);
     const bool fields = d.compression == kBitFields || d.compression == kAlphaBitFields;
     for (int row = 0; row < d.height; ++row) {
         const size_t at = stride * size_t(row);

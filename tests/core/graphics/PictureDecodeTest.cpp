@@ -339,6 +339,37 @@ TEST(PictureDecode, GifFirstFrameWithTransparency) {
     EXPECT_FALSE(DecodeGif(GifHeader(3, 3) + ";", out)); // no image
 }
 
+TEST(PictureDecode, FewBytesClaimingGiantPicturesAreRefusedBeforeAllocating) {
+    TBitmap32 out(1, 1, 42);
+    // A small real JPEG whose frame header claims 8000 x 8000: the decoder would fill the
+    // missing data with grey, 256 MB of it.
+    std::string jpeg = EncodeJpeg(16, 16, JCS_RGB, 3, false, [](int, int, uint8_t *p) { p[0] = 9; });
+    size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = jpeg[sof + 7] = char(8000 >> 8);
+    jpeg[sof + 6] = jpeg[sof + 8] = char(8000 & 0xFF);
+    // A GIF screen of 8000 x 8000 around a 3 x 2 frame, and a 57-byte GIF whose frame
+    // claims 10241 x 24834 pixels.
+    std::string gif = EncodeGif(3, 2, 0, 0, {"012", "323"}, 3, false);
+    gif[6] = gif[8] = char(8000 & 0xFF);
+    gif[7] = gif[9] = char(8000 >> 8);
+    const std::string frame = Bytes({0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x03, 0x04, 0x00, 0x00,
+                                     0x80, 0x00, 0xf8, 0xff, 0xff, 0xff, 0x00, 0x00, 0xff, 0x2c,
+                                     0x00, 0x00, 0x03, 0x00, 0x01, 0x28, 0x02, 0x61, 0x07, 0x00,
+                                     0x54, 0x42, 0x69, 0x74, 0xb5, 0x74, 0x62, 0x62, 0x62, 0x62,
+                                     0x62, 0x62, 0x62, 0x62, 0x00, 0x3b});
+    EXPECT_FALSE(DecodeJpeg(jpeg, out));
+    EXPECT_FALSE(DecodeGif(gif, out));
+    EXPECT_FALSE(DecodeGif(frame, out));
+    // A run-length bitmap of 8000 x 8000 that ends at once.
+    EXPECT_FALSE(DecodeBmp(BmpFile({8000, 8000, 8, 1, 4}, Bytes({0, 1})), out));
+    EXPECT_EQ(out.Pixel(0, 0), 42u);
+    // Up to 4096 x 4096 the claim is believed: the rest of such a bitmap stays transparent.
+    ASSERT_TRUE(DecodeBmp(BmpFile({4096, 4096, 8, 1, 4}, Bytes({2, 1, 0, 1})), out));
+    EXPECT_EQ(out.Pixel(0, 4095), kPal[1]);
+    EXPECT_EQ(out.Pixel(2, 4095), kClear);
+}
+
 TEST(PictureDecode, IconsTakeTheBiggestImageAndTheirMasks) {
     TBitmap32 out;
     ASSERT_TRUE(DecodeIcon(IconFile({SmallIcon()}), out));
