@@ -14,6 +14,18 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef PRESSEL_SANITIZE
+// fontconfig keeps its configuration until FcFini, which Qt never calls (it would pull the
+// fonts from under Qt's own exit code): what it holds at exit is not a leak of ours.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+// Without the list of suppressions used on stderr, which the tests read.
+extern "C" const char *__lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 namespace pressel {
 
 void LoadFontRules() {
