@@ -6,6 +6,8 @@
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
 
+#include "BenchBitmaps.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -18,22 +20,7 @@ namespace {
 
 // A 24-bit BMP of a scan-like pattern (a logo or stamp on the page).
 std::string Picture(int w, int h) {
-    int stride = (w * 3 + 3) & ~3;
-    std::string f(54 + size_t(stride) * h, '\0');
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1;
-    f[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x)
-            f[54 + size_t(y) * stride + x] = char((x * 7 + y * 3) % 256);
-    return f;
+    return bench::Bmp24(w, h, [](int c, int y) { return (c * 7 + y * 3) % 256; });
 }
 
 TKPEngine &HundredPages() {

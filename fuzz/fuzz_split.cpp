@@ -24,14 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const std::exception &) {
     }
     file.IsValid();
-    TSplitRule rule;
-    rule.SplitType = file.SplitType;
-    rule.SplitSeparator = file.SplitSeparator;
-    rule.Starts = file.Starts;
-    rule.Lengths = file.Lengths;
-    rule.MinLineLength = file.MinLineLength;
-    rule.MinItemNumber = file.MinItemNumber;
-    rule.RecordsPerPage = std::clamp(file.RecordsPerPage, 1, TBatchRun::kMaxRecordsPerPage);
+    TSplitRule rule = file.Rule();
+    rule.RecordsPerPage = std::clamp(rule.RecordsPerPage, 1, TBatchRun::kMaxRecordsPerPage);
 
     TDataLines lines = TDataLines::FromBytes(std::string(rest));
     for (size_t first = 0; first < lines.Count() && first < 64; first += rule.RecordsPerPage) {

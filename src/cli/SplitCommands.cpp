@@ -1,6 +1,7 @@
 // split: what the record splitter cuts from a data file with a split template.
 #include "Cli.h"
 
+#include "SplitFile/BatchRun.h"
 #include "SplitFile/SplitCut.h"
 #include "SplitFile/SplitFile.h"
 #include "text/CodePage.h"
@@ -24,14 +25,8 @@ int CmdSplit(int argc, char **argv) {
         throw UsageError("missing --template");
     TSplitFile sft(a.Get("template"));
     sft.ReadTemplate();
-    TSplitRule rule;
-    rule.SplitType = sft.SplitType;
-    rule.SplitSeparator = sft.SplitSeparator;
-    rule.Starts = sft.Starts;
-    rule.Lengths = sft.Lengths;
-    rule.MinLineLength = sft.MinLineLength;
-    rule.MinItemNumber = sft.MinItemNumber;
-    rule.RecordsPerPage = std::clamp(sft.RecordsPerPage, 1, 10);
+    TSplitRule rule = sft.Rule();
+    rule.RecordsPerPage = std::clamp(rule.RecordsPerPage, 1, TBatchRun::kMaxRecordsPerPage);
     TDataLines lines = TDataLines::FromFile(a.positional[0]);
     const CodePage &cp = CodePage::System();
     std::string out;

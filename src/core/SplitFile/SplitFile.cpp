@@ -108,4 +108,16 @@ bool TSplitFile::IsValid() const {
            (SplitType != "stSeparator" || !SplitSeparator.empty()) && !Associations.empty();
 }
 
+TSplitRule TSplitFile::Rule() const {
+    TSplitRule rule;
+    rule.SplitType = SplitType;
+    rule.SplitSeparator = SplitSeparator;
+    rule.Starts = Starts;
+    rule.Lengths = Lengths;
+    rule.MinLineLength = MinLineLength;
+    rule.MinItemNumber = MinItemNumber;
+    rule.RecordsPerPage = RecordsPerPage;
+    return rule;
+}
+
 } // namespace pressel

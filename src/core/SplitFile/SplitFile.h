@@ -1,6 +1,8 @@
 // The split template ("*.sft"): a cutting rule and the association of form objects with item
 // numbers, read from and written to a plain text file of name = value lines.
 #pragma once
+#include "SplitFile/SplitCut.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ public:
     // Starts and lengths pair up, a separator template has a separator, and at least one
     // object is associated.
     bool IsValid() const;
+
+    // The cutting rule the template read describes (records per page as read).
+    TSplitRule Rule() const;
 
     std::string FileName;
     std::string SplitType;
