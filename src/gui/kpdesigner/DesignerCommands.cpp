@@ -19,7 +19,9 @@ void TfmKPDesigner::EditCopyPage() {
         p->CopyToClipboard();
 }
 
-void TfmKPDesigner::EditCopyForm() { engine_->CopyForm(); }
+void TfmKPDesigner::EditCopyForm() {
+    engine_->CopyForm();
+}
 
 void TfmKPDesigner::EditPastePage() {
     AddPage();

@@ -36,13 +36,19 @@ QString MessageText(std::string_view text) {
     return utf8.hasError() ? DocText(text) : s;
 }
 
-std::string FileNameBytes(const QString &name) { return QFile::encodeName(name).toStdString(); }
+std::string FileNameBytes(const QString &name) {
+    return QFile::encodeName(name).toStdString();
+}
 
-QString FileNameText(const std::string &name) { return QFile::decodeName(name.c_str()); }
+QString FileNameText(const std::string &name) {
+    return QFile::decodeName(name.c_str());
+}
 
 namespace {
 
-QString Absolute(const QString &fileName) { return QFileInfo(fileName).absoluteFilePath(); }
+QString Absolute(const QString &fileName) {
+    return QFileInfo(fileName).absoluteFilePath();
+}
 
 } // namespace
 
@@ -81,8 +87,9 @@ bool TfmKPDesigner::AskSaveChanges(bool &savedInstead) {
 }
 
 void TfmKPDesigner::RefreshHistory(const QString &value) {
-    const bool entered = state_.History.Update(
-        FileNameBytes(value), [](const std::string &f) { return QFileInfo::exists(FileNameText(f)); });
+    const bool entered = state_.History.Update(FileNameBytes(value), [](const std::string &f) {
+        return QFileInfo::exists(FileNameText(f));
+    });
     if (entered)
         currentFileName_ = value;
     for (int i = 0; i < THistoryList::kSize; ++i) {
@@ -97,7 +104,9 @@ void TfmKPDesigner::RefreshHistory(const QString &value) {
             menuReopen_->addAction(a);
 }
 
-void TfmKPDesigner::FileClearHistory() { RefreshHistory(QStringLiteral("CLEAR")); }
+void TfmKPDesigner::FileClearHistory() {
+    RefreshHistory(QStringLiteral("CLEAR"));
+}
 
 void TfmKPDesigner::FileNew() {
     bool saved = false;
@@ -188,8 +197,7 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     const QString full = Absolute(fileName);
     try {
         if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this)) != 0)
-            throw std::runtime_error("Error opening command-line file: " +
-                                     FileNameBytes(fileName));
+            throw std::runtime_error("Error opening command-line file: " + FileNameBytes(fileName));
         RefreshHistory(full);
     } catch (const std::exception &e) {
         prompts_->Error(this, MessageText(e.what()));
@@ -238,7 +246,9 @@ void TfmKPDesigner::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-void TfmKPDesigner::FileExit() { close(); }
+void TfmKPDesigner::FileExit() {
+    close();
+}
 
 void TfmKPDesigner::FilePrint() {
     engine_->PrintDesign = false;

@@ -47,8 +47,8 @@ QString TQtDesignerPrompts::SaveFileName(QWidget *parent, const QString &title,
                                          int &filterIndex) {
     const QStringList filters = QtFilters(filter);
     QString selected = filters.value(filterIndex - 1);
-    QString name = QFileDialog::getSaveFileName(parent, title, preset, filters.join(";;"),
-                                                &selected);
+    QString name =
+        QFileDialog::getSaveFileName(parent, title, preset, filters.join(";;"), &selected);
     if (!name.isEmpty())
         filterIndex = filters.indexOf(selected) + 1;
     return name;
@@ -63,8 +63,8 @@ bool TQtDesignerPrompts::InputText(QWidget *parent, const QString &title, const 
     return ok;
 }
 
-bool TQtDesignerPrompts::InputPassword(QWidget *parent, const QString &title,
-                                       const QString &prompt, QString &value) {
+bool TQtDesignerPrompts::InputPassword(QWidget *parent, const QString &title, const QString &prompt,
+                                       QString &value) {
     bool ok = false;
     QString answer =
         QInputDialog::getText(parent, title, prompt, QLineEdit::Password, QString(), &ok);

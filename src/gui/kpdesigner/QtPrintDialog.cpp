@@ -33,7 +33,8 @@ void InstallQtPrintDialog(QWidget *parent) {
         }
         std::unique_ptr<TQtPrinterBackend> chosen =
             printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
-                ? TQtPrinterBackend::ToPdf(QFile::encodeName(printer.outputFileName()).toStdString())
+                ? TQtPrinterBackend::ToPdf(
+                      QFile::encodeName(printer.outputFileName()).toStdString())
                 : TQtPrinterBackend::ToPrinter(printer.printerName().toStdString());
         TPrinterBackend::Install(chosen.get());
         backend = std::move(chosen);

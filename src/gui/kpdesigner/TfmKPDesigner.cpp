@@ -2,11 +2,11 @@
 
 #include "EngineSignals.h"
 #include "PageSet/Tfrm_set_page.h"
+#include "kpclasses/Papers.h"
 #include "kpdesigner/Association.h"
 #include "kpdesigner/DesignerActionTable.h"
 #include "kpdesigner/DesignerRules.h"
 #include "kpdesigner/PageView.h"
-#include "kpclasses/Papers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,8 +46,8 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Pressel"));
     engine_ = std::make_unique<TKPEngine>();
     engine_->SetPaintOptions(static_cast<TkpPaintOptions>(0xFF & ~(1u << kpShowActiveBorder)));
-    engine_->SetPreviewCaption("\xD4\xA4\xC0\xC0");                 // 预览 in code page 936
-    engine_->SetPrintJob("\xCC\xD7\xB1\xED\xB4\xF2\xD3\xA1");       // 套表打印
+    engine_->SetPreviewCaption("\xD4\xA4\xC0\xC0");           // 预览 in code page 936
+    engine_->SetPrintJob("\xCC\xD7\xB1\xED\xB4\xF2\xD3\xA1"); // 套表打印
     engine_->SetPreviewZoom("PW");
     engine_->SetWantExceptions(false);
     engine_->SetStoreAllFields(false);
@@ -114,7 +114,9 @@ void TfmKPDesigner::SetStatusText(int panel, const QString &text) {
     l->setToolTip(text);
 }
 
-int TfmKPDesigner::CurrentPageIndex() const { return design_ ? design_->PageIndex() : -1; }
+int TfmKPDesigner::CurrentPageIndex() const {
+    return design_ ? design_->PageIndex() : -1;
+}
 
 void TfmKPDesigner::CreateCentre() {
     auto *centre = new QWidget(this);
@@ -146,7 +148,7 @@ void TfmKPDesigner::CreateCentre() {
         pointerY_ = y;
         TKPForm *f = engine_->Form();
         SetStatusText(4, QString::fromStdString(PositionText(engine_->RulerUnits(),
-                                                              f ? f->PixelsPerInch() : 96, x, y)));
+                                                             f ? f->PixelsPerInch() : 96, x, y)));
     });
 
     static const int widths[5] = {250, 90, 90, 90, 90};
@@ -179,8 +181,8 @@ void TfmKPDesigner::CreateToolbars() {
                           "adaAddLogo", "adaAddButton", "adaAddField"})
         popNew_->addAction(Action(n));
     for (const char *n : {"aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
-                          "aaSpaceHoriz", "aaSpaceVert", "aaSnapGrid", "aaBringFront",
-                          "aaSendBack", "aaAlignPage", "aaCenterHoriz", "aaCenterVert"})
+                          "aaSpaceHoriz", "aaSpaceVert", "aaSnapGrid", "aaBringFront", "aaSendBack",
+                          "aaAlignPage", "aaCenterHoriz", "aaCenterVert"})
         popAlign_->addAction(Action(n));
     for (const char *n : {"zaPW", "zaPH", "za200", "za150", "za100", "za75", "za50"})
         popZoom_->addAction(Action(n));
@@ -213,7 +215,8 @@ void TfmKPDesigner::CreateToolbars() {
         b->setPopupMode(QToolButton::MenuButtonPopup);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         toolbarMain_->addWidget(b);
-        connect(toolbarMain_, &QToolBar::toolButtonStyleChanged, b, &QToolButton::setToolButtonStyle);
+        connect(toolbarMain_, &QToolBar::toolButtonStyleChanged, b,
+                &QToolButton::setToolButtonStyle);
         return b;
     };
     withMenu(Action("faNew"), popNew_);
@@ -277,8 +280,8 @@ void TfmKPDesigner::CreateMenus() {
 
     QMenu *view = bar->addMenu(QStringLiteral("查看(&V)"));
     add(view->addMenu(QStringLiteral("外观(&L)")),
-        {"vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar",
-         "vaButtonCaptions", "vaSideToolbars", "vaBottomTabs"});
+        {"vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
+         "vaSideToolbars", "vaBottomTabs"});
     add(view->addMenu(QStringLiteral("向导(&G)")),
         {"vaCentered", "vaRulers", "vaMargins", "vaForm", "vaFields", "vaBackgrounds"});
     add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels"});
@@ -311,9 +314,9 @@ void TfmKPDesigner::ApplySettings() {
         setWindowState(windowState() | Qt::WindowMaximized);
     // A toggle set to "N" runs its view command once, as the user would.
     static const char *const toggleActions[dtToggleCount] = {
-        "vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
-        "vaSideToolbars", "vaBottomTabs", "vaCentered", "vaRulers", "vaMargins", "vaForm",
-        "vaFields", "vaBackgrounds"};
+        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
+        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
+        "vaForm",         "vaFields",        "vaBackgrounds"};
     std::array<bool, dtToggleCount> wanted = state_.Toggles;
     state_.Toggles.fill(true);
     for (int t = 0; t < dtToggleCount; ++t)
@@ -361,9 +364,9 @@ void TfmKPDesigner::SetToolbarLayout() {
 
 void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
     static const char *const names[dtToggleCount] = {
-        "vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
-        "vaSideToolbars", "vaBottomTabs", "vaCentered", "vaRulers", "vaMargins", "vaForm",
-        "vaFields", "vaBackgrounds"};
+        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
+        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
+        "vaForm",         "vaFields",        "vaBackgrounds"};
     const bool on = Action(names[toggle])->isChecked();
     state_.Toggles[toggle] = on;
     auto paintOption = [this, on](TkpPaintOption o) {
