@@ -6,15 +6,16 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pressel {
 
-using TkpChangeEvent = std::function<void(TKPEngine *sender, TKorvanStream *aObject,
-                                          bool isLoading)>;
+using TkpChangeEvent =
+    std::function<void(TKPEngine *sender, TKorvanStream *aObject, bool isLoading)>;
 using TkpControlEvent = std::function<void(TKPEngine *sender, TKPField *field, void *control)>;
 using TKPPageCountEvent = std::function<void(TKPEngine *sender, int &count)>;
-using TKPPageShowEvent =
-    std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
+using TKPPageShowEvent = std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
 
 class TKPEngine : public TPersistent {
 public:
@@ -39,9 +40,15 @@ public:
     TKPPageShowEvent OnPreviewPageShow;
 
     TkpRulerUnits RulerUnits() const { return rulerUnits_; }
-    void SetRulerUnits(TkpRulerUnits v) { rulerUnits_ = v; Change(nullptr, false); }
+    void SetRulerUnits(TkpRulerUnits v) {
+        rulerUnits_ = v;
+        Change(nullptr, false);
+    }
     TkpPaintOptions PaintOptions() const { return paintOptions_; }
-    void SetPaintOptions(TkpPaintOptions v) { paintOptions_ = v; Change(nullptr, false); }
+    void SetPaintOptions(TkpPaintOptions v) {
+        paintOptions_ = v;
+        Change(nullptr, false);
+    }
     TkpPreviewOptions PreviewOptions() const { return previewOptions_; }
     void SetPreviewOptions(TkpPreviewOptions v) { previewOptions_ = v; }
     const std::string &PreviewCaption() const { return previewCaption_; }
@@ -89,6 +96,10 @@ public:
     bool PrintDialog(int from, int to);
     // Copies the given form onto the engine's own (the Form property's setter).
     void SetForm(TKPForm *form);
+    // Whoever keeps a pointer to the engine (a display) asks to be told when the engine
+    // is destroyed; one callback per key, removed again with the key.
+    void AddFreeNotification(const void *key, std::function<void()> notify);
+    void RemoveFreeNotification(const void *key);
 
     // The engine as a component of a window definition: its published properties, then
     // the "FormData" pseudo-property holding the whole form.
@@ -109,6 +120,7 @@ private:
     bool storeAllFields_ = false;
     bool updating_ = false;
     bool changePending_ = false;
+    std::vector<std::pair<const void *, std::function<void()>>> freeNotifications_;
 };
 
 } // namespace pressel
