@@ -202,6 +202,9 @@ bool TKPActiveDisplayLogic::EditorKey(TKPEditorKind from, TEditorKey key, TShift
 }
 
 void TKPActiveDisplayLogic::EditorExit(TKPEditorKind from) {
+    // A late notice from an editor that was already closed leaves the open one alone.
+    if (from != activeEditor_)
+        return;
     if (from == ekCombobox && editors_ && editors_->ComboDroppedDown())
         return;
     ActivateField(nullptr);

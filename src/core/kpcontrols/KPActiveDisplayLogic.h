@@ -101,6 +101,8 @@ public:
 
 protected:
     void DoResize() override;
+    // An editor never stays at the size of another zoom.
+    void ZoomChanged() override { ActivateField(nullptr); }
 
 private:
     void WriteBack();

@@ -159,6 +159,8 @@ TEST_F(ActiveLogicTest, ClickingACheckBoxTogglesItAtOnceAndLeavingWritesTheSameS
     EXPECT_TRUE(editors.checked);
     display.CheckboxChanged(false); // toggled in the editor
     EXPECT_FALSE(box->AsBoolean());
+    display.EditorExit(ekEdit); // a late notice of another editor changes nothing
+    EXPECT_EQ(display.ActiveField(), box);
     editors.checked = true;
     display.EditorExit(ekCheckbox);
     EXPECT_TRUE(box->AsBoolean());
