@@ -338,6 +338,22 @@ void TKPField::SetFieldName(const std::string &v) {
     ReportChange();
 }
 
+void TKPField::SetNewFieldName(const std::string &v) {
+    TKPForm *form = Form();
+    TKPEngine *engine = form ? form->Engine() : nullptr;
+    if (!IsLoading() && engine && engine->WantExceptions())
+        for (int i = 0; i < form->PageCount(); ++i) {
+            TKPPage *page = form->Pages(i);
+            for (int k = 0; k < page->ChildCount(); ++k) {
+                auto *f = dynamic_cast<TKPField *>(page->Child(k));
+                if (f && f != this && SameTextIgnoreCase(f->fieldName_, v))
+                    throw EKPError("Fieldname already used: " + v);
+            }
+        }
+    fieldName_ = v;
+    ReportChange();
+}
+
 void TKPField::SetFormat(TkpFieldformat v) {
     format_ = v;
     if (!IsLoading()) {

@@ -282,6 +282,10 @@ public:
     const std::string &FieldName() const { return fieldName_; }
     void SetFieldName(const std::string &v);
     void SetFieldNameRaw(const std::string &v) { fieldName_ = v; ReportChange(); }
+    // The name check of a field that was just created and still carries its automatic
+    // name: every other field counts, the field itself does not (importers name the
+    // fields they create this way, so a file's Field1 does not clash with itself).
+    void SetNewFieldName(const std::string &v);
     TkpFieldformat Format() const { return format_; }
     void SetFormat(TkpFieldformat v);
     int32_t CheckIndex() const { return checkIndex_; }
