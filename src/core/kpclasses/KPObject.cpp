@@ -119,6 +119,13 @@ void TKPObject::SetParentStream(TKorvanStream *parent) {
         AssignUnchangedDuringRead(template_);
 }
 
+std::unique_ptr<TPersistent> TKPObject::MakeReadBaseline() const {
+    std::unique_ptr<TPersistent> b = TKPStream::MakeReadBaseline();
+    if (b && template_)
+        static_cast<TKPObject *>(b.get())->AssignUnchangedDuringRead(template_);
+    return b;
+}
+
 void TKPObject::AfterConstruction() {
     if (!IsLoading() && template_)
         Assign(template_);

@@ -67,6 +67,9 @@ public:
 
     void SetParentStream(TKorvanStream *parent) override;
     void Release() override;
+    // A reader gives an object its template's values before its own.
+    std::unique_ptr<TPersistent> MakeReadBaseline() const override;
+    const void *ReadBaselineKey() const override { return template_; }
     virtual void Changed(TKorvanStream *aObject, bool isLoading);
     void ReportChange() { Changed(this, IsLoading()); }
     ~TKPObject() override;
