@@ -4,9 +4,9 @@
 #include "kpRTF/RtfWriter.h"
 #include "../paint/PaintFixture.h"
 #include "MetafileTrace.h"
+#include "base/Errors.h"
 #include "graphics/Bytes.h"
 #include "graphics/EmfToWmf.h"
-#include "korvanstream/Errors.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/ImageExports.h"
 #include "text/StringList.h"
@@ -197,7 +197,9 @@ TEST_F(ExportTest, UnwritableTargetFailsWithoutLeftovers) {
             SaveFormFile(engine, name);
             ADD_FAILURE() << ext;
         } catch (const std::exception &e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + name) << ext;
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file " + name + ": No such file or directory")
+                << ext;
         }
     }
     EXPECT_TRUE(fs::is_empty(dir));
