@@ -3,6 +3,7 @@
 
 #include "QtPlatform.h"
 #include "base/Errors.h"
+#include "formats/StandardFormats.h"
 
 #include <clocale>
 #include <malloc.h>
@@ -125,6 +126,7 @@ int main(int argc, char **argv) {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    pressel::RegisterStandardFormats();
     if (argc < 2) {
         PrintOverview();
         return kExitUsage;
