@@ -486,7 +486,7 @@ int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
 std::unique_ptr<TPersistent> TKorvanStream::MakeReadBaseline() const {
     if (!ClassType().Create)
         return nullptr;
-    return std::unique_ptr<TPersistent>(CreateOf(ClassType(), nullptr));
+    return CreateRootOf(ClassType());
 }
 
 void TKorvanStream::AssignUnchangedDuringRead(TKorvanStream *source) {
