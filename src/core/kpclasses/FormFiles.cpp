@@ -109,8 +109,8 @@ int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
         list.SaveToFile(fileName);
     } else if (ext == ".jpg" || ext == ".jpeg") {
         throw EKPConvertError("JPG not enabled");
-    } else if (ext == ".emf" || ext == ".wmf" || ext == ".bmp" || ext == ".gif" ||
-               ext == ".rtf" || ext == ".pdf") {
+    } else if (ext == ".emf" || ext == ".wmf" || ext == ".bmp" || ext == ".gif" || ext == ".rtf" ||
+               ext == ".pdf") {
         auto it = Exporters().find(ext);
         if (it == Exporters().end())
             throw EKPConvertError("Saving as " + ext + " is not available in this build");
