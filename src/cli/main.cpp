@@ -5,10 +5,11 @@
 #include "korvanstream/Errors.h"
 
 #include <clocale>
-#include <malloc.h>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 
 namespace pressel::cli {
 
@@ -31,10 +32,12 @@ Args Args::Parse(int argc, char **argv, int first, const std::vector<std::string
             }
             bool takesValue = false;
             for (const auto &v : valueOptions)
-                if (v == name) takesValue = true;
+                if (v == name)
+                    takesValue = true;
             bool isFlag = false;
             for (const auto &f : flags)
-                if (f == name) isFlag = true;
+                if (f == name)
+                    isFlag = true;
             if (!takesValue && !isFlag)
                 throw UsageError("unknown option --" + name);
             if (takesValue && !hasValue) {
@@ -68,12 +71,13 @@ int Args::GetInt(const std::string &name, int def) const {
             throw std::invalid_argument("");
         return v;
     } catch (const std::exception &) {
-        throw UsageError("option --" + name + " needs a whole number, not \"" + it->second +
-                         "\"");
+        throw UsageError("option --" + name + " needs a whole number, not \"" + it->second + "\"");
     }
 }
 
-void Message(const std::string &text) { std::cerr << "pressel-cli: " << text << std::endl; }
+void Message(const std::string &text) {
+    std::cerr << "pressel-cli: " << text << std::endl;
+}
 
 const std::vector<Command> &Commands() {
     static const std::vector<Command> commands = {
@@ -91,8 +95,11 @@ const std::vector<Command> &Commands() {
          "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
          "[--start N] [--stop M] [--log-dir DIR] [--interval MS]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
-        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]", "one page painted as a PNG image", CmdRender},
-        {"print", "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]", "pages printed at true size into a PDF file or on a print queue", CmdPrint},
+        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]",
+         "one page painted as a PNG image", CmdRender},
+        {"print",
+         "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]",
+         "pages printed at true size into a PDF file or on a print queue", CmdPrint},
     };
     return commands;
 }
@@ -113,6 +120,8 @@ int main(int argc, char **argv) {
     // instead of handing it back to the system and faulting it in again.
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // A reader of a pipe that goes away is a write error of that output, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {

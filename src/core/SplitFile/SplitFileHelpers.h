@@ -35,5 +35,4 @@ bool FolderExists(const std::string &path);
 // True when the folder exists or could be created (only its last level is created).
 bool EnsureFolder(const std::string &path);
 
-
 } // namespace pressel
