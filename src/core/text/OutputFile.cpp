@@ -3,17 +3,17 @@
 #include "korvanstream/Errors.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <cstddef>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,15 +154,15 @@ void TOutputFile::Open(const std::string &path) {
     struct stat dirStat;
     if (::stat(dir_.c_str(), &dirStat) != 0)
         Fail(errno);
-    std::string key = std::to_string(dirStat.st_dev) + ":" + std::to_string(dirStat.st_ino) +
-                      "/" + BaseOf(target_);
+    std::string key = std::to_string(dirStat.st_dev) + ":" + std::to_string(dirStat.st_ino) + "/" +
+                      BaseOf(target_);
     lockFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (lockFd_ < 0)
         Fail(errno);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::string name = "pressel-output-" + Hash64(key, 0xcbf29ce484222325ull) +
-                       Hash64(key, 0x84222325cbf29ce4ull);
+    std::string name =
+        "pressel-output-" + Hash64(key, 0xcbf29ce484222325ull) + Hash64(key, 0x84222325cbf29ce4ull);
     std::memcpy(addr.sun_path + 1, name.data(), name.size());
     auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     if (::bind(lockFd_, reinterpret_cast<sockaddr *>(&addr), len) != 0) {
