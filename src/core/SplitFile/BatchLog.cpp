@@ -1,6 +1,6 @@
 #include "SplitFile/BatchLog.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 #include <cerrno>
 #include <cstring>

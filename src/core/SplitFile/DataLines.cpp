@@ -1,6 +1,6 @@
 #include "SplitFile/DataLines.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "text/StringList.h"
 
 #include <cerrno>

@@ -1,11 +1,11 @@
 #include "korvanstream/Component.h"
 
+#include "base/Errors.h"
+#include "graphics/Picture.h"
 #include "korvanstream/ComponentStream.h"
-#include "korvanstream/Errors.h"
 #include "korvanstream/MemoryStream.h"
 #include "korvanstream/PropBuilder.h"
 #include "korvanstream/TextForm.h"
-#include "graphics/Picture.h"
 #include "text/StringList.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "korvanstream/ComponentStream.h"
 
+#include "base/Errors.h"
 #include "graphics/Picture.h"
-#include "korvanstream/Errors.h"
 #include "text/CodePage.h"
 
 #include <cfloat>

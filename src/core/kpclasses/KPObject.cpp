@@ -1,9 +1,9 @@
 #include "kpclasses/KPObject.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
+#include "kpParser/FieldValues.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
-#include "kpParser/FieldValues.h"
 #include "text/LocaleSettings.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "kpconvert/MetafileImport.h"
 
+#include "base/Errors.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/EmfText.h"
 #include "graphics/EmfWriter.h"
 #include "graphics/WmfToEmf.h"
-#include "korvanstream/Errors.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"
 

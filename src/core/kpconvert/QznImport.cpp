@@ -1,8 +1,8 @@
 #include "kpconvert/QznImport.h"
 
+#include "base/Errors.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/WmfToEmf.h"
-#include "korvanstream/Errors.h"
 #include "text/StringList.h"
 
 #include <cmath>

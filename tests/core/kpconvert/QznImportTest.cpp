@@ -1,6 +1,6 @@
 #include "QznWriter.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "kpclasses/FormFiles.h"
 #include "kpconvert/QznImport.h"
 #include "text/StringList.h"
