@@ -575,6 +575,9 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
         }
     }
     result_.FailureSeen = failureSeen_;
+    // The logs are free for the next run (a step still printing keeps its own hold).
+    successLog_.reset();
+    failureLog_.reset();
     if (OnFinish)
         OnFinish(result_);
 }

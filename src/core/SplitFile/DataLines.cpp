@@ -163,3 +163,86 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 }
 
 } // namespace pressel
+
+namespace pressel {
+
+TDataLineReader::TDataLineReader(const std::string &fileName) : fileName_(fileName) {
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw EFileError("Cannot open file " + fileName + ": " + std::strerror(errno));
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TDataLineReader::~TDataLineReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool TDataLineReader::Fill() {
+    if (eof_)
+        return false;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    size_t old = buf_.size();
+    buf_.resize(old + (1 << 20));
+    for (;;) {
+        ssize_t n = ::read(fd_, buf_.data() + old, buf_.size() - old);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EFileError("Cannot read file " + fileName_ + ": " + std::strerror(errno));
+        buf_.resize(old + static_cast<size_t>(n));
+        if (n == 0)
+            eof_ = true;
+        return n > 0;
+    }
+}
+
+bool TDataLineReader::Next(std::string &line) {
+    if (ended_)
+        return false;
+    size_t scan = pos_;
+    for (;;) {
+        while (scan < buf_.size()) {
+            char c = buf_[scan];
+            if (c == '\r' || c == '\n' || c == '\0')
+                break;
+            ++scan;
+        }
+        if (scan == buf_.size()) {
+            size_t consumed = pos_;
+            if (Fill()) {
+                scan -= consumed;
+                continue;
+            }
+            if (pos_ == buf_.size()) {
+                ended_ = true;
+                return false;
+            }
+            line.assign(buf_, pos_, std::string::npos);
+            pos_ = buf_.size();
+            ended_ = true;
+            return true;
+        }
+        char c = buf_[scan];
+        if (c == '\0') {
+            ended_ = true; // the text ends at its first NUL byte
+            if (scan == pos_)
+                return false;
+            line.assign(buf_, pos_, scan - pos_);
+            return true;
+        }
+        if (c == '\r' && scan + 1 == buf_.size()) {
+            size_t consumed = pos_;
+            if (Fill()) { // CR LF may be cut by the block's end
+                scan -= consumed;
+                continue;
+            }
+        }
+        line.assign(buf_, pos_, scan - pos_);
+        pos_ = scan + (c == '\r' && scan + 1 < buf_.size() && buf_[scan + 1] == '\n' ? 2 : 1);
+        return true;
+    }
+}
+
+} // namespace pressel

@@ -60,3 +60,30 @@ private:
 std::vector<std::string> SplitTextLines(std::string_view text);
 
 } // namespace pressel
+
+namespace pressel {
+
+// The lines of a data file read front to back in blocks, as TDataLines splits them, with
+// memory for one block and one line: for going through a file once (split).
+class TDataLineReader {
+public:
+    // Raises EFileError "Cannot open file NAME: REASON".
+    explicit TDataLineReader(const std::string &fileName);
+    ~TDataLineReader();
+    TDataLineReader(const TDataLineReader &) = delete;
+    TDataLineReader &operator=(const TDataLineReader &) = delete;
+    // The next line, or false at the end; raises EFileError when reading fails.
+    bool Next(std::string &line);
+
+private:
+    bool Fill(); // appends the next block; false at the end of the file
+
+    std::string fileName_;
+    int fd_ = -1;
+    std::string buf_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+    bool ended_ = false; // a NUL byte ended the text
+};
+
+} // namespace pressel

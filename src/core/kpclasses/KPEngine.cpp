@@ -1,5 +1,7 @@
 #include "kpclasses/KPEngine.h"
 
+#include <unordered_map>
+
 #include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
 #include "korvanstream/PropBuilder.h"
@@ -28,18 +30,18 @@ const std::vector<TPropInfo> &EngineProps() {
         v.push_back(WithDefault(E::Ord("PreviewOptions", types::PreviewOptions,
                                        &TKPEngine::PreviewOptions, &TKPEngine::SetPreviewOptions),
                                 kDefaultPreviewOptions));
-        v.push_back(E::Str("PreviewCaption", &TKPEngine::PreviewCaption,
-                           &TKPEngine::SetPreviewCaption));
+        v.push_back(
+            E::Str("PreviewCaption", &TKPEngine::PreviewCaption, &TKPEngine::SetPreviewCaption));
         v.push_back(E::Str("PrintJob", &TKPEngine::PrintJob, &TKPEngine::SetPrintJob));
         v.push_back(E::Str("PreviewZoom", &TKPEngine::PreviewZoom, &TKPEngine::SetPreviewZoom));
-        v.push_back(E::Bool("WantExceptions", &TKPEngine::WantExceptions,
-                            &TKPEngine::SetWantExceptions));
-        v.push_back(E::Bool("StoreAllFields", &TKPEngine::StoreAllFields,
-                            &TKPEngine::SetStoreAllFields));
+        v.push_back(
+            E::Bool("WantExceptions", &TKPEngine::WantExceptions, &TKPEngine::SetWantExceptions));
+        v.push_back(
+            E::Bool("StoreAllFields", &TKPEngine::StoreAllFields, &TKPEngine::SetStoreAllFields));
         v.push_back(E::Str("Version", &TKPEngine::Version, &TKPEngine::SetVersion));
-        for (const char *ev : {"OnChange", "OnDimChange", "OnPreviewCreateControl",
-                               "OnPreviewDestroyControl", "OnPreviewPageCount",
-                               "OnPreviewPageShow"}) {
+        for (const char *ev :
+             {"OnChange", "OnDimChange", "OnPreviewCreateControl", "OnPreviewDestroyControl",
+              "OnPreviewPageCount", "OnPreviewPageShow"}) {
             TPropInfo e;
             e.Name = ev;
             e.Kind = tkMethod;
@@ -58,7 +60,9 @@ const TClassInfo &TKPEngine::StaticClass() {
     return info;
 }
 
-TKPEngine::TKPEngine() { NewForm(); }
+TKPEngine::TKPEngine() {
+    NewForm();
+}
 
 TKPEngine::~TKPEngine() {
     // Reports made while the form is destroyed must not reach a half-destroyed engine.
@@ -109,9 +113,13 @@ TKPPage *TKPEngine::AddPage() {
     return page;
 }
 
-int TKPEngine::PageCount() const { return form_->PageCount(); }
+int TKPEngine::PageCount() const {
+    return form_->PageCount();
+}
 
-TKPPage *TKPEngine::Pages(int index) const { return form_->Pages(index); }
+TKPPage *TKPEngine::Pages(int index) const {
+    return form_->Pages(index);
+}
 
 int TKPEngine::PreviewPageCount() {
     int count = PageCount();
@@ -143,7 +151,10 @@ template <class F> void ForEachField(const TKPForm *form, F f) {
 
 int TKPEngine::FieldCount() const {
     int n = 0;
-    ForEachField(form_.get(), [&](TKPField *) { ++n; return true; });
+    ForEachField(form_.get(), [&](TKPField *) {
+        ++n;
+        return true;
+    });
     return n;
 }
 
@@ -158,6 +169,15 @@ TKPField *TKPEngine::Fields(int index) const {
         return true;
     });
     return r;
+}
+
+std::vector<TKPField *> TKPEngine::AllFields() const {
+    std::vector<TKPField *> fields;
+    ForEachField(form_.get(), [&](TKPField *f) {
+        fields.push_back(f);
+        return true;
+    });
+    return fields;
 }
 
 TKPField *TKPEngine::FindField(const std::string &name) const {
@@ -181,21 +201,33 @@ TKPField *TKPEngine::FieldByName(const std::string &name) const {
 
 void TKPEngine::ClearData() {
     BeginUpdate();
-    ForEachField(form_.get(), [](TKPField *f) { f->SetData(std::string()); return true; });
+    ForEachField(form_.get(), [](TKPField *f) {
+        f->SetData(std::string());
+        return true;
+    });
     EndUpdate();
 }
 
 void TKPEngine::StoreActiveFields() {
     BeginUpdate();
-    ForEachField(form_.get(), [](TKPField *f) { f->SetStore(f->Active()); return true; });
+    ForEachField(form_.get(), [](TKPField *f) {
+        f->SetStore(f->Active());
+        return true;
+    });
     EndUpdate();
 }
 
-void TKPEngine::LoadFieldData(const TStringList &list) { pressel::LoadFieldData(*this, list); }
+void TKPEngine::LoadFieldData(const TStringList &list) {
+    pressel::LoadFieldData(*this, list);
+}
 
-void TKPEngine::SaveFieldData(TStringList &list) const { pressel::SaveFieldData(*this, list); }
+void TKPEngine::SaveFieldData(TStringList &list) const {
+    pressel::SaveFieldData(*this, list);
+}
 
-void TKPEngine::CopyForm() { form_->CopyToClipboard(); }
+void TKPEngine::CopyForm() {
+    form_->CopyToClipboard();
+}
 
 void TKPEngine::PasteForm() {
     NewForm();
@@ -237,14 +269,21 @@ void TKPEngine::CalculateExpressions() {
     });
     if (!any)
         return;
+    // Names are looked up in a table, so that a form with many computed fields costs
+    // linear time; the first field of a name wins, as FieldByName finds it.
+    std::unordered_map<std::string, TKPField *> byName;
+    byName.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        byName.emplace(names[i], fields[i]);
     BeginUpdate();
     try {
         for (TKPField *f : fields) {
             if (f->Expression().empty())
                 continue;
             auto v = EvaluateFieldExpression(
-                f->Expression(), f->FieldName(), names, [this](const std::string &n) {
-                    TKPField *r = FieldByName(n);
+                f->Expression(), f->FieldName(), names, [&](const std::string &n) {
+                    auto it = byName.find(AsciiLower(n));
+                    TKPField *r = it != byName.end() ? it->second : FieldByName(n);
                     return FieldNumberText(r->Kind(), r->Data());
                 });
             if (v)

@@ -11,12 +11,11 @@
 
 namespace pressel {
 
-using TkpChangeEvent = std::function<void(TKPEngine *sender, TKorvanStream *aObject,
-                                          bool isLoading)>;
+using TkpChangeEvent =
+    std::function<void(TKPEngine *sender, TKorvanStream *aObject, bool isLoading)>;
 using TkpControlEvent = std::function<void(TKPEngine *sender, TKPField *field, void *control)>;
 using TKPPageCountEvent = std::function<void(TKPEngine *sender, int &count)>;
-using TKPPageShowEvent =
-    std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
+using TKPPageShowEvent = std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
 
 class TKPEngine : public TPersistent {
 public:
@@ -41,9 +40,15 @@ public:
     TKPPageShowEvent OnPreviewPageShow;
 
     TkpRulerUnits RulerUnits() const { return rulerUnits_; }
-    void SetRulerUnits(TkpRulerUnits v) { rulerUnits_ = v; Change(nullptr, false); }
+    void SetRulerUnits(TkpRulerUnits v) {
+        rulerUnits_ = v;
+        Change(nullptr, false);
+    }
     TkpPaintOptions PaintOptions() const { return paintOptions_; }
-    void SetPaintOptions(TkpPaintOptions v) { paintOptions_ = v; Change(nullptr, false); }
+    void SetPaintOptions(TkpPaintOptions v) {
+        paintOptions_ = v;
+        Change(nullptr, false);
+    }
     TkpPreviewOptions PreviewOptions() const { return previewOptions_; }
     void SetPreviewOptions(TkpPreviewOptions v) { previewOptions_ = v; }
     const std::string &PreviewCaption() const { return previewCaption_; }
@@ -70,6 +75,9 @@ public:
     TKPPage *PreviewPage(int index);
     int FieldCount() const;
     TKPField *Fields(int index) const;
+    // Every field in field order (pages in order, objects in paint order), in one pass:
+    // Fields(i) for every i would walk the form once per field.
+    std::vector<TKPField *> AllFields() const;
     TKPField *FindField(const std::string &name) const;
     TKPField *FieldByName(const std::string &name) const;
     void ClearData();

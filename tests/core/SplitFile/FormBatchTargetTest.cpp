@@ -1,5 +1,5 @@
-#include "SplitFile/BatchRun.h"
 #include "SplitFile/FormBatchTarget.h"
+#include "SplitFile/BatchRun.h"
 #include "SplitFile/LoopTimer.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"
@@ -12,7 +12,9 @@
 using namespace pressel;
 
 namespace {
-std::string Gbk(const char *utf8) { return CodePage::System().FromUtf8(utf8); }
+std::string Gbk(const char *utf8) {
+    return CodePage::System().FromUtf8(utf8);
+}
 } // namespace
 
 TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
