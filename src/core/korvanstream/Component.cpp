@@ -479,6 +479,12 @@ int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
     return size;
 }
 
+std::unique_ptr<TPersistent> TKorvanStream::MakeReadBaseline() const {
+    if (!ClassType().Create)
+        return nullptr;
+    return std::unique_ptr<TPersistent>(CreateOf(ClassType(), nullptr));
+}
+
 void TKorvanStream::AssignUnchangedDuringRead(TKorvanStream *source) {
     const std::string *cached = TComponentReader::CachedStreamOf(source);
     if (!cached) {

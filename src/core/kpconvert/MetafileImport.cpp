@@ -296,7 +296,7 @@ void Importer::Text(const TEmfRecord &r) {
             f->SetLeft(x_);
         if (f->Top() == 0)
             f->SetTop(y_);
-        f->SetFieldName(text.substr(1, text.size() - 2));
+        f->SetNewFieldName(text.substr(1, text.size() - 2));
     } else {
         TKPText *x = page_->AddText();
         o = x;
