@@ -51,7 +51,11 @@ int CmdPrint(int argc, char **argv) {
         throw std::runtime_error("Nothing was printed: objects of the form cannot be drawn");
     auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
-    printer->Claim();
+    try {
+        printer->Claim();
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("Error printing page: ") + e.what());
+    }
     try {
         PrintRange(engine, *printer, from, to);
     } catch (const EPrintError &e) {
