@@ -3,6 +3,7 @@
 
 #include "QtPlatform.h"
 #include "base/Errors.h"
+#include "formats/StandardFormats.h"
 
 #include <clocale>
 #include <csignal>
@@ -131,6 +132,7 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    pressel::RegisterStandardFormats();
     if (argc < 2) {
         PrintOverview();
         return kExitUsage;

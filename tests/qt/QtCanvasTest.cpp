@@ -189,7 +189,7 @@ TEST(QtCanvas, JustificationEscapementAndClipping) {
 
 TEST(QtCanvas, AFormPaintsWhereItsObjectsLie) {
     TQtCanvasFactory factory;
-    TCanvasFactory::Install(&factory);
+    TScopedCanvasFactory installed(&factory);
     TKPEngine engine;
     TKPPage *page = engine.Pages(0);
     page->SetPaperSize(kpCustomPaper);

@@ -120,24 +120,28 @@ TKorvanStream::~TKorvanStream() {
 }
 
 TKorvanStream *TKorvanStream::CreateOf(const TClassInfo &cls, TKorvanStream *owner) {
+    if (!owner)
+        throw EKorvanError("Class " + cls.Name + " created without an owner");
     if (!cls.Create)
         throw EKorvanError("Class " + cls.Name + " not found");
     std::unique_ptr<TKorvanStream> node = cls.Create();
     TKorvanStream *p = node.get();
-    if (owner)
-        owner->InsertOwned(std::move(node));
-    else
-        node.release(); // a root: the caller owns it
+    owner->InsertOwned(std::move(node));
     try {
         p->AfterConstruction();
     } catch (...) {
-        if (owner)
-            owner->Extract(p); // destroyed here
-        else
-            delete p;
+        owner->Extract(p); // destroyed here
         throw;
     }
     return p;
+}
+
+std::unique_ptr<TKorvanStream> TKorvanStream::CreateRootOf(const TClassInfo &cls) {
+    if (!cls.Create)
+        throw EKorvanError("Class " + cls.Name + " not found");
+    std::unique_ptr<TKorvanStream> node = cls.Create();
+    node->AfterConstruction(); // the node is destroyed when this throws
+    return node;
 }
 
 void TKorvanStream::InsertOwned(std::unique_ptr<TKorvanStream> child) {
@@ -482,7 +486,7 @@ int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
 std::unique_ptr<TPersistent> TKorvanStream::MakeReadBaseline() const {
     if (!ClassType().Create)
         return nullptr;
-    return std::unique_ptr<TPersistent>(CreateOf(ClassType(), nullptr));
+    return CreateRootOf(ClassType());
 }
 
 void TKorvanStream::AssignUnchangedDuringRead(TKorvanStream *source) {

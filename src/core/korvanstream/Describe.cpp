@@ -1,8 +1,8 @@
 #include "korvanstream/Describe.h"
 
 #include "graphics/Picture.h"
-#include "korvanstream/TextForm.h"
 #include "text/CodePage.h"
+#include "text/FormatFloat.h"
 
 #include <cstdio>
 
@@ -63,7 +63,7 @@ std::string Value(TPersistent *node, const TPropInfo &p, bool json) {
             }
         return r + "]";
     }
-    case tkFloat: return FormatFloatGeneral(p.GetFloat(node));
+    case tkFloat: return FormatGeneral(p.GetFloat(node), '.');
     case tkString: case tkLString: {
         std::string u = CodePage::System().ToUtf8(p.GetStr(node));
         return json ? JsonString(u) : TextQuote(u);

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
 #include "text/CodePage.h"
+#include "text/FormatFloat.h"
 
 #include <cctype>
 #include <charconv>
@@ -12,51 +13,6 @@
 #include <vector>
 
 namespace pressel {
-
-std::string FormatFloatGeneral(long double v, int precision) {
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-    if (v == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
-    // Parse sign, digits and exponent without trusting the locale's decimal point.
-    std::string digits;
-    bool neg = false;
-    const char *p = buf;
-    if (*p == '-') { neg = true; ++p; }
-    while (*p && *p != 'e' && *p != 'E') {
-        if (*p >= '0' && *p <= '9') digits += *p;
-        ++p;
-    }
-    int e = 0;
-    if (*p) e = std::atoi(p + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int exponent = e + 1; // value = 0.d1d2... x 10^exponent
-    std::string out = neg ? "-" : "";
-    if (exponent > precision || exponent < -3) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        out += 'E';
-        out += std::to_string(e);
-    } else if (exponent <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-exponent), '0');
-        out += digits;
-    } else {
-        if (digits.size() <= static_cast<size_t>(exponent)) {
-            out += digits;
-            out.append(exponent - digits.size(), '0');
-        } else {
-            out += digits.substr(0, exponent);
-            out += '.';
-            out += digits.substr(exponent);
-        }
-    }
-    return out;
-}
 
 // ---- binary to text ---------------------------------------------------------------------
 
@@ -244,14 +200,14 @@ private:
             out_ += std::to_string(ReadIntOf(t));
             break;
         case vaExtended:
-            out_ += FormatFloatGeneral(ReadExtended(s_));
+            out_ += FormatGeneral(ReadExtended(s_), '.');
             break;
-        case vaSingle: { float x; s_.Read(&x, 4); out_ += FormatFloatGeneral(x) + "s"; break; }
-        case vaDate: { double x; s_.Read(&x, 8); out_ += FormatFloatGeneral(x) + "d"; break; }
+        case vaSingle: { float x; s_.Read(&x, 4); out_ += FormatGeneral(x, '.') + "s"; break; }
+        case vaDate: { double x; s_.Read(&x, 8); out_ += FormatGeneral(x, '.') + "d"; break; }
         case vaCurrency: {
             int64_t x;
             s_.Read(&x, 8);
-            out_ += FormatFloatGeneral(static_cast<long double>(x) / 10000) + "c";
+            out_ += FormatGeneral(static_cast<long double>(x) / 10000, '.') + "c";
             break;
         }
         case vaString: ConvertString(ReadShortStr()); break;

@@ -1,8 +1,6 @@
 #include "kpclasses/FormFiles.h"
 
 #include "base/Errors.h"
-#include "kpclasses/Exporters.h"
-#include "kpconvert/StandardImporters.h"
 #include "text/CodePage.h"
 
 #include <map>
@@ -76,8 +74,6 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName) {
         return 0;
     }
     if (ext == ".qzn" || ext == ".emf" || ext == ".wmf") {
-        static const bool registered = (RegisterStandardImporters(), true);
-        (void)registered;
         auto it = Importers().find(ext);
         if (it == Importers().end())
             throw EKPConvertError("Opening " + ext + " files is not available in this build");
@@ -101,7 +97,6 @@ int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPassword
 }
 
 int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
-    RegisterStandardExporters(); // built-in writers (.pdf, ...), registered on first use
     std::string ext = FileExtension(fileName);
     if (ext == ".kpb") {
         engine.Form()->SaveToFile(fileName);

@@ -87,7 +87,7 @@ void TKPEngine::NewForm() {
     if (form_)
         form_->SetEngine(nullptr);
     form_.reset();
-    form_.reset(TKorvanStream::Create<TKPForm>(nullptr));
+    form_ = TKorvanStream::CreateRoot<TKPForm>();
     form_->SetEngine(this);
     AddPage();
     Change(form_.get(), false);

@@ -1,6 +1,7 @@
 #include "kpclasses/KPObject.h"
 
 #include "base/Errors.h"
+#include "base/IntMath.h"
 #include "kpParser/FieldValues.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
@@ -46,20 +47,6 @@ KP_DEFINE_CLASS(TKPDefaultBarCode, TKPBarCode, BarCodeProps, true)
 KP_DEFINE_CLASS(TKPDefaultButton, TKPButton, ButtonProps, true)
 KP_DEFINE_CLASS(TKPDefaultText, TKPText, TextProps, true)
 KP_DEFINE_CLASS(TKPDefaultField, TKPField, FieldProps, true)
-
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    if (c == 0)
-        return -1;
-    long long n = static_cast<long long>(a) * b;
-    long long q = n / c, r = n % c;
-    // Round to nearest, halves away from zero.
-    if (2 * std::llabs(r) >= std::llabs(static_cast<long long>(c)))
-        q += ((n < 0) != (c < 0)) ? -1 : 1;
-    // A result beyond 32 bits is -1, as the platform function answers.
-    if (q < INT32_MIN || q > INT32_MAX)
-        return -1;
-    return static_cast<int32_t>(q);
-}
 
 // ---- TKPObject --------------------------------------------------------------------------
 

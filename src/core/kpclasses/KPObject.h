@@ -377,7 +377,4 @@ class TKPDefaultButton : public TKPButton { KP_CLASS_INFO };
 class TKPDefaultText : public TKPText { KP_CLASS_INFO };
 class TKPDefaultField : public TKPField { KP_CLASS_INFO };
 
-// MulDiv: a*b/c without overflow, rounded to nearest, halves away from zero.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
-
 } // namespace pressel

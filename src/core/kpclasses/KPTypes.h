@@ -1,16 +1,12 @@
-// Enumerations, colors and type descriptors shared by the form document classes.
+// Enumerations and type descriptors of the form document classes; the colours and the pen,
+// brush and font styles are the drawing vocabulary of graphics/.
 #pragma once
+#include "graphics/DrawingTypes.h"
 #include "korvanstream/TypeInfo.h"
 
 #include <cstdint>
 
 namespace pressel {
-
-using TColor = int32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clSilver = 0xC0C0C0;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clNone = 0x1FFFFFFF;
 
 enum TkpFrameType : uint8_t { kpSquare, kpRound, kpEllipse };
 enum TkpAlignment : uint8_t { kpLeft, kpRight, kpCentered, kpJustified };
@@ -32,13 +28,6 @@ enum TkpPaintOption : uint8_t { kpShowRulers, kpShowMargins, kpShowForm, kpShowF
 enum TkpPreviewOption : uint8_t { kpToolbar, kpButtonCaptions, kpPageTabs, kpBottomTabs,
                                   kpMaximized, kpAllowClear, kpAllowOpen, kpAllowExport,
                                   kpAllowPrint, kpSaveButton };
-enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear,
-                           psInsideFrame };
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal,
-                             bsBDiagonal, bsCross, bsDiagCross };
-// Font style set: bit n = value n.
-enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = uint8_t;
 using TkpPaintOptions = uint8_t;
 using TkpPreviewOptions = uint16_t;
 

@@ -1,4 +1,5 @@
 #include "base/Errors.h"
+#include "base/IntMath.h"
 #include "korvanstream/ComponentStream.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
