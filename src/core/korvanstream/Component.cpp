@@ -30,7 +30,9 @@ std::map<std::string, const TClassInfo *> &Registry() {
 }
 } // namespace
 
-void TClassRegistry::Register(const TClassInfo *cls) { Registry()[cls->Name] = cls; }
+void TClassRegistry::Register(const TClassInfo *cls) {
+    Registry()[cls->Name] = cls;
+}
 
 const TClassInfo *TClassRegistry::Find(const std::string &name) {
     RegisterDocumentClasses();
@@ -79,7 +81,9 @@ IClipboard *&ClipboardSlot() {
 }
 } // namespace
 
-IClipboard *IClipboard::Current() { return ClipboardSlot(); }
+IClipboard *IClipboard::Current() {
+    return ClipboardSlot();
+}
 void IClipboard::Install(IClipboard *clipboard) {
     static TProcessClipboard fallback;
     ClipboardSlot() = clipboard ? clipboard : &fallback;
@@ -89,9 +93,8 @@ void IClipboard::Install(IClipboard *clipboard) {
 
 std::vector<TPropInfo> BaseNodeProps() {
     std::vector<TPropInfo> v;
-    v.push_back(WithDefault(PropsOf<TKorvanStream>::Int("Tag", &TKorvanStream::Tag,
-                                                        &TKorvanStream::SetTag),
-                            0));
+    v.push_back(WithDefault(
+        PropsOf<TKorvanStream>::Int("Tag", &TKorvanStream::Tag, &TKorvanStream::SetTag), 0));
     TPropInfo ev;
     ev.Name = "OnCompareItems";
     ev.Kind = tkMethod;
@@ -102,12 +105,12 @@ std::vector<TPropInfo> BaseNodeProps() {
 }
 
 const TClassInfo &TKorvanStream::StaticClass() {
-    static const TClassInfo info{
-        "TKorvanStream", nullptr, [] { return std::make_unique<TKorvanStream>(); },
-        [] () -> const std::vector<TPropInfo> & {
-            static const std::vector<TPropInfo> props = BaseNodeProps();
-            return props;
-        }};
+    static const TClassInfo info{"TKorvanStream", nullptr,
+                                 [] { return std::make_unique<TKorvanStream>(); },
+                                 []() -> const std::vector<TPropInfo> & {
+                                     static const std::vector<TPropInfo> props = BaseNodeProps();
+                                     return props;
+                                 }};
     return info;
 }
 
@@ -239,8 +242,8 @@ TKorvanStream *TKorvanStream::ChildOf(const TClassInfo &cls, int n) const {
                 return c.get();
             ++k;
         }
-    throw EKorvanError("Index out of bounds: " + name_ + "." + cls.Name + " (" +
-                       std::to_string(n) + ")");
+    throw EKorvanError("Index out of bounds: " + name_ + "." + cls.Name + " (" + std::to_string(n) +
+                       ")");
 }
 
 TKorvanStream *TKorvanStream::AddChild(TKorvanStream *node) {
@@ -255,7 +258,9 @@ TKorvanStream *TKorvanStream::AddChild(TKorvanStream *node) {
     return children_.back().get();
 }
 
-TKorvanStream *TKorvanStream::AddNewChild(const TClassInfo &cls) { return CreateOf(cls, this); }
+TKorvanStream *TKorvanStream::AddNewChild(const TClassInfo &cls) {
+    return CreateOf(cls, this);
+}
 
 TKorvanStream *TKorvanStream::AddNewChildByName(const std::string &className) {
     return AddNewChild(TClassRegistry::Get(className));
@@ -267,14 +272,21 @@ TKorvanStream *TKorvanStream::AddCopy(TKorvanStream *source) {
     return n;
 }
 
-void TKorvanStream::SetParentStream(TKorvanStream *parent) { parentStream_ = parent; }
+void TKorvanStream::SetParentStream(TKorvanStream *parent) {
+    parentStream_ = parent;
+}
 
 void TKorvanStream::BuildPropList() {
     propList_.clear();
     for (const auto &p : Props()) {
         switch (p.Kind) {
-        case tkInteger: case tkChar: case tkEnumeration: case tkFloat:
-        case tkString: case tkSet: case tkLString:
+        case tkInteger:
+        case tkChar:
+        case tkEnumeration:
+        case tkFloat:
+        case tkString:
+        case tkSet:
+        case tkLString:
             if (p.Name != "Name" && p.Name != "Tag")
                 propList_.push_back(&p);
             break;
@@ -288,9 +300,16 @@ void TKorvanStream::ResetProperties() {
     BuildPropList();
     for (const TPropInfo *p : propList_) {
         switch (p->Kind) {
-        case tkFloat: p->SetFloat(this, 0.0L); break;
-        case tkString: case tkLString: p->SetStr(this, std::string()); break;
-        default: p->SetOrd(this, 0); break;
+        case tkFloat:
+            p->SetFloat(this, 0.0L);
+            break;
+        case tkString:
+        case tkLString:
+            p->SetStr(this, std::string());
+            break;
+        default:
+            p->SetOrd(this, 0);
+            break;
         }
     }
 }
@@ -438,12 +457,15 @@ void TKorvanStream::LoadFromText(std::string_view text) {
     LoadFromStream(m);
 }
 
-void TKorvanStream::SaveToStrings(TStringList &list) { list.SetText(SaveToText()); }
+void TKorvanStream::SaveToStrings(TStringList &list) {
+    list.SetText(SaveToText());
+}
 
 void TKorvanStream::LoadFromStrings(const TStringList &list) {
     std::string text;
     for (size_t i = 0; i < list.Lines.size(); ++i) {
-        if (i) text += "\r\n";
+        if (i)
+            text += "\r\n";
         text += list.Lines[i];
     }
     LoadFromText(text);
@@ -465,7 +487,9 @@ void TKorvanStream::CopyToClipboard() {
     IClipboard::Current()->SetText(text);
 }
 
-void TKorvanStream::PasteFromClipboard() { LoadFromText(IClipboard::Current()->GetText()); }
+void TKorvanStream::PasteFromClipboard() {
+    LoadFromText(IClipboard::Current()->GetText());
+}
 
 int TKorvanStream::SaveToBuffer(void *buffer, int size) {
     TMemoryStream m;

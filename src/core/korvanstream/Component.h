@@ -82,9 +82,8 @@ protected:
     int writing_ = 0;
 };
 
-using TCompareItemsEvent =
-    std::function<void(TKorvanStream *sender, TKorvanStream *child1, TKorvanStream *child2,
-                       bool &needSwap)>;
+using TCompareItemsEvent = std::function<void(TKorvanStream *sender, TKorvanStream *child1,
+                                              TKorvanStream *child2, bool &needSwap)>;
 
 // The clipboard as the core sees it; the Qt layer installs the real one.
 class IClipboard {

@@ -10,28 +10,87 @@ namespace pressel {
 
 enum TkpFrameType : uint8_t { kpSquare, kpRound, kpEllipse };
 enum TkpAlignment : uint8_t { kpLeft, kpRight, kpCentered, kpJustified };
-enum TkpFieldformat : uint8_t { kpText, kpInteger, kpFloat, kpPercent, kpDate, kpCheckbox,
-                                kpCombobox, kpCombolist, kpMemo };
+enum TkpFieldformat : uint8_t {
+    kpText,
+    kpInteger,
+    kpFloat,
+    kpPercent,
+    kpDate,
+    kpCheckbox,
+    kpCombobox,
+    kpCombolist,
+    kpMemo
+};
 enum TkpPaperSize : uint8_t {
-    kpLetter, kpLegal, kpCSheet, kpDSheet, kpESheet, kpTabloid, kpLedger, kpStatement,
-    kpExecutive, kpA3, kpA4, kpA5, kpB4, kpB5, kpFolio, kpQuarto, kp10_14, kp11_17, kpEnv9,
-    kpEnv10, kpEnv11, kpEnv12, kpEnv14, kpEnvDL, kpEnvC5, kpEnvC3, kpEnvC4, kpEnvC6, kpEnvC65,
-    kpEnvB4, kpEnvB5, kpEnvB6, kpEnvItaly, kpEnvMonarch, kpEnvPersonal, kpUSStdFanfold,
-    kpGermanStdFanfold, kpGermanLegalFanfold, kpCustomPaper
+    kpLetter,
+    kpLegal,
+    kpCSheet,
+    kpDSheet,
+    kpESheet,
+    kpTabloid,
+    kpLedger,
+    kpStatement,
+    kpExecutive,
+    kpA3,
+    kpA4,
+    kpA5,
+    kpB4,
+    kpB5,
+    kpFolio,
+    kpQuarto,
+    kp10_14,
+    kp11_17,
+    kpEnv9,
+    kpEnv10,
+    kpEnv11,
+    kpEnv12,
+    kpEnv14,
+    kpEnvDL,
+    kpEnvC5,
+    kpEnvC3,
+    kpEnvC4,
+    kpEnvC6,
+    kpEnvC65,
+    kpEnvB4,
+    kpEnvB5,
+    kpEnvB6,
+    kpEnvItaly,
+    kpEnvMonarch,
+    kpEnvPersonal,
+    kpUSStdFanfold,
+    kpGermanStdFanfold,
+    kpGermanLegalFanfold,
+    kpCustomPaper
 };
 enum TkpOrientation : uint8_t { kpPortrait, kpLandscape };
 enum TkpBackgroundAlign : uint8_t { kpNormal, kpTile, kpStretch };
 enum TkpRulerUnits : uint8_t { kpInches, kpCentimeters, kpPixels };
-enum TkpPaintOption : uint8_t { kpShowRulers, kpShowMargins, kpShowForm, kpShowFields,
-                                kpShowBackground, kpShowActiveBorder, kpPrintShading,
-                                kpPrintBackground };
-enum TkpPreviewOption : uint8_t { kpToolbar, kpButtonCaptions, kpPageTabs, kpBottomTabs,
-                                  kpMaximized, kpAllowClear, kpAllowOpen, kpAllowExport,
-                                  kpAllowPrint, kpSaveButton };
+enum TkpPaintOption : uint8_t {
+    kpShowRulers,
+    kpShowMargins,
+    kpShowForm,
+    kpShowFields,
+    kpShowBackground,
+    kpShowActiveBorder,
+    kpPrintShading,
+    kpPrintBackground
+};
+enum TkpPreviewOption : uint8_t {
+    kpToolbar,
+    kpButtonCaptions,
+    kpPageTabs,
+    kpBottomTabs,
+    kpMaximized,
+    kpAllowClear,
+    kpAllowOpen,
+    kpAllowExport,
+    kpAllowPrint,
+    kpSaveButton
+};
 using TkpPaintOptions = uint8_t;
 using TkpPreviewOptions = uint16_t;
 
-constexpr TkpPaintOptions kDefaultPaintOptions = 92;    // form, fields, background, shading
+constexpr TkpPaintOptions kDefaultPaintOptions = 92; // form, fields, background, shading
 constexpr TkpPreviewOptions kDefaultPreviewOptions = 495;
 
 namespace types {
