@@ -7,8 +7,10 @@
 #include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/LoopTimer.h"
 #include "SplitFile/SplitErrors.h"
+#include "kpclasses/DrawProblems.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
+#include "text/CodePage.h"
 
 #include <atomic>
 #include <csignal>
@@ -24,6 +26,57 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 void OnInterrupt(int) {
     gInterrupted = true;
+}
+
+// Ctrl+C, a terminal that closes and a polite kill all end a run the same way: the pages
+// made so far are finished and logged, and the resume hint is shown.
+class TStopSignals {
+public:
+    TStopSignals() {
+        gInterrupted = false;
+        struct sigaction sa {};
+        sa.sa_handler = OnInterrupt;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &sa, &old_[i]);
+    }
+    ~TStopSignals() {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &old_[i], nullptr);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction old_[std::size(kSignals)];
+};
+
+// OUT.pdf -> OUT-from-N.pdf: where a resumed run puts its pages, so the first run's
+// file is kept.
+std::string ResumeName(const std::string &pdf, size_t record) {
+    size_t slash = pdf.rfind('/');
+    size_t dot = pdf.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        dot = pdf.size();
+    return pdf.substr(0, dot) + "-from-" + std::to_string(record) + pdf.substr(dot);
+}
+
+bool IsRegularOrMissing(const std::string &path) {
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    return !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
+}
+
+std::string ShellQuoted(const std::string &s) {
+    bool plain =
+        !s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
+                                          "OPQRSTUVWXYZ0123456789_-./+,=:@%") == std::string::npos;
+    if (plain)
+        return s;
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 // Keeps one document open across the print jobs of a run, so that every group's pages
@@ -121,9 +174,17 @@ int CmdBatch(int argc, char **argv) {
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
                "after record M: all pages into the one PDF file OUT, one print job per group "
-               "on the queue NAME, or nothing (--dry-run). Every record ends up in the "
-               "success or the failure log in DIR (default: $PRESSEL_HOME/tmp, else "
-               "$XDG_DATA_HOME/pressel/tmp).\n";
+               "on the queue NAME, or nothing (--dry-run). Printed records go to the success "
+               "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
+               "they are on paper: for a PDF, once the PDF is complete and in place; for a "
+               "queue, once it accepted the group's job. Groups the template rejects, that "
+               "fill no object or whose barcode cannot be encoded go to the failure log.\n\n"
+               "Ctrl+C, SIGTERM and SIGHUP stop the run: the PDF is finished with the pages "
+               "made so far, and the summary says where to start again. A second run on the "
+               "same OUT is refused while the first one lasts.\n\n"
+               "Exit status: 0 when every group was printed, 3 when the run finished but "
+               "some groups were rejected or failed (see the failure log), 1 when the run "
+               "failed or was stopped, 2 for wrong usage.\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
@@ -150,11 +211,23 @@ int CmdBatch(int argc, char **argv) {
         throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
                                  FileExtension(in) + "\"");
 
+    // Pictures that cannot be drawn would be missing from every page.
+    if (!a.Has("dry-run")) {
+        std::vector<std::string> problems = PictureProblems(engine);
+        for (const std::string &p : problems)
+            Message(in + ": " + p);
+        if (!problems.empty())
+            throw std::runtime_error("Nothing was printed: the form has pictures that cannot "
+                                     "be drawn");
+    }
+
     std::unique_ptr<TQtPrinterBackend> printer;
     std::unique_ptr<TContinuingBackend> continuing;
     TPrinterBackend *backend = nullptr;
     if (a.Has("pdf")) {
         printer = TQtPrinterBackend::ToPdf(a.Get("pdf"));
+        // A second run on the same file is refused here, before anything is logged.
+        printer->Claim();
         continuing = std::make_unique<TContinuingBackend>(*printer);
         backend = continuing.get();
     } else if (a.Has("printer")) {
@@ -168,6 +241,8 @@ int CmdBatch(int argc, char **argv) {
             throw std::runtime_error(e.Describe());
         }
     });
+    if (continuing)
+        target.SetFinishOutput([&] { continuing->Finish(); });
 
     TLoopTimer timer;
     TBatchRun run(target, timer);
@@ -181,59 +256,66 @@ int CmdBatch(int argc, char **argv) {
     run.SetStopRecord(stop);
     run.SetInterval(interval);
 
-    size_t total = run.DataLines().Count();
+    const CodePage &cp = CodePage::System();
+    for (const std::string &line : run.UnmatchedAssociations())
+        Message(a.Get("template") + ": \"" + cp.ToUtf8(line) +
+                "\" names no text or barcode object of the form");
+
+    // The progress bar counts to the stop record; only a file shorter than that is counted
+    // to its end.
     size_t first = static_cast<size_t>(start - 1);
-    size_t last = std::min<size_t>(total, static_cast<size_t>(stop) + 9);
+    size_t last = static_cast<size_t>(stop) + TBatchRun::kMaxRecordsPerPage - 1;
+    if (!run.DataLines().Has(last - 1))
+        last = run.DataLines().Count();
     bool tty = isatty(2);
     run.OnStep = [&](size_t index) {
         Progress(index + 1 - std::min(index + 1, first), last - std::min(last, first), tty);
     };
+    run.OnGroupFailed = [&](size_t index, const std::string &reason) {
+        if (tty)
+            std::cerr << "\n";
+        Message("record " + std::to_string(index + 1) + ": " + reason +
+                " (the group goes to the failure log)");
+    };
 
-    gInterrupted = false;
-    auto oldHandler = std::signal(SIGINT, OnInterrupt);
-    try {
+    {
+        TStopSignals stopSignals;
         run.Start(a.Has("dry-run"));
-    } catch (const EBatchError &e) {
-        std::signal(SIGINT, oldHandler);
-        throw;
+        timer.Drive(run, [] { return gInterrupted.load(); });
     }
-    timer.Drive(run, [] { return gInterrupted.load(); });
-    std::signal(SIGINT, oldHandler);
     if (tty)
         std::cerr << "\n";
 
     const TBatchResult &r = run.LastResult();
-    bool failed = r.End == beError;
-    std::string pdfError;
-    if (continuing) {
-        try {
-            continuing->Finish();
-        } catch (const std::exception &e) {
-            pdfError = e.what();
-        }
-        if (pdfError.empty() && !printer->FailureReason().empty() && printer->JobsDone() == 0 &&
-            r.GroupsDone > 0)
-            pdfError = printer->FailureReason();
-    }
-    std::cerr << "pressel-cli: " << (a.Has("dry-run") ? "groups filled: " : "groups printed: ")
-              << r.GroupsDone << ", groups rejected: " << r.GroupsRejected << "\n"
+    bool dry = a.Has("dry-run");
+    std::cerr << "pressel-cli: " << (dry ? "groups filled: " : "groups printed: ") << r.GroupsDone
+              << ", groups rejected: " << r.GroupsRejected << ", groups failed: " << r.GroupsFailed
+              << "\n"
               << "pressel-cli: success log: " << r.SuccessLog << "\n"
               << "pressel-cli: failure log: " << r.FailureLog << "\n";
-    if (continuing && pdfError.empty() && r.GroupsDone > 0)
-        std::cerr << "pressel-cli: output: " << a.Get("pdf") << "\n";
+    const std::string pdf = a.Get("pdf");
+    if (continuing && r.GroupsDone > 0)
+        std::cerr << "pressel-cli: output: " << pdf << " holds records " << r.FirstRecord << " to "
+                  << r.LastRecord << "\n";
+    if (continuing && r.GroupsLost > 0)
+        Message("no record was logged as printed: the " + std::to_string(r.GroupsLost) +
+                " groups printed so far are in no file, since " + pdf + " could not be completed");
+    if (r.End == beDone)
+        return r.GroupsRejected + r.GroupsFailed > 0 ? kExitRejected : kExitOk;
+
+    // Where to start again: after the last group on paper, or at the start when this
+    // run's output was lost. A PDF that holds pages is kept: the next run gets a file of
+    // its own.
+    size_t resume = r.GroupsLost > 0 ? static_cast<size_t>(start) : r.StoppedAtRecord;
+    std::string hint = "start again there with --start " + std::to_string(resume);
+    if (continuing && r.GroupsDone > 0 && IsRegularOrMissing(pdf))
+        hint += " --pdf " + ShellQuoted(ResumeName(pdf, resume));
     if (r.End == beStopped)
-        Message("stopped at record " + std::to_string(r.StoppedAtRecord) +
-                "; start again there with --start " + std::to_string(r.StoppedAtRecord));
-    if (failed)
+        Message("stopped at record " + std::to_string(r.StoppedAtRecord) + "; " + hint);
+    else
         Message(r.Message + " (the run stopped at record " + std::to_string(r.StoppedAtRecord) +
-                "; start again there with --start " + std::to_string(r.StoppedAtRecord) + ")");
-    if (!pdfError.empty()) {
-        Message("Error printing page: the PDF file could not be written: " + pdfError);
-        return kExitFailed;
-    }
-    if (r.End == beStopped)
-        return kExitFailed;
-    return failed ? kExitFailed : kExitOk;
+                "; " + hint + ")");
+    return kExitFailed;
 }
 
 } // namespace pressel::cli

@@ -14,6 +14,7 @@ namespace pressel::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRejected = 3; // a batch finished, but some groups went to the failure log
 
 // Wrong usage: reported with the command's usage line, exit status 2.
 class UsageError : public std::runtime_error {

@@ -4,6 +4,7 @@
 
 #include "QtPlatform.h"
 #include "QtPrinter.h"
+#include "kpclasses/DrawProblems.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 
@@ -40,8 +41,21 @@ int CmdPrint(int argc, char **argv) {
         throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
                                  FileExtension(in) + "\"");
     engine.PrintDesign = a.Has("design");
+    // Barcodes and pictures that would draw nothing are reported, and nothing is printed.
+    std::vector<std::string> problems = BarcodeProblems(engine);
+    for (const std::string &p : PictureProblems(engine))
+        problems.push_back(p);
+    for (const std::string &p : problems)
+        Message(in + ": " + p);
+    if (!problems.empty())
+        throw std::runtime_error("Nothing was printed: objects of the form cannot be drawn");
     auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
+    try {
+        printer->Claim();
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("Error printing page: ") + e.what());
+    }
     try {
         PrintRange(engine, *printer, from, to);
     } catch (const EPrintError &e) {

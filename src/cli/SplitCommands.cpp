@@ -7,6 +7,9 @@
 #include "text/CodePage.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace pressel::cli {
@@ -27,24 +30,45 @@ int CmdSplit(int argc, char **argv) {
     sft.ReadTemplate();
     TSplitRule rule = sft.Rule();
     rule.RecordsPerPage = std::clamp(rule.RecordsPerPage, 1, TBatchRun::kMaxRecordsPerPage);
-    TDataLines lines = TDataLines::FromFile(a.positional[0]);
+    // The file is read once, front to back, a group at a time: memory stays at a block of
+    // the file and a group, whatever the file's size.
+    TDataLineReader reader(a.positional[0]);
     const CodePage &cp = CodePage::System();
-    std::string out;
-    for (size_t first = 0; first < lines.Count(); first += size_t(rule.RecordsPerPage)) {
-        std::string group = BuildGroupText(lines, first, rule.RecordsPerPage, rule.SplitSeparator);
-        auto items = SplitGroup(rule, group);
+    const size_t rpp = static_cast<size_t>(rule.RecordsPerPage);
+    std::vector<std::string> group;
+    std::string line, out;
+    auto flush = [&] {
+        if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+            throw std::runtime_error(std::string("Cannot write the standard output: ") +
+                                     std::strerror(errno));
+        out.clear();
+    };
+    for (bool more = true; more;) {
+        group.clear();
+        while (group.size() < rpp && (more = reader.Next(line)))
+            group.push_back(line);
+        if (group.empty())
+            break;
+        std::string text =
+            BuildGroupText(TDataLines(group), 0, rule.RecordsPerPage, rule.SplitSeparator);
+        auto items = SplitGroup(rule, text);
         if (!items) {
             out += "REJECTED\n";
-            continue;
+        } else {
+            for (size_t i = 0; i < items->size(); ++i) {
+                if (i)
+                    out += '\t';
+                out += cp.ToUtf8((*items)[i]);
+            }
+            out += '\n';
         }
-        for (size_t i = 0; i < items->size(); ++i) {
-            if (i)
-                out += '\t';
-            out += cp.ToUtf8((*items)[i]);
-        }
-        out += '\n';
+        if (out.size() >= (1 << 20))
+            flush();
     }
-    std::cout << out;
+    flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw std::runtime_error(std::string("Cannot write the standard output: ") +
+                                 std::strerror(errno));
     return kExitOk;
 }
 

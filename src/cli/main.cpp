@@ -6,10 +6,11 @@
 #include "formats/StandardFormats.h"
 
 #include <clocale>
-#include <malloc.h>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 
 namespace pressel::cli {
 
@@ -127,6 +128,8 @@ int main(int argc, char **argv) {
     // instead of handing it back to the system and faulting it in again.
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // A reader of a pipe that goes away is a write error of that output, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     pressel::RegisterStandardFormats();

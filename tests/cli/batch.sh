@@ -53,7 +53,7 @@ lines = open(sys.argv[1], 'rb').read().split(b'\r\n')[:-1]
 lines[4] = b'NO-BROKEN||only two items'
 open(sys.argv[2], 'wb').write(b'\r\n'.join(lines[:9]) + b'\r\n')
 PY
-check "a rejected group does not stop the run" status 0 "$cli" batch "$inv/invoice.kpt" "$tmp/broken.txt" --template "$inv/invoice.sft" --dry-run --log-dir "$tmp/rej"
+check "a rejected group does not stop the run; the exit status tells" status 3 "$cli" batch "$inv/invoice.kpt" "$tmp/broken.txt" --template "$inv/invoice.sft" --dry-run --log-dir "$tmp/rej"
 check "summary counts the rejected group" grep -q "groups rejected: 1" "$tmp/err"
 check "rejected records are in the failure log" bash -c "grep -q 'NO-BROKEN' '$tmp'/rej/*_失败.txt && ! grep -q 'NO-BROKEN' '$tmp'/rej/*_成功.txt"
 check "every record logged once" logs_cover "$tmp/broken.txt" "$tmp/rej" 1 9

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# A batch run killed at random moments: the logs never name a record twice and name every
-# record up to the last one reached, each with its bytes unchanged.
+# Batch runs killed at random moments: the logs never name a record twice and name every
+# record up to the last one reached, each with its bytes unchanged; a run into a PDF logs
+# exactly the records that the PDF holds, whether it is killed (SIGKILL: neither) or
+# stopped (SIGTERM: the pages made so far).
 set -u
 cli=$1
 root=$2
@@ -59,8 +61,70 @@ run_kills() { # mode args..., iterations in $n
     [ "$bad" -eq 0 ]
 }
 
+# The success log and the PDF name the same records, whatever moment the run ends at; the
+# output folder holds the PDF or nothing.
+log_agrees_with_pdf() { # log dir, output dir
+    python3 - "$1" "$2" <<'PY'
+import glob, os, re, subprocess, sys
+logs, out = sys.argv[1], sys.argv[2]
+logged = b''.join(open(f, 'rb').read() for f in glob.glob(logs + '/*_成功.txt'))
+assert logged == b'' or logged.endswith(b'\r\n'), 'torn success log'
+in_log = re.findall(rb'^NO\d{6}', logged, re.M)
+assert len(in_log) == len(set(in_log)), 'a record logged twice'
+left = sorted(os.listdir(out))
+assert left in ([], ['out.pdf']), ('left behind', left)
+in_pdf = set()
+if left:
+    text = subprocess.run(['pdftotext', out + '/out.pdf', '-'], capture_output=True, check=True).stdout
+    in_pdf = set(re.findall(rb'NO\d{6}', text))
+assert set(in_log) == in_pdf, ('log and PDF differ', len(in_log), len(in_pdf))
+print(len(in_log))
+PY
+}
+
+pdf_kills() { # signal, iterations in $n
+    local sig=$1 bad=0 counts=""
+    for i in $(seq 1 "$n"); do
+        local dir=$tmp/pdf$sig$i
+        mkdir -p "$dir/out"
+        "$cli" batch "$inv/invoice.kpt" "$tmp/big.txt" --template "$inv/invoice.sft" \
+            --pdf "$dir/out/out.pdf" --log-dir "$dir/logs" --interval 0 >"$dir/err" 2>&1 &
+        local pid=$!
+        sleep "$(python3 -c "import random; print(random.randint(50, $maxdelay) / 1000)")"
+        kill "-$sig" "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        local rc=$? c
+        if ! c=$(log_agrees_with_pdf "$dir/logs" "$dir/out" 2>&1); then
+            bad=$((bad + 1)); echo "$c"; continue
+        fi
+        counts="$counts $c"
+        if [ "$sig" = TERM ] && [ $rc -eq 143 ] && [ "$c" -eq 0 ]; then
+            : # ended before the run began: nothing written, nothing logged
+        elif [ "$sig" = TERM ]; then
+            # Stopped as by Ctrl+C: exit 1, every record up to the stop in one of the logs,
+            # and a hint that starts where the PDF ends, into a new file.
+            if [ $rc -ne 1 ] || ! grep -q "start again there with --start" "$dir/err" ||
+                ! logs_prefix "$dir/logs" >/dev/null; then
+                bad=$((bad + 1)); echo "TERM run $i: status $rc"; cat "$dir/err"
+            elif [ "$c" -gt 0 ] && ! grep -q -- "--pdf $dir/out/out-from-" "$dir/err"; then
+                bad=$((bad + 1)); echo "TERM run $i: the hint names no new file"; cat "$dir/err"
+            fi
+        fi
+    done
+    echo "records in log and PDF after SIG$sig:$counts"
+    [ "$bad" -eq 0 ]
+}
+
+python3 - "$tmp/data.txt" "$tmp/big.txt" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\r\n')[:-1]
+open(sys.argv[2], 'wb').write(b''.join(b'NO%06d||' % i + lines[i % 3000].split(b'||', 1)[1] + b'\r\n'
+                                       for i in range(10000)))
+PY
+
 n=10 maxdelay=700 check "killed dry runs log every record once, in order" run_kills --dry-run
-n=6 maxdelay=2000 check "killed PDF runs log every record once, in order" run_kills --pdf "$tmp/out.pdf"
+n=4 maxdelay=1000 check "SIGKILL: the success log names exactly the records of the PDF" pdf_kills KILL
+n=4 maxdelay=1000 check "SIGTERM: the PDF is finished and the log names exactly its records" pdf_kills TERM
 
 echo "$pass passed, $fails failed"
 [ "$fails" -eq 0 ]

@@ -157,7 +157,7 @@ void TBatchRun::OpenTemplate(const std::string &fileName) {
                                        rule.MinLineLength, rule.RecordsPerPage);
     SetRule(rule);
     associations_ = std::move(associations);
-    if (valid && index_ < lines_.Count())
+    if (valid && lines_.Has(index_))
         ShowGroup();
     templateModified_ = false;
     if (!valid)
@@ -204,7 +204,7 @@ void TBatchRun::Previous() {
 void TBatchRun::Next() {
     RequireData();
     size_t rpp = static_cast<size_t>(rule_.RecordsPerPage);
-    if (index_ + rpp < lines_.Count())
+    if (lines_.Has(index_ + rpp))
         index_ += rpp;
     else if (running_)
         Finish(beDone, kRunFinished);
@@ -219,7 +219,7 @@ void TBatchRun::Last() {
 
 void TBatchRun::GoTo(size_t index) {
     RequireData();
-    if (index >= lines_.Count())
+    if (!lines_.Has(index))
         throw EBatchError(kOutOfRange);
     index_ = index;
     ShowGroup();
@@ -229,7 +229,9 @@ std::optional<size_t> TBatchRun::Find(std::string_view text, bool downwards,
                                       size_t selectionStart) {
     if (text.empty() || lines_.Empty())
         return std::nullopt;
-    size_t i = std::min(index_, lines_.Count() - 1);
+    size_t i = index_;
+    while (i > 0 && !lines_.Has(i))
+        --i;
     for (;;) {
         size_t pos = FindOnBoundary(lines_[i], text);
         bool counts = pos != std::string_view::npos &&
@@ -238,7 +240,7 @@ std::optional<size_t> TBatchRun::Find(std::string_view text, bool downwards,
             GoTo(i);
             return pos;
         }
-        if (downwards ? i + 1 >= lines_.Count() : i == 0)
+        if (downwards ? !lines_.Has(i + 1) : i == 0)
             return std::nullopt;
         downwards ? ++i : --i;
     }
@@ -253,24 +255,35 @@ void TBatchRun::ShowGroup() {
         groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
         auto items = SplitGroup(rule_, groupText_);
         accepted_ = items.has_value();
+        std::string failure;
         if (accepted_) {
             items_ = std::move(*items);
-            if (!running_)
+            if (!running_) {
                 FillForm();
-            else
-                AcceptInRun();
-            break;
+                break;
+            }
+            if (AcceptInRun(failure) != acFailed)
+                break;
+        } else {
+            items_.clear();
+            if (!running_)
+                break;
         }
-        items_.clear();
-        if (!running_)
-            break;
-        if (!LogGroup(result_.FailureLog))
+        if (!LogGroup(*failureLog_))
             break;
         failureSeen_ = result_.FailureSeen = true;
-        ++result_.GroupsRejected;
+        if (failure.empty()) {
+            ++result_.GroupsRejected;
+        } else {
+            ++result_.GroupsFailed;
+            if (OnGroupFailed)
+                OnGroupFailed(index_, failure);
+            if (!running_) // the handler may have stopped the run
+                break;
+        }
         // The range ends with the first group at or past the stop line; a rejected group
         // there ends the run instead of pulling in records beyond the range.
-        if (static_cast<int64_t>(index_) >= stopRecord_ - 1 || index_ + rpp >= lines_.Count()) {
+        if (static_cast<int64_t>(index_) >= stopRecord_ - 1 || !lines_.Has(index_ + rpp)) {
             Finish(beDone, kRunFinished);
             break;
         }
@@ -280,41 +293,72 @@ void TBatchRun::ShowGroup() {
         OnGroupShown();
 }
 
-void TBatchRun::FillForm() {
+size_t TBatchRun::FillForm() {
     std::unordered_set<std::string> done;
+    size_t filled = 0;
     for (const std::string &name : target_.ObjectNames()) {
         if (!done.insert(name).second)
             continue;
         int n = AssociationOf(name);
-        if (n >= 0 && static_cast<size_t>(n) < items_.size())
+        if (n >= 0 && static_cast<size_t>(n) < items_.size()) {
             target_.SetObjectText(name, items_[static_cast<size_t>(n)]);
+            ++filled;
+        }
     }
+    return filled;
+}
+
+std::vector<std::string> TBatchRun::UnmatchedAssociations() {
+    std::vector<std::string> names = target_.ObjectNames();
+    std::vector<std::string> unmatched;
+    for (const std::string &line : associations_) {
+        std::string_view name = AssociationName(line);
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string &n) { return SameTextIgnoreCase(n, name); }))
+            unmatched.push_back(line);
+    }
+    return unmatched;
 }
 
 // An accepted group during a run: fill the form, then either log it at once (dry run) or
-// leave it for the next step to print and log.
-bool TBatchRun::AcceptInRun() {
+// leave it for the next step to print and log. A group that fills no object, or whose
+// texts an object cannot take, fails with the reason.
+TBatchRun::TAccept TBatchRun::AcceptInRun(std::string &failure) {
+    size_t filled = 0;
+    std::vector<std::string> problems;
     try {
-        FillForm();
+        filled = FillForm();
+        if (filled > 0)
+            problems = target_.FillProblems();
     } catch (const std::exception &e) {
         std::string message = e.what();
         try {
-            AppendGroup(result_.FailureLog);
+            AppendGroup(*failureLog_);
         } catch (const std::exception &logError) {
             message += "\n" + std::string(logError.what());
         }
         failureSeen_ = result_.FailureSeen = true;
         Finish(beError, message);
-        return false;
+        return acEnded;
+    }
+    if (filled == 0) {
+        failure = "the group fills no object of the form";
+        return acFailed;
+    }
+    if (!problems.empty()) {
+        for (const std::string &p : problems)
+            failure += (failure.empty() ? "" : "; ") + p;
+        return acFailed;
     }
     if (!dryRun_) {
         pending_ = true;
-        return true;
+        return acReady;
     }
-    if (!LogGroup(result_.SuccessLog))
-        return false;
+    if (!LogGroup(*successLog_))
+        return acEnded;
+    NoteLogged(index_);
     ++result_.GroupsDone;
-    return true;
+    return acReady;
 }
 
 // ---------------------------------------------------------------- logs
@@ -322,7 +366,7 @@ bool TBatchRun::AcceptInRun() {
 std::string TBatchRun::GroupLogText(size_t index) const {
     std::string text;
     for (size_t k = 0; k < static_cast<size_t>(rule_.RecordsPerPage); ++k) {
-        if (index + k >= lines_.Count())
+        if (!lines_.Has(index + k))
             break;
         text += lines_[index + k];
         text += "\r\n";
@@ -330,19 +374,61 @@ std::string TBatchRun::GroupLogText(size_t index) const {
     return text;
 }
 
-void TBatchRun::AppendGroup(const std::string &logFile) const {
-    AppendToTextFileChecked(logFile, GroupLogText(index_));
+void TBatchRun::AppendGroup(TBatchLog &log) const {
+    log.Append(GroupLogText(index_));
 }
 
 // Appends the group; a log that cannot be written ends the run with the error.
-bool TBatchRun::LogGroup(const std::string &logFile) {
+bool TBatchRun::LogGroup(TBatchLog &log) {
     try {
-        AppendGroup(logFile);
+        AppendGroup(log);
         return true;
     } catch (const std::exception &e) {
         Finish(beError, e.what());
         return false;
     }
+}
+
+void TBatchRun::NoteLogged(size_t index) {
+    size_t last = index;
+    while (last + 1 < index + static_cast<size_t>(rule_.RecordsPerPage) && lines_.Has(last + 1))
+        ++last;
+    if (result_.FirstRecord == 0 || index + 1 < result_.FirstRecord)
+        result_.FirstRecord = index + 1;
+    result_.LastRecord = std::max(result_.LastRecord, last + 1);
+}
+
+// A target that keeps the printed groups for one output: complete it, and only then log
+// its groups as printed. When it cannot be completed no group of it is logged.
+void TBatchRun::CompleteOutput() {
+    if (dryRun_ || !target_.DefersOutput())
+        return;
+    std::vector<size_t> groups = std::move(unwritten_);
+    unwritten_.clear();
+    std::string failed;
+    try {
+        target_.FinishOutput();
+        std::string text;
+        for (size_t g : groups)
+            text += GroupLogText(g);
+        if (!text.empty())
+            successLog_->Append(text);
+    } catch (const std::exception &e) {
+        failed = e.what();
+    }
+    if (!failed.empty()) {
+        result_.GroupsLost = groups.size();
+        if (result_.End == beError) {
+            result_.Message += "\n" + failed;
+        } else {
+            result_.End = beError;
+            result_.Message = failed;
+        }
+        return;
+    }
+    for (size_t g : groups)
+        NoteLogged(g);
+    result_.GroupsDone += groups.size();
 }
 
 // ---------------------------------------------------------------- the run
@@ -358,23 +444,39 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     if (running_)
         return;
     RequireData();
-    if (startRecord_ < 1 || static_cast<uint64_t>(startRecord_) > lines_.Count())
+    if (startRecord_ < 1 || !lines_.Has(static_cast<size_t>(startRecord_ - 1)))
         throw EBatchError(kOutOfRange);
+
+    // A template that fills nothing would print every page unfilled.
+    std::vector<std::string> names = target_.ObjectNames();
+    bool fillsSomething = std::any_of(names.begin(), names.end(),
+                                      [&](const std::string &n) { return AssociationOf(n) >= 0; });
+    if (!fillsSomething)
+        throw EBatchError("The split template associates no text or barcode object of the form");
 
     EnsureFolder(logFolder_);
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d-%02d-%02d", now.tm_year + 1900,
                   now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-    std::string successLog = JoinPath(logFolder_, std::string(stamp) + "_成功.txt");
-    std::string failureLog = JoinPath(logFolder_, std::string(stamp) + "_失败.txt");
-    // Without both logs the run could not account for its records: refuse to start.
-    CreateEmptyFileIfMissing(successLog);
-    CreateEmptyFileIfMissing(failureLog);
+    // Without both logs the run could not account for its records: refuse to start. Logs
+    // that another running run holds are not shared: this run takes the next free name.
+    std::shared_ptr<TBatchLog> success, failure;
+    for (int n = 1; !failure; ++n) {
+        if (n > 1000)
+            throw EFileError("Create file failed!");
+        std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "");
+        success = TBatchLog::Open(JoinPath(logFolder_, name + "_成功.txt"));
+        if (success)
+            failure = TBatchLog::Open(JoinPath(logFolder_, name + "_失败.txt"));
+    }
 
     ++runId_;
     result_ = TBatchResult{};
-    result_.SuccessLog = successLog;
-    result_.FailureLog = failureLog;
+    successLog_ = success;
+    failureLog_ = failure;
+    unwritten_.clear();
+    result_.SuccessLog = success->Path();
+    result_.FailureLog = failure->Path();
     running_ = true;
     dryRun_ = dryRun;
     failureSeen_ = false;
@@ -395,14 +497,15 @@ void TBatchRun::TimerStep() {
         // The print pipeline may let the user stop, move or restart the run while it prints:
         // the group that was filled is what gets logged, in the logs of its own run.
         const uint64_t run = runId_;
+        const size_t printed = index_;
         const std::string group = GroupLogText(index_);
-        const std::string successLog = result_.SuccessLog, failureLog = result_.FailureLog;
+        const std::shared_ptr<TBatchLog> successLog = successLog_, failureLog = failureLog_;
         try {
             target_.PrintAll();
         } catch (const std::exception &e) {
             std::string message = e.what();
             try {
-                AppendToTextFileChecked(failureLog, group);
+                failureLog->Append(group);
             } catch (const std::exception &logError) {
                 message += "\n" + std::string(logError.what());
             }
@@ -413,17 +516,24 @@ void TBatchRun::TimerStep() {
             }
             return;
         }
-        try {
-            AppendToTextFileChecked(successLog, group);
-        } catch (const std::exception &e) {
-            if (run == runId_ && running_)
-                Finish(beError, e.what());
-            return;
+        if (target_.DefersOutput()) {
+            // On paper only once the output is complete (CompleteOutput).
+            if (run == runId_)
+                unwritten_.push_back(printed);
+        } else {
+            try {
+                successLog->Append(group);
+            } catch (const std::exception &e) {
+                if (run == runId_ && running_)
+                    Finish(beError, e.what());
+                return;
+            }
+            if (run == runId_) {
+                NoteLogged(printed);
+                ++result_.GroupsDone;
+            }
         }
-        if (run != runId_)
-            return;
-        ++result_.GroupsDone;
-        if (!running_)
+        if (run != runId_ || !running_)
             return;
     }
     stepIndex_ = index_;
@@ -432,7 +542,7 @@ void TBatchRun::TimerStep() {
     if (!running_) // OnStep may have stopped the run
         return;
     const size_t rpp = static_cast<size_t>(rule_.RecordsPerPage);
-    if (index_ + rpp < lines_.Count() && static_cast<int64_t>(index_) < stopRecord_ - 1) {
+    if (lines_.Has(index_ + rpp) && static_cast<int64_t>(index_) < stopRecord_ - 1) {
         timer_.SetEnabled(true);
         Next();
     } else {
@@ -452,7 +562,22 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
     result_.End = end;
     result_.Message = message;
     result_.StoppedAtRecord = index_ + 1;
+    CompleteOutput();
+    for (const auto &log : {successLog_, failureLog_}) {
+        try {
+            if (log)
+                log->Sync();
+        } catch (const std::exception &e) {
+            if (result_.End != beError) {
+                result_.End = beError;
+                result_.Message = e.what();
+            }
+        }
+    }
     result_.FailureSeen = failureSeen_;
+    // The logs are free for the next run (a step still printing keeps its own hold).
+    successLog_.reset();
+    failureLog_.reset();
     if (OnFinish)
         OnFinish(result_);
 }

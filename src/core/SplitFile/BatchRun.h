@@ -3,6 +3,7 @@
 // the form group by group with its success and failure logs. The batch window and the
 // command-line tool both drive this class; it reaches the form only through IBatchTarget.
 #pragma once
+#include "SplitFile/BatchLog.h"
 #include "SplitFile/BatchTarget.h"
 #include "SplitFile/DataLines.h"
 #include "SplitFile/SplitCut.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +26,13 @@ struct TBatchResult {
     TBatchEnd End = beDone;
     std::string Message;        // "打印完毕!", or the error that ended the run (UTF-8)
     size_t StoppedAtRecord = 0; // 1-based first line of the group the run ended on
-    size_t GroupsDone = 0;      // groups printed (in a dry run: filled)
+    size_t GroupsDone = 0;      // groups printed and logged (in a dry run: filled)
     size_t GroupsRejected = 0;  // groups that could not be cut
+    size_t GroupsFailed = 0;    // groups cut but not printable: they fill no object, or an
+                                // object cannot take its text (FillProblems)
+    size_t GroupsLost = 0;      // groups printed into an output that could not be completed
+    size_t FirstRecord = 0;     // 1-based first and last line of the groups logged as
+    size_t LastRecord = 0;      // printed (0 when none)
     bool FailureSeen = false;   // the failure log received lines
     std::string SuccessLog, FailureLog;
 };
@@ -103,9 +110,10 @@ public:
     int Interval() const { return interval_; }
     const std::string &LogFolder() const { return logFolder_; }
 
-    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed!") before anything
-    // changes; otherwise creates the logs named from `now`, shows the start group and runs
-    // the first step at once.
+    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed!", a template that
+    // associates no object of the form) before anything changes; otherwise creates the
+    // logs named from `now` (another name when a running run holds those logs), shows the
+    // start group and runs the first step at once.
     void Start(bool dryRun, const std::tm &now);
     void Start(bool dryRun);
     // Prints the prepared group (not in a dry run), logs it as done, and prepares the next
@@ -122,18 +130,25 @@ public:
     // 0-based first line of the group the last step handled.
     size_t StepIndex() const { return stepIndex_; }
     const TBatchResult &LastResult() const { return result_; }
+    // The association lines whose object name matches no text or barcode object of the form.
+    std::vector<std::string> UnmatchedAssociations();
 
     std::function<void()> OnGroupShown;                 // ruler, items, current line changed
     std::function<void(size_t index)> OnStep;           // a group was printed (dry run: passed)
     std::function<void(const TBatchResult &)> OnFinish; // the run ended
+    // A group went to the failure log for this reason (not for a cutting rejection).
+    std::function<void(size_t index, const std::string &reason)> OnGroupFailed;
 
 private:
+    enum TAccept { acReady, acEnded, acFailed };
     void ShowGroup();
-    void FillForm();
-    bool AcceptInRun();
+    size_t FillForm(); // the number of objects filled
+    TAccept AcceptInRun(std::string &failure);
     std::string GroupLogText(size_t index) const; // the group's real lines, each with CR LF
-    void AppendGroup(const std::string &logFile) const;
-    bool LogGroup(const std::string &logFile);
+    void AppendGroup(TBatchLog &log) const;
+    bool LogGroup(TBatchLog &log);
+    void NoteLogged(size_t index);
+    void CompleteOutput();
     void Finish(TBatchEnd end, const std::string &message);
     void RequireData() const;
 
@@ -164,6 +179,8 @@ private:
     uint64_t runId_ = 0;   // counts started runs
     size_t stepIndex_ = 0;
     TBatchResult result_;
+    std::shared_ptr<TBatchLog> successLog_, failureLog_;
+    std::vector<size_t> unwritten_; // printed groups waiting for their output to complete
 };
 
 } // namespace pressel

@@ -15,6 +15,14 @@ public:
     virtual void SetObjectText(const std::string &name, const std::string &text) = 0;
     // Prints all pages of the form once, without a dialog; raises when printing fails.
     virtual void PrintAll() = 0;
+    // Why the texts just set cannot be printed as they are (a barcode text its symbology
+    // cannot encode), one line each naming the object; empty when all is well.
+    virtual std::vector<std::string> FillProblems() { return {}; }
+    // True when printed groups reach their output only once FinishOutput completes it (all
+    // groups of a run go into one file): their records are logged only then.
+    virtual bool DefersOutput() { return false; }
+    // Completes the output of the groups printed so far; raises when it cannot.
+    virtual void FinishOutput() {}
 };
 
 // The run disables the timer before it prints and enables it when the next group is ready;

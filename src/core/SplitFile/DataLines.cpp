@@ -1,64 +1,248 @@
 #include "SplitFile/DataLines.h"
 
+#include "base/Errors.h"
 #include "text/StringList.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pressel {
 
 namespace {
+constexpr size_t kMarkEvery = 64;
+}
 
-// Calls add(offset, length) for every line of text up to its first NUL byte.
-template <class F> void ForEachLine(std::string_view text, F add) {
-    size_t end = text.find('\0');
-    if (end == std::string_view::npos)
-        end = text.size();
-    size_t pos = 0;
-    while (pos < end) {
-        size_t brk = pos;
-        while (brk < end && text[brk] != '\r' && text[brk] != '\n')
-            ++brk;
-        add(pos, brk - pos);
-        if (brk < end && text[brk] == '\r' && brk + 1 < end && text[brk + 1] == '\n')
-            brk += 2;
-        else if (brk < end)
-            brk += 1;
-        pos = brk;
+// The bytes of the lines: a string of their own or a mapped file.
+struct TDataLines::Bytes {
+    std::string owned;
+    void *map = nullptr;
+    size_t mapSize = 0;
+    ~Bytes() {
+        if (map)
+            ::munmap(map, mapSize);
     }
-}
+    std::string_view View() const {
+        return map ? std::string_view(static_cast<const char *>(map), mapSize)
+                   : std::string_view(owned);
+    }
+};
 
-} // namespace
-
-TDataLines::TDataLines(std::initializer_list<std::string_view> lines) {
-    for (std::string_view l : lines)
-        Add(l);
-}
+TDataLines::TDataLines(std::initializer_list<std::string_view> lines)
+    : TDataLines(std::vector<std::string>(lines.begin(), lines.end())) {}
 
 TDataLines::TDataLines(const std::vector<std::string> &lines) {
-    for (const std::string &l : lines)
-        Add(l);
-}
-
-void TDataLines::Add(std::string_view line) {
-    spans_.emplace_back(buffer_.size(), line.size());
-    buffer_.append(line);
+    auto b = std::make_shared<Bytes>();
+    for (const std::string &l : lines) {
+        spans_.emplace_back(b->owned.size(), l.size());
+        b->owned += l;
+    }
+    bytes_ = std::move(b);
+    text_ = bytes_->View();
+    given_ = true;
 }
 
 TDataLines TDataLines::FromBytes(std::string bytes) {
     TDataLines r;
-    r.buffer_ = std::move(bytes);
-    ForEachLine(r.buffer_, [&](size_t off, size_t len) { r.spans_.emplace_back(off, len); });
+    auto b = std::make_shared<Bytes>();
+    b->owned = std::move(bytes);
+    r.bytes_ = std::move(b);
+    r.text_ = r.bytes_->View();
+    r.end_ = r.text_.size();
     return r;
 }
 
 TDataLines TDataLines::FromFile(const std::string &fileName) {
-    return FromBytes(ReadFileBytes(fileName));
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError("Cannot open file " + fileName + ": " + std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        ::close(fd); // a pipe or a special file is read as a whole
+        return FromBytes(ReadFileBytes(fileName));
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    int err = errno;
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        if (err == ENOMEM || err == ENODEV)
+            return FromBytes(ReadFileBytes(fileName));
+        throw EFileError("Cannot open file " + fileName + ": " + std::strerror(err));
+    }
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    auto b = std::make_shared<Bytes>();
+    b->map = map;
+    b->mapSize = size;
+    TDataLines r;
+    r.bytes_ = std::move(b);
+    r.text_ = r.bytes_->View();
+    r.end_ = r.text_.size();
+    return r;
+}
+
+size_t TDataLines::LineEnd(size_t pos) const {
+    const char *p = text_.data();
+    while (pos < end_) {
+        char c = p[pos];
+        if (c == '\r' || c == '\n')
+            return pos;
+        if (c == '\0') {
+            end_ = pos; // the text ends at its first NUL byte
+            return pos;
+        }
+        ++pos;
+    }
+    return pos;
+}
+
+size_t TDataLines::NextStart(size_t brk) const {
+    if (brk >= end_)
+        return brk;
+    if (text_[brk] == '\r' && brk + 1 < end_ && text_[brk + 1] == '\n')
+        return brk + 2;
+    return brk + 1;
+}
+
+void TDataLines::ScanTo(size_t i) const {
+    while (!complete_ && known_ <= i) {
+        if (scanPos_ < end_ && text_[scanPos_] == '\0')
+            end_ = scanPos_; // the text ends at its first NUL byte
+        if (scanPos_ >= end_) {
+            complete_ = true;
+            break;
+        }
+        if (known_ % kMarkEvery == 0)
+            marks_.push_back(scanPos_);
+        ++known_;
+        scanPos_ = NextStart(LineEnd(scanPos_));
+    }
+}
+
+bool TDataLines::Has(size_t i) const {
+    if (given_)
+        return i < spans_.size();
+    ScanTo(i);
+    return i < known_;
+}
+
+size_t TDataLines::Count() const {
+    if (given_)
+        return spans_.size();
+    ScanTo(static_cast<size_t>(-2));
+    return known_;
+}
+
+std::string_view TDataLines::operator[](size_t i) const {
+    if (given_)
+        return text_.substr(spans_[i].first, spans_[i].second);
+    ScanTo(i);
+    size_t line = i - i % kMarkEvery;
+    size_t start = marks_[i / kMarkEvery];
+    if (haveLast_ && lastLine_ <= i && lastLine_ >= line) {
+        line = lastLine_;
+        start = lastStart_;
+    }
+    for (; line < i; ++line)
+        start = NextStart(LineEnd(start));
+    lastLine_ = i;
+    lastStart_ = start;
+    haveLast_ = true;
+    return text_.substr(start, LineEnd(start) - start);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
     std::vector<std::string> lines;
-    ForEachLine(text, [&](size_t off, size_t len) { lines.emplace_back(text.substr(off, len)); });
+    TDataLines d = TDataLines::FromBytes(std::string(text));
+    for (size_t i = 0; d.Has(i); ++i)
+        lines.emplace_back(d[i]);
     return lines;
+}
+
+} // namespace pressel
+
+namespace pressel {
+
+TDataLineReader::TDataLineReader(const std::string &fileName) : fileName_(fileName) {
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw EFileError("Cannot open file " + fileName + ": " + std::strerror(errno));
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TDataLineReader::~TDataLineReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool TDataLineReader::Fill() {
+    if (eof_)
+        return false;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    size_t old = buf_.size();
+    buf_.resize(old + (1 << 20));
+    for (;;) {
+        ssize_t n = ::read(fd_, buf_.data() + old, buf_.size() - old);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EFileError("Cannot read file " + fileName_ + ": " + std::strerror(errno));
+        buf_.resize(old + static_cast<size_t>(n));
+        if (n == 0)
+            eof_ = true;
+        return n > 0;
+    }
+}
+
+bool TDataLineReader::Next(std::string &line) {
+    if (ended_)
+        return false;
+    size_t scan = pos_;
+    for (;;) {
+        while (scan < buf_.size()) {
+            char c = buf_[scan];
+            if (c == '\r' || c == '\n' || c == '\0')
+                break;
+            ++scan;
+        }
+        if (scan == buf_.size()) {
+            size_t consumed = pos_;
+            if (Fill()) {
+                scan -= consumed;
+                continue;
+            }
+            if (pos_ == buf_.size()) {
+                ended_ = true;
+                return false;
+            }
+            line.assign(buf_, pos_, std::string::npos);
+            pos_ = buf_.size();
+            ended_ = true;
+            return true;
+        }
+        char c = buf_[scan];
+        if (c == '\0') {
+            ended_ = true; // the text ends at its first NUL byte
+            if (scan == pos_)
+                return false;
+            line.assign(buf_, pos_, scan - pos_);
+            return true;
+        }
+        if (c == '\r' && scan + 1 == buf_.size()) {
+            size_t consumed = pos_;
+            if (Fill()) { // CR LF may be cut by the block's end
+                scan -= consumed;
+                continue;
+            }
+        }
+        line.assign(buf_, pos_, scan - pos_);
+        pos_ = scan + (c == '\r' && scan + 1 < buf_.size() && buf_[scan + 1] == '\n' ? 2 : 1);
+        return true;
+    }
 }
 
 } // namespace pressel

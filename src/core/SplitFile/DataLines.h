@@ -1,8 +1,11 @@
-// The records of a data text file: one line each, held in one buffer with the offsets of the
-// lines, so large files cost little more than their bytes.
+// The records of a data text file: one line each. A file is mapped, not read, and its lines
+// are found as they are asked for, through a sparse index of line offsets: a run that stops
+// after 100 records touches only the start of a 1 GB file, and the whole file costs its
+// pages in the cache plus one offset for every 64 lines.
 #pragma once
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,23 +22,68 @@ public:
     // Splits text into lines: a line ends at CR, LF or CR LF, the breaks are not part of the
     // lines, a final break starts no further line, and the text ends at the first NUL byte.
     static TDataLines FromBytes(std::string bytes);
-    // Reads a file as bytes and splits it as FromBytes; raises EFileError when unreadable.
+    // Maps a file (reads it, when it cannot be mapped) and splits it as FromBytes; raises
+    // EFileError "Cannot open file NAME: REASON" when unreadable.
     static TDataLines FromFile(const std::string &fileName);
 
-    size_t Count() const { return spans_.size(); }
-    bool Empty() const { return spans_.empty(); }
-    std::string_view operator[](size_t i) const {
-        return std::string_view(buffer_).substr(spans_[i].first, spans_[i].second);
-    }
+    // Whether line i exists; finds the lines up to i, no further.
+    bool Has(size_t i) const;
+    // The number of lines: finds all of them.
+    size_t Count() const;
+    bool Empty() const { return !Has(0); }
+    // Line i, which must exist (Has). The view lasts as long as this object's data.
+    std::string_view operator[](size_t i) const;
 
 private:
-    void Add(std::string_view line);
+    struct Bytes;
+    void ScanTo(size_t i) const;
+    size_t LineEnd(size_t start) const; // the offset of the break (or end) after start
+    size_t NextStart(size_t end) const; // the offset after the break at end
 
-    std::string buffer_;
-    std::vector<std::pair<size_t, size_t>> spans_; // offset and length of each line
+    std::shared_ptr<const Bytes> bytes_;
+    std::string_view text_;
+    // Lines given one by one keep their own offsets.
+    std::vector<std::pair<size_t, size_t>> spans_;
+    bool given_ = false;
+    // Lines found in the text so far: the offsets of every 64th line start, the number of
+    // lines known, where the next one starts, whether the text is scanned to its end.
+    mutable std::vector<size_t> marks_;
+    mutable size_t known_ = 0;
+    mutable size_t scanPos_ = 0;
+    mutable size_t end_ = 0; // the end of the text: its size, or its first NUL byte
+    mutable bool complete_ = false;
+    mutable size_t lastLine_ = 0, lastStart_ = 0; // the line found last, for sequential reads
+    mutable bool haveLast_ = false;
 };
 
 // Splits text as TDataLines::FromBytes does, into separate strings (templates, tests).
 std::vector<std::string> SplitTextLines(std::string_view text);
+
+} // namespace pressel
+
+namespace pressel {
+
+// The lines of a data file read front to back in blocks, as TDataLines splits them, with
+// memory for one block and one line: for going through a file once (split).
+class TDataLineReader {
+public:
+    // Raises EFileError "Cannot open file NAME: REASON".
+    explicit TDataLineReader(const std::string &fileName);
+    ~TDataLineReader();
+    TDataLineReader(const TDataLineReader &) = delete;
+    TDataLineReader &operator=(const TDataLineReader &) = delete;
+    // The next line, or false at the end; raises EFileError when reading fails.
+    bool Next(std::string &line);
+
+private:
+    bool Fill(); // appends the next block; false at the end of the file
+
+    std::string fileName_;
+    int fd_ = -1;
+    std::string buf_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+    bool ended_ = false; // a NUL byte ended the text
+};
 
 } // namespace pressel

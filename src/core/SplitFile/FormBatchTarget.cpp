@@ -1,5 +1,6 @@
 #include "SplitFile/FormBatchTarget.h"
 
+#include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
 
@@ -30,6 +31,15 @@ void TFormBatchTarget::SetObjectText(const std::string &name, const std::string 
         if (SameTextIgnoreCase(n, name))
             set(text);
     });
+}
+
+std::vector<std::string> TFormBatchTarget::FillProblems() {
+    return BarcodeProblems(engine_);
+}
+
+void TFormBatchTarget::FinishOutput() {
+    if (finishOutput_)
+        finishOutput_();
 }
 
 void TFormBatchTarget::PrintAll() {

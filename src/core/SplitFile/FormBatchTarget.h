@@ -17,10 +17,16 @@ public:
     std::vector<std::string> ObjectNames() override;
     void SetObjectText(const std::string &name, const std::string &text) override;
     void PrintAll() override;
+    std::vector<std::string> FillProblems() override; // barcodes that cannot encode their text
+    bool DefersOutput() override { return static_cast<bool>(finishOutput_); }
+    void FinishOutput() override;
+    // Printed pages go into one output that this completes at the end of the run.
+    void SetFinishOutput(std::function<void()> finish) { finishOutput_ = std::move(finish); }
 
 private:
     TKPEngine &engine_;
     std::function<void()> printAll_;
+    std::function<void()> finishOutput_;
 };
 
 } // namespace pressel

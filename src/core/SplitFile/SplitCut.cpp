@@ -86,7 +86,7 @@ const std::string &NextRecordMarker() {
 std::string BuildGroupText(const TDataLines &lines, size_t first, int recordsPerPage,
                            std::string_view separator) {
     std::string text;
-    if (first >= lines.Count())
+    if (!lines.Has(first))
         return text;
     const std::string &marker = NextRecordMarker();
     for (int i = 0; i < recordsPerPage; ++i) {
@@ -96,7 +96,7 @@ std::string BuildGroupText(const TDataLines &lines, size_t first, int recordsPer
             text += separator;
         }
         size_t k = first + static_cast<size_t>(i);
-        text += lines[k < lines.Count() ? k : first];
+        text += lines[lines.Has(k) ? k : first];
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include "text/CodePage.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace pressel {
 
@@ -175,14 +176,29 @@ std::string DecodeFieldValue(const std::string &text) {
     return r;
 }
 
+namespace {
+// The first line of each name (names compared as IndexOfName compares them).
+std::unordered_map<std::string, size_t> FirstLineOfName(const TStringList &list) {
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(list.Lines.size());
+    for (size_t i = 0; i < list.Lines.size(); ++i) {
+        size_t eq = list.Lines[i].find('=');
+        if (eq != std::string::npos)
+            index.emplace(AsciiLower(std::string_view(list.Lines[i]).substr(0, eq)), i);
+    }
+    return index;
+}
+} // namespace
+
 void LoadFieldData(TKPEngine &engine, const TStringList &list) {
     engine.BeginUpdate();
     try {
-        int n = engine.FieldCount();
-        for (int i = 0; i < n; ++i) {
-            TKPField *f = engine.Fields(i);
-            int k = list.IndexOfName(f->FieldName());
-            std::string value = k < 0 ? std::string() : TStringList::ValueOf(list.Lines[k]);
+        // One pass over the fields and one table of the lines: linear in the form's size.
+        std::unordered_map<std::string, size_t> lines = FirstLineOfName(list);
+        for (TKPField *f : engine.AllFields()) {
+            auto it = lines.find(AsciiLower(f->FieldName()));
+            std::string value =
+                it == lines.end() ? std::string() : TStringList::ValueOf(list.Lines[it->second]);
             f->SetData(DecodeFieldValue(value));
         }
     } catch (...) {
@@ -194,17 +210,16 @@ void LoadFieldData(TKPEngine &engine, const TStringList &list) {
 
 void SaveFieldData(const TKPEngine &engine, TStringList &list) {
     list.Clear();
-    int n = engine.FieldCount();
-    for (int i = 0; i < n; ++i) {
-        TKPField *f = engine.Fields(i);
+    std::unordered_map<std::string, size_t> lines; // a name's line, so a later field replaces it
+    for (TKPField *f : engine.AllFields()) {
         if (!engine.StoreAllFields() && !f->Store())
             continue;
         std::string line = f->FieldName() + "=" + EncodeFieldValue(f->Data());
-        int k = list.IndexOfName(f->FieldName());
-        if (k >= 0)
-            list.Lines[k] = line;
+        auto [it, added] = lines.emplace(AsciiLower(f->FieldName()), list.Lines.size());
+        if (added)
+            list.Add(std::move(line));
         else
-            list.Add(line);
+            list.Lines[it->second] = std::move(line);
     }
 }
 

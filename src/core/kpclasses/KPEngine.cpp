@@ -1,5 +1,7 @@
 #include "kpclasses/KPEngine.h"
 
+#include <unordered_map>
+
 #include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
 #include "korvanstream/PropBuilder.h"
@@ -169,6 +171,15 @@ TKPField *TKPEngine::Fields(int index) const {
     return r;
 }
 
+std::vector<TKPField *> TKPEngine::AllFields() const {
+    std::vector<TKPField *> fields;
+    ForEachField(form_.get(), [&](TKPField *f) {
+        fields.push_back(f);
+        return true;
+    });
+    return fields;
+}
+
 TKPField *TKPEngine::FindField(const std::string &name) const {
     TKPField *r = nullptr;
     ForEachField(form_.get(), [&](TKPField *f) {
@@ -258,16 +269,23 @@ void TKPEngine::CalculateExpressions() {
     });
     if (!any)
         return;
+    // Names are looked up in a table, so that a form with many computed fields costs
+    // linear time; the first field of a name wins, as FieldByName finds it.
+    std::unordered_map<std::string, TKPField *> byName;
+    byName.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        byName.emplace(names[i], fields[i]);
     BeginUpdate();
     try {
         for (TKPField *f : fields) {
             if (f->Expression().empty())
                 continue;
-            auto v = EvaluateFieldExpression(f->Expression(), f->FieldName(), names,
-                                             [this](const std::string &n) {
-                                                 TKPField *r = FieldByName(n);
-                                                 return FieldNumberText(r->Kind(), r->Data());
-                                             });
+            auto v = EvaluateFieldExpression(
+                f->Expression(), f->FieldName(), names, [&](const std::string &n) {
+                    auto it = byName.find(AsciiLower(n));
+                    TKPField *r = it != byName.end() ? it->second : FieldByName(n);
+                    return FieldNumberText(r->Kind(), r->Data());
+                });
             if (v)
                 f->SetAsFloat(*v);
         }

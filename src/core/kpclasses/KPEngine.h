@@ -75,6 +75,9 @@ public:
     TKPPage *PreviewPage(int index);
     int FieldCount() const;
     TKPField *Fields(int index) const;
+    // Every field in field order (pages in order, objects in paint order), in one pass:
+    // Fields(i) for every i would walk the form once per field.
+    std::vector<TKPField *> AllFields() const;
     TKPField *FindField(const std::string &name) const;
     TKPField *FieldByName(const std::string &name) const;
     void ClearData();

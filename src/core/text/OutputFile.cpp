@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +53,17 @@ std::string TempName(const std::string &dir, const std::string &base) {
         name += digits[b & 15];
     }
     return Beside(dir, name);
+}
+
+// 16 hex digits of an FNV-1a hash of text.
+std::string Hash64(const std::string &text, uint64_t h) {
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
 }
 
 // The old file's permissions, or those an ordinary new file would get.
@@ -134,30 +148,27 @@ void TOutputFile::Open(const std::string &path) {
         return;
     }
 
-    // The claim on the output: a lock file beside the target, removed again at the end.
-    // A holder removes it while still holding it, so a claim on a file that is no longer
-    // there is retried.
-    lockPath_ = Beside(dir_, "." + BaseOf(target_) + ".lock");
-    for (int attempt = 0;; ++attempt) {
-        lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (lockFd_ < 0)
-            Fail(errno);
-        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-            int err = errno;
-            ::close(lockFd_);
-            lockFd_ = -1;
-            if (err == EWOULDBLOCK)
-                InUse();
-            Fail(err);
-        }
-        struct stat held, named;
-        if (::fstat(lockFd_, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            break;
-        ::close(lockFd_);
-        lockFd_ = -1;
-        if (attempt > 100)
-            Fail(EAGAIN);
+    // The claim on the output: a name in the abstract socket namespace made from the
+    // folder's identity and the file name. The system lets it go when the process ends,
+    // however it ends, so a killed run leaves no lock file behind.
+    struct stat dirStat;
+    if (::stat(dir_.c_str(), &dirStat) != 0)
+        Fail(errno);
+    std::string key = std::to_string(dirStat.st_dev) + ":" + std::to_string(dirStat.st_ino) + "/" +
+                      BaseOf(target_);
+    lockFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (lockFd_ < 0)
+        Fail(errno);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string name =
+        "pressel-output-" + Hash64(key, 0xcbf29ce484222325ull) + Hash64(key, 0x84222325cbf29ce4ull);
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::bind(lockFd_, reinterpret_cast<sockaddr *>(&addr), len) != 0) {
+        if (errno == EADDRINUSE)
+            InUse();
+        Fail(errno);
     }
 
     // The bytes go into a file without a name first, so a process killed while writing
@@ -248,7 +259,6 @@ void TOutputFile::Commit() {
 void TOutputFile::ReleaseLock() noexcept {
     if (lockFd_ < 0)
         return;
-    ::unlink(lockPath_.c_str());
     ::close(lockFd_);
     lockFd_ = -1;
 }

@@ -4,7 +4,8 @@
 // leaves the previous file as it was. A symbolic link is written through: the file it
 // points to is replaced, the link stays. A FIFO, a device or any other file that is not a
 // regular file is written directly and never replaced. While the output is open it is
-// claimed with an exclusive lock, so a second writer of the same file is refused.
+// claimed (a name the system drops when the process ends, or a lock on a FIFO), so a second
+// writer of the same file, in this process or another, is refused.
 #pragma once
 #include <string>
 #include <string_view>
@@ -49,7 +50,6 @@ private:
     std::string target_; // the file that is replaced: path_ with its links followed
     std::string dir_;    // target_'s folder
     std::string temp_;   // a named temporary file, when no unnamed one could be made
-    std::string lockPath_;
     int fd_ = -1;
     int lockFd_ = -1;
     bool direct_ = false;

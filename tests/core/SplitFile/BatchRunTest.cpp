@@ -24,6 +24,10 @@ public:
     std::vector<std::map<std::string, std::string>> printed;
     int failOnPrint = 0;                 // 1-based print that fails; 0 for none
     std::function<void()> whilePrinting; // what the user does while a page prints
+    bool defers = false;                 // printed pages reach one output at the end
+    std::string outputError;             // why that output cannot be completed
+    int outputsFinished = 0;
+    std::map<std::string, std::string> cannotTake; // object name -> text it cannot take
 
     std::vector<std::string> ObjectNames() override { return names; }
     void SetObjectText(const std::string &name, const std::string &text) override {
@@ -35,6 +39,19 @@ public:
         printed.push_back(texts);
         if (whilePrinting)
             std::exchange(whilePrinting, nullptr)();
+    }
+    std::vector<std::string> FillProblems() override {
+        std::vector<std::string> problems;
+        for (const auto &[name, text] : cannotTake)
+            if (texts.count(name) && texts[name] == text)
+                problems.push_back(name + ": cannot take " + text);
+        return problems;
+    }
+    bool DefersOutput() override { return defers; }
+    void FinishOutput() override {
+        ++outputsFinished;
+        if (!outputError.empty())
+            throw std::runtime_error(outputError);
     }
     Lines Printed(const std::string &name) const {
         Lines r;
@@ -458,4 +475,97 @@ TEST_F(BatchRun, TheLoopTimerDrivesARunToItsEndOrStopsItWhenCancelled) {
     EXPECT_FALSE(looped.Running());
     EXPECT_EQ(looped.LastResult().End, beStopped);
     EXPECT_EQ(form.printed.size(), 4u);
+}
+
+TEST_F(BatchRun, ARunIntoOneOutputLogsItsGroupsOnlyOnceTheOutputIsComplete) {
+    run.SetDataLines(TDataLines(Numbered(6)));
+    run.SetRecordsPerPage(2);
+    form.defers = true;
+    run.SetStopRecord(3);
+    run.OnStep = [&](size_t) { EXPECT_EQ(Success(), "") << "logged before the output is done"; };
+    run.Start(false, At(0));
+    Drive();
+    EXPECT_EQ(form.outputsFinished, 1);
+    EXPECT_EQ(Success(), LogText({"L1,10", "L2,20", "L3,30", "L4,40"}));
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].End, beDone);
+    EXPECT_EQ(finishes[0].GroupsDone, 2u);
+    EXPECT_EQ(finishes[0].FirstRecord, 1u);
+    EXPECT_EQ(finishes[0].LastRecord, 4u);
+
+    // A stop finishes the output with the groups printed so far.
+    run.SetStopRecord(TBatchRun::kMaxRecord);
+    run.Start(false, At(1));
+    run.Stop(); // group 1 printed, group 3 filled
+    EXPECT_EQ(Success(), LogText({"L1,10", "L2,20"}));
+    EXPECT_EQ(finishes.back().End, beStopped);
+    EXPECT_EQ(finishes.back().StoppedAtRecord, 3u);
+    EXPECT_EQ(finishes.back().LastRecord, 2u);
+
+    // An output that cannot be completed: no group is logged as printed.
+    form.outputError = "Cannot create file out.pdf: No space left on device";
+    run.Start(false, At(2));
+    Drive();
+    EXPECT_EQ(Success(), "");
+    EXPECT_EQ(Failure(), "");
+    EXPECT_EQ(finishes.back().End, beError);
+    EXPECT_EQ(finishes.back().Message, form.outputError);
+    EXPECT_EQ(finishes.back().GroupsDone, 0u);
+    EXPECT_EQ(finishes.back().GroupsLost, 3u);
+    EXPECT_EQ(finishes.back().FirstRecord, 0u);
+}
+
+TEST_F(BatchRun, GroupsThatFillNothingOrThatAnObjectCannotTakeFailWithTheirReason) {
+    // L2 has no second item for Code: with Name unassociated it fills nothing.
+    run.SetDataLines(TDataLines(Lines{"a,1", "b", "c,BAD", "d,4"}));
+    run.SetAssociations({"Code=1", "Nobody=0"});
+    form.cannotTake["Code"] = "BAD";
+    std::vector<std::pair<size_t, std::string>> failed;
+    run.OnGroupFailed = [&](size_t index, const std::string &reason) {
+        failed.emplace_back(index, reason);
+    };
+    run.Start(false, At(0));
+    Drive();
+    EXPECT_EQ(form.Printed("Code"), (Lines{"1", "4"}));
+    EXPECT_EQ(Success(), LogText({"a,1", "d,4"}));
+    EXPECT_EQ(Failure(), LogText({"b", "c,BAD"}));
+    using F = std::pair<size_t, std::string>;
+    EXPECT_EQ(failed, (std::vector<F>{{1, "the group fills no object of the form"},
+                                      {2, "Code: cannot take BAD"}}));
+    EXPECT_EQ(finishes.back().GroupsFailed, 2u);
+    EXPECT_EQ(finishes.back().GroupsRejected, 0u);
+    EXPECT_EQ(run.UnmatchedAssociations(), Lines{"Nobody=0"});
+
+    // A template that fills no object of the form is refused before anything is written.
+    run.SetAssociations({"Nobody=0", "Name=-1"});
+    try {
+        run.Start(false, At(1));
+        ADD_FAILURE() << "started";
+    } catch (const EBatchError &e) {
+        EXPECT_STREQ(e.what(), "The split template associates no text or barcode object of "
+                               "the form");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tmp/2024-03-05-07-08-01_成功.txt")));
+}
+
+TEST_F(BatchRun, RunsAtTheSameMomentNeverShareALog) {
+    run.SetDataLines(TDataLines(Numbered(4)));
+    FakeForm otherForm;
+    FakeTimer otherTimer;
+    TBatchRun other(otherForm, otherTimer);
+    other.SetLogFolder(dir.File("tmp"));
+    other.SetRule(run.Rule());
+    other.SetAssociations(run.Associations());
+    other.SetDataLines(TDataLines(Lines{"x,1"}));
+    run.Start(false, At(5)); // still running: its logs are held
+    other.Start(true, At(5));
+    EXPECT_EQ(other.SuccessLogPath(), dir.File("tmp/2024-03-05-07-08-05-2_成功.txt"));
+    EXPECT_EQ(other.FailureLogPath(), dir.File("tmp/2024-03-05-07-08-05-2_失败.txt"));
+    EXPECT_EQ(ReadFileBytes(other.SuccessLogPath()), "x,1\r\n");
+    Drive();
+    EXPECT_EQ(Success(), LogText(Numbered(4)));
+    // Once a run has ended its logs are free: a run of the same second appends to them.
+    other.SetDataLines(TDataLines(Lines{"y,2"}));
+    other.Start(true, At(5));
+    EXPECT_EQ(other.SuccessLogPath(), run.SuccessLogPath());
 }

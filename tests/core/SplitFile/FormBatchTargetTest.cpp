@@ -1,5 +1,5 @@
-#include "SplitFile/BatchRun.h"
 #include "SplitFile/FormBatchTarget.h"
+#include "SplitFile/BatchRun.h"
 #include "SplitFile/LoopTimer.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"

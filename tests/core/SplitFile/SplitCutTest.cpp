@@ -2,6 +2,9 @@
 #include "SplitFile/DataLines.h"
 #include "SplitTestSupport.h"
 
+#include "base/Errors.h"
+#include "text/StringList.h"
+
 #include <random>
 
 using namespace pressel;
@@ -40,11 +43,58 @@ TEST_F(SplitCut, DataLinesEndAtCrLfOrCrLfAndTheTextEndsAtTheFirstNul) {
         {std::string("a\0b\0\n\0", 6), {"a"}}, // UTF-16 text: stops at once, no crash
         {Gbk("中文\r\n第二行"), {Gbk("中文"), Gbk("第二行")}},
     };
+    ScratchDir dir;
+    const std::string file = dir.File("data.txt");
     for (const Case &c : cases) {
         EXPECT_EQ(AsVector(TDataLines::FromBytes(c.bytes)), c.lines)
             << testing::PrintToString(c.bytes);
         EXPECT_EQ(SplitTextLines(c.bytes), c.lines);
+        // The same lines from a mapped file and from the block reader.
+        WriteFileAtomic(file, c.bytes);
+        EXPECT_EQ(AsVector(TDataLines::FromFile(file)), c.lines) << testing::PrintToString(c.bytes);
+        Lines read;
+        TDataLineReader reader(file);
+        for (std::string line; reader.Next(line);)
+            read.push_back(line);
+        EXPECT_EQ(read, c.lines) << testing::PrintToString(c.bytes);
     }
+}
+
+TEST_F(SplitCut, BigFilesAreReadInBlocksAndFoundLineByLine) {
+    // Lines of every length around the reader's block size, so that a CR LF, a CR and a
+    // line fall across the end of a block.
+    std::mt19937 random(7);
+    Lines lines;
+    std::string bytes;
+    const char *breaks[] = {"\r\n", "\n", "\r"};
+    while (bytes.size() < (3u << 20)) {
+        std::string line(random() % 5000, 'a' + char(random() % 26));
+        if (lines.size() % 97 == 0)
+            line.clear();
+        lines.push_back(line);
+        bytes += line + breaks[random() % 3];
+    }
+    for (size_t cut : {size_t(1) << 20, (size_t(1) << 20) - 1}) { // a CR LF across the block end
+        std::string b = bytes.substr(0, cut - 1) + "\r\n" + bytes.substr(cut - 1);
+        ScratchDir dir;
+        WriteFileAtomic(dir.File("big.txt"), b);
+        Lines expected = AsVector(TDataLines::FromBytes(b));
+        Lines read;
+        TDataLineReader reader(dir.File("big.txt"));
+        for (std::string line; reader.Next(line);)
+            read.push_back(line);
+        EXPECT_EQ(read, expected);
+        // Found as they are asked for, in any order.
+        TDataLines mapped = TDataLines::FromFile(dir.File("big.txt"));
+        EXPECT_TRUE(mapped.Has(100));
+        EXPECT_FALSE(mapped.Has(expected.size()));
+        for (size_t i : {size_t(500), size_t(3), expected.size() - 1, size_t(64), size_t(63),
+                         size_t(65), size_t(0)})
+            EXPECT_EQ(mapped[i], expected[i]) << i;
+        EXPECT_EQ(mapped.Count(), expected.size());
+    }
+    EXPECT_THROW(TDataLineReader("/no/such/file.txt"), EFileError);
+    EXPECT_THROW(TDataLines::FromFile("/no/such/file.txt"), EFileError);
 }
 
 TEST_F(SplitCut, GroupTextJoinsRecordsWithTheMarkerAndFillsUpWithTheFirstLine) {
