@@ -107,21 +107,23 @@ void Progress(size_t done, size_t total, bool tty) {
 } // namespace
 
 int CmdBatch(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2,
-                         {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password"},
-                         {"dry-run"});
+    Args a = Args::Parse(
+        argc, argv, 2,
+        {"template", "pdf", "printer", "start", "stop", "log-dir", "interval", "password"},
+        {"dry-run", "strict"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
-               "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS]\n\n"
+               "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
+               "[--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
                "after record M: all pages into the one PDF file OUT, one print job per group "
                "on the queue NAME, or nothing (--dry-run). Every record ends up in the "
                "success or the failure log in DIR (default: $PRESSEL_HOME/tmp, else "
-               "$XDG_DATA_HOME/pressel/tmp).\n";
+               "$XDG_DATA_HOME/pressel/tmp). "
+            << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
@@ -141,12 +143,15 @@ int CmdBatch(int argc, char **argv) {
     const std::string &in = a.positional[0];
     bool hasPassword = a.Has("password");
     std::string password = a.Get("password");
-    if (OpenFormFile(engine, in, [&](const std::string &, const std::string &, std::string &t) {
-            t = password;
-            return hasPassword;
-        }) != 0)
-        throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
-                                 FileExtension(in) + "\"");
+    ReadForm(in, a.Has("strict"), [&](TReadWarnings *skipped) {
+        return OpenFormFile(
+            engine, in,
+            [&](const std::string &, const std::string &, std::string &t) {
+                t = password;
+                return hasPassword;
+            },
+            skipped);
+    });
 
     std::unique_ptr<TQtPrinterBackend> printer;
     std::unique_ptr<TContinuingBackend> continuing;
