@@ -1,6 +1,7 @@
 // pressel [FILE]: the designer program. Creates the application, installs the Qt services
 // of the engine, shows the designer window and opens the form named on the command line.
 #include "QtPlatform.h"
+#include "formats/StandardFormats.h"
 #include "kpdesigner/DesignerSettings.h"
 #include "kpdesigner/PageView.h"
 #include "kpdesigner/QtPrintDialog.h"
@@ -104,6 +105,7 @@ int main(int argc, char **argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pressel")));
     std::setlocale(LC_NUMERIC, "C");
     pressel::EnsureGuiApplication();
+    pressel::RegisterStandardFormats();
 
     pressel::TfmKPDesigner window;
     pressel::InstallQtPrintDialog(&window);

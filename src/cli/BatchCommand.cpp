@@ -22,7 +22,9 @@ namespace pressel::cli {
 namespace {
 
 std::atomic<bool> gInterrupted{false};
-void OnInterrupt(int) { gInterrupted = true; }
+void OnInterrupt(int) {
+    gInterrupted = true;
+}
 
 // Keeps one document open across the print jobs of a run, so that every group's pages
 // go into one PDF: a job's end only ends its last page, and the next job's start begins

@@ -22,8 +22,8 @@ int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPassword
                  TReadWarnings *warnings = nullptr);
 int SaveFormFile(TKPEngine &engine, const std::string &fileName);
 
-// Writers for further formats register here (".pdf", ".rtf", ".emf", ...): the save
-// dispatch calls them for their extension.
+// Writers and imports of further formats register here (".pdf", ".rtf", ".qzn", ...; the
+// standard ones through RegisterStandardFormats): the dispatch calls them by extension.
 using TFormExporter = std::function<void(TKPEngine &engine, const std::string &fileName)>;
 void RegisterFormExporter(const std::string &extension, TFormExporter exporter);
 using TFormImporter = std::function<void(TKPEngine &engine, const std::string &fileName)>;
