@@ -165,11 +165,12 @@ int CmdBatch(int argc, char **argv) {
     Args a = Args::Parse(
         argc, argv, 2,
         {"template", "pdf", "printer", "start", "stop", "log-dir", "interval", "password"},
-        {"dry-run"});
+        {"dry-run", "strict"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
-               "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS]\n\n"
+               "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
+               "[--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
@@ -184,7 +185,8 @@ int CmdBatch(int argc, char **argv) {
                "same OUT is refused while the first one lasts.\n\n"
                "Exit status: 0 when every group was printed, 3 when the run finished but "
                "some groups were rejected or failed (see the failure log), 1 when the run "
-               "failed or was stopped, 2 for wrong usage.\n";
+               "failed or was stopped, 2 for wrong usage. "
+            << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
@@ -204,12 +206,15 @@ int CmdBatch(int argc, char **argv) {
     const std::string &in = a.positional[0];
     bool hasPassword = a.Has("password");
     std::string password = a.Get("password");
-    if (OpenFormFile(engine, in, [&](const std::string &, const std::string &, std::string &t) {
-            t = password;
-            return hasPassword;
-        }) != 0)
-        throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
-                                 FileExtension(in) + "\"");
+    ReadForm(in, a.Has("strict"), [&](TReadWarnings *skipped) {
+        return OpenFormFile(
+            engine, in,
+            [&](const std::string &, const std::string &, std::string &t) {
+                t = password;
+                return hasPassword;
+            },
+            skipped);
+    });
 
     // Pictures that cannot be drawn would be missing from every page.
     if (!a.Has("dry-run")) {

@@ -1,5 +1,8 @@
 // Shared pieces of pressel-cli: argument parsing, messages and exit codes.
 #pragma once
+#include "korvanstream/ReadWarnings.h"
+
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -40,6 +43,21 @@ struct Args {
 // SaveFormFile, with the platform's canvases set up first for the formats that paint
 // pages (pictures, RTF).
 void SaveForm(TKPEngine &engine, const std::string &fileName);
+
+// Reads the form file `in` through load (LoadFormFile or OpenFormFile given the list), fails
+// on an extension no reader knows, and reports what the reader skipped, also when the read
+// failed afterwards.
+void ReadForm(const std::string &in, bool strict,
+              const std::function<int(TReadWarnings *skipped)> &load);
+
+// What the reader of the form file `in` skipped: one "IN:LINE: TEXT" line each on stderr;
+// with strict (--strict), an error once they are printed.
+void ReportSkipped(const std::string &in, const TReadWarnings &warnings, bool strict);
+// The --strict paragraph of the commands' help.
+constexpr const char *kStrictHelp =
+    "What the form reader skips (an unknown class or property, an unknown value, a value of "
+    "the wrong type) is reported on stderr as FILE:LINE: lines; --strict makes any of them an "
+    "error (exit status 1, nothing written).";
 
 // Prints "pressel-cli: MESSAGE" to stderr.
 void Message(const std::string &text);

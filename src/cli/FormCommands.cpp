@@ -4,6 +4,7 @@
 #include "QtPlatform.h"
 #include "korvanstream/Describe.h"
 #include "kpclasses/FormFiles.h"
+#include "text/CodePage.h"
 
 #include <iostream>
 
@@ -19,23 +20,48 @@ void NeedPositional(const Args &a, size_t n) {
 
 // Loads IN by extension; an extension no loader knows is an error.
 void Load(TKPEngine &engine, const std::string &in, const Args &a, bool forEditing) {
+    bool hasPassword = a.Has("password");
+    std::string password = a.Get("password");
+    ReadForm(in, a.Has("strict"), [&](TReadWarnings *skipped) {
+        if (!forEditing)
+            return LoadFormFile(engine, in, skipped);
+        return OpenFormFile(
+            engine, in,
+            [&](const std::string &, const std::string &, std::string &text) {
+                text = password;
+                return hasPassword;
+            },
+            skipped);
+    });
+}
+} // namespace
+
+void ReadForm(const std::string &in, bool strict,
+              const std::function<int(TReadWarnings *skipped)> &load) {
+    TReadWarnings skipped;
     int r;
-    if (forEditing) {
-        bool hasPassword = a.Has("password");
-        std::string password = a.Get("password");
-        r = OpenFormFile(engine, in,
-                         [&](const std::string &, const std::string &, std::string &text) {
-                             text = password;
-                             return hasPassword;
-                         });
-    } else {
-        r = LoadFormFile(engine, in);
+    try {
+        r = load(&skipped);
+    } catch (...) {
+        ReportSkipped(in, skipped, false);
+        throw;
     }
     if (r != 0)
         throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
                                  FileExtension(in) + "\"");
+    ReportSkipped(in, skipped, strict);
 }
-} // namespace
+
+void ReportSkipped(const std::string &in, const TReadWarnings &warnings, bool strict) {
+    for (const TReadWarning &w : warnings)
+        std::cerr << in << ":" << (w.Line > 0 ? std::to_string(w.Line) + ":" : "") << " "
+                  << CodePage::System().ToUtf8(w.Text) << "\n";
+    std::cerr.flush();
+    if (strict && !warnings.empty())
+        throw std::runtime_error(in + ": " + std::to_string(warnings.size()) +
+                                 (warnings.size() == 1 ? " item" : " items") +
+                                 " skipped while reading; --strict makes that an error");
+}
 
 void SaveForm(TKPEngine &engine, const std::string &fileName) {
     std::string ext = FileExtension(fileName);
@@ -59,11 +85,12 @@ int CmdNew(int argc, char **argv) {
 }
 
 int CmdConvert(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {"password"}, {});
+    Args a = Args::Parse(argc, argv, 2, {"password"}, {"strict"});
     if (a.help) {
-        std::cout << "usage: pressel-cli convert IN OUT [--password P]\n\nLoads IN by its "
-                     "extension and saves it as OUT by OUT's extension. A form with a password "
-                     "needs --password.\n";
+        std::cout << "usage: pressel-cli convert IN OUT [--password P] [--strict]\n\nLoads IN "
+                     "by its extension and saves it as OUT by OUT's extension. A form with a "
+                     "password needs --password. "
+                  << kStrictHelp << "\n";
         return kExitOk;
     }
     NeedPositional(a, 2);
@@ -74,10 +101,11 @@ int CmdConvert(int argc, char **argv) {
 }
 
 int CmdInfo(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {}, {"json"});
+    Args a = Args::Parse(argc, argv, 2, {}, {"json", "strict"});
     if (a.help) {
-        std::cout << "usage: pressel-cli info IN [--json]\n\nPrints the form tree: every "
-                     "node's class and every published property but events.\n";
+        std::cout << "usage: pressel-cli info IN [--json] [--strict]\n\nPrints the form tree: "
+                     "every node's class and every published property but events. "
+                  << kStrictHelp << "\n";
         return kExitOk;
     }
     NeedPositional(a, 1);

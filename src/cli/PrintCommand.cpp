@@ -13,13 +13,14 @@
 namespace pressel::cli {
 
 int CmdPrint(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to"}, {"design"});
+    Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to"}, {"design", "strict"});
     if (a.help) {
         std::cout << "usage: pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] "
-                     "[--to M] [--design]\n\nPrints pages N to M (from 1; default every page) "
-                     "of the form IN at true size, each page on its own paper, orientation, "
-                     "duplex and colour: into the PDF file OUT, or on the print queue NAME. "
-                     "--design prints the design aids too.\n";
+                     "[--to M] [--design] [--strict]\n\nPrints pages N to M (from 1; default "
+                     "every page) of the form IN at true size, each page on its own paper, "
+                     "orientation, duplex and colour: into the PDF file OUT, or on the print "
+                     "queue NAME. --design prints the design aids too. "
+                  << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 1)
@@ -37,9 +38,8 @@ int CmdPrint(int argc, char **argv) {
     EnsureGuiApplication();
     TKPEngine engine;
     const std::string &in = a.positional[0];
-    if (LoadFormFile(engine, in) != 0)
-        throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
-                                 FileExtension(in) + "\"");
+    ReadForm(in, a.Has("strict"),
+             [&](TReadWarnings *skipped) { return LoadFormFile(engine, in, skipped); });
     engine.PrintDesign = a.Has("design");
     // Barcodes and pictures that would draw nothing are reported, and nothing is printed.
     std::vector<std::string> problems = BarcodeProblems(engine);

@@ -43,12 +43,13 @@ double ParseZoom(const std::string &s) {
 } // namespace
 
 int CmdRender(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {"page", "mode", "zoom"}, {});
+    Args a = Args::Parse(argc, argv, 2, {"page", "mode", "zoom"}, {"strict"});
     if (a.help) {
         std::cout << "usage: pressel-cli render IN OUT.png [--page N] [--mode "
-                     "view|design|active|print|printdesign] [--zoom PCT]\n\nPaints page N "
-                     "(from 1, default 1) of the form IN into a PNG image of the page's size "
-                     "times PCT/100 (default 100), in the given paint mode (default view).\n";
+                     "view|design|active|print|printdesign] [--zoom PCT] [--strict]\n\nPaints "
+                     "page N (from 1, default 1) of the form IN into a PNG image of the page's "
+                     "size times PCT/100 (default 100), in the given paint mode (default view). "
+                  << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
@@ -62,9 +63,8 @@ int CmdRender(int argc, char **argv) {
     EnsureGuiApplication();
     TKPEngine engine;
     const std::string &in = a.positional[0];
-    if (LoadFormFile(engine, in) != 0)
-        throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +
-                                 FileExtension(in) + "\"");
+    ReadForm(in, a.Has("strict"),
+             [&](TReadWarnings *skipped) { return LoadFormFile(engine, in, skipped); });
     engine.Designing = mode == kpPaintDesign || mode == kpPaintPrintDesign;
     if (pageNumber > engine.PageCount())
         throw std::runtime_error("The form has no page " + std::to_string(pageNumber) +

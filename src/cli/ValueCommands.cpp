@@ -39,11 +39,12 @@ int CmdEval(int argc, char **argv) {
 }
 
 int CmdFill(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {"password"}, {});
+    Args a = Args::Parse(argc, argv, 2, {"password"}, {"strict"});
     if (a.help) {
-        std::cout << "usage: pressel-cli fill IN DATA.kpd OUT [--password P]\n\nLoads the form "
-                     "IN, fills its fields from the data file, computes the expressions and "
-                     "saves the result as OUT by OUT's extension.\n";
+        std::cout << "usage: pressel-cli fill IN DATA.kpd OUT [--password P] [--strict]\n\nLoads "
+                     "the form IN, fills its fields from the data file, computes the expressions "
+                     "and saves the result as OUT by OUT's extension. "
+                  << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 3)
@@ -51,14 +52,15 @@ int CmdFill(int argc, char **argv) {
     TKPEngine engine;
     bool hasPassword = a.Has("password");
     std::string password = a.Get("password");
-    int r = OpenFormFile(engine, a.positional[0],
-                         [&](const std::string &, const std::string &, std::string &text) {
-                             text = password;
-                             return hasPassword;
-                         });
-    if (r != 0)
-        throw std::runtime_error("Cannot open " + a.positional[0] + ": unknown file extension \"" +
-                                 FileExtension(a.positional[0]) + "\"");
+    ReadForm(a.positional[0], a.Has("strict"), [&](TReadWarnings *skipped) {
+        return OpenFormFile(
+            engine, a.positional[0],
+            [&](const std::string &, const std::string &, std::string &text) {
+                text = password;
+                return hasPassword;
+            },
+            skipped);
+    });
     TStringList data;
     data.LoadFromFile(a.positional[1]);
     engine.LoadFieldData(data);

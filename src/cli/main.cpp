@@ -90,23 +90,24 @@ void Message(const std::string &text) {
 const std::vector<Command> &Commands() {
     static const std::vector<Command> commands = {
         {"new", "pressel-cli new OUT", "a new form, saved by OUT's extension", CmdNew},
-        {"convert", "pressel-cli convert IN OUT [--password P]",
+        {"convert", "pressel-cli convert IN OUT [--password P] [--strict]",
          "load IN by extension, save OUT by extension", CmdConvert},
-        {"info", "pressel-cli info IN [--json]",
+        {"info", "pressel-cli info IN [--json] [--strict]",
          "the form tree: every node's class and published properties", CmdInfo},
-        {"fill", "pressel-cli fill IN DATA.kpd OUT [--password P]",
+        {"fill", "pressel-cli fill IN DATA.kpd OUT [--password P] [--strict]",
          "load field data, compute expressions, save", CmdFill},
         {"eval", "pressel-cli eval [--] EXPR...", "evaluate one expression", CmdEval},
         {"split", "pressel-cli split DATA --template T.sft",
          "the items of every group of a data file, one group a line", CmdSplit},
         {"batch",
          "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
-         "[--start N] [--stop M] [--log-dir DIR] [--interval MS]",
+         "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--strict]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
-        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]",
+        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT] [--strict]",
          "one page painted as a PNG image", CmdRender},
         {"print",
-         "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]",
+         "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design] "
+         "[--strict]",
          "pages printed at true size into a PDF file or on a print queue", CmdPrint},
     };
     return commands;

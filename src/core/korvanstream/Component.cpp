@@ -425,11 +425,16 @@ void TKorvanStream::SaveToStream(TMemoryStream &stream) {
     name_ = savedName;
 }
 
-void TKorvanStream::LoadFromStream(TMemoryStream &stream) {
+void TKorvanStream::LoadFromStream(TMemoryStream &stream, TReadWarnings *warnings) {
+    ReadStream(stream, warnings, nullptr);
+}
+
+void TKorvanStream::ReadStream(TMemoryStream &stream, TReadWarnings *warnings,
+                               const TStreamLines *lines) {
     DeleteChildren();
     if (stream.Position() == stream.Size())
         stream.Seek(0);
-    TComponentReader r(stream);
+    TComponentReader r(stream, warnings, lines);
     r.ReadRoot(this);
 }
 
@@ -439,10 +444,10 @@ void TKorvanStream::SaveToFile(const std::string &fileName) {
     WriteFileAtomic(fileName, m.Data());
 }
 
-void TKorvanStream::LoadFromFile(const std::string &fileName) {
+void TKorvanStream::LoadFromFile(const std::string &fileName, TReadWarnings *warnings) {
     DeleteChildren();
     TMemoryStream m(ReadFileBytes(fileName));
-    LoadFromStream(m);
+    LoadFromStream(m, warnings);
 }
 
 std::string TKorvanStream::SaveToText() {
@@ -451,24 +456,25 @@ std::string TKorvanStream::SaveToText() {
     return ObjectBinaryToText(m.Data());
 }
 
-void TKorvanStream::LoadFromText(std::string_view text) {
+void TKorvanStream::LoadFromText(std::string_view text, TReadWarnings *warnings) {
     DeleteChildren();
-    TMemoryStream m(ObjectTextToBinary(text));
-    LoadFromStream(m);
+    TStreamLines lines;
+    TMemoryStream m(ObjectTextToBinary(text, warnings ? &lines : nullptr));
+    ReadStream(m, warnings, &lines);
 }
 
 void TKorvanStream::SaveToStrings(TStringList &list) {
     list.SetText(SaveToText());
 }
 
-void TKorvanStream::LoadFromStrings(const TStringList &list) {
+void TKorvanStream::LoadFromStrings(const TStringList &list, TReadWarnings *warnings) {
     std::string text;
     for (size_t i = 0; i < list.Lines.size(); ++i) {
         if (i)
             text += "\r\n";
         text += list.Lines[i];
     }
-    LoadFromText(text);
+    LoadFromText(text, warnings);
 }
 
 // The text form already ends every line with CR LF: the file is that text.
@@ -476,8 +482,8 @@ void TKorvanStream::SaveToTextFile(const std::string &fileName) {
     WriteFileAtomic(fileName, SaveToText());
 }
 
-void TKorvanStream::LoadFromTextFile(const std::string &fileName) {
-    LoadFromText(ReadFileBytes(fileName));
+void TKorvanStream::LoadFromTextFile(const std::string &fileName, TReadWarnings *warnings) {
+    LoadFromText(ReadFileBytes(fileName), warnings);
 }
 
 void TKorvanStream::CopyToClipboard() {

@@ -4,6 +4,7 @@
 // by index and name, copying through the stream and clipboard entry points.
 #pragma once
 #include "base/ScopedInstall.h"
+#include "korvanstream/ReadWarnings.h"
 #include "korvanstream/TypeInfo.h"
 
 #include <cstdint>
@@ -170,16 +171,18 @@ public:
 
     // Streams, files, clipboard
     void SaveToStream(TMemoryStream &stream);
-    void LoadFromStream(TMemoryStream &stream);
+    // The readers skip what they do not know and read on; warnings, when given, lists
+    // each skipped item (with its line when the source is the text form).
+    void LoadFromStream(TMemoryStream &stream, TReadWarnings *warnings = nullptr);
     void SaveToFile(const std::string &fileName);
-    void LoadFromFile(const std::string &fileName);
+    void LoadFromFile(const std::string &fileName, TReadWarnings *warnings = nullptr);
     // The text form as one text (lines ended by CR LF) and back.
     std::string SaveToText();
-    void LoadFromText(std::string_view text);
+    void LoadFromText(std::string_view text, TReadWarnings *warnings = nullptr);
     void SaveToStrings(TStringList &list);
-    void LoadFromStrings(const TStringList &list);
+    void LoadFromStrings(const TStringList &list, TReadWarnings *warnings = nullptr);
     void SaveToTextFile(const std::string &fileName);
-    void LoadFromTextFile(const std::string &fileName);
+    void LoadFromTextFile(const std::string &fileName, TReadWarnings *warnings = nullptr);
     void CopyToClipboard();
     void PasteFromClipboard();
     int SaveToBuffer(void *buffer, int size);
@@ -201,6 +204,7 @@ protected:
 
 private:
     friend class TComponentReader;
+    void ReadStream(TMemoryStream &stream, TReadWarnings *warnings, const TStreamLines *lines);
     void InsertOwned(std::unique_ptr<TKorvanStream> child); // as last child, with notification
     std::unique_ptr<TKorvanStream> Extract(TKorvanStream *child);
     void MoveChild(int from, int to);

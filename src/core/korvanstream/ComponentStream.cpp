@@ -4,9 +4,11 @@
 #include "graphics/Picture.h"
 #include "text/CodePage.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace pressel {
 
@@ -359,6 +361,7 @@ const std::string *TComponentReader::CachedStreamOf(TKorvanStream *node) {
 
 void TComponentReader::ReadRoot(TKorvanStream *root) {
     char sig[4];
+    base_ = s_.Position();
     if (s_.Remaining() < 4)
         throw EStreamError("Invalid stream format");
     s_.Read(sig, 4);
@@ -418,12 +421,16 @@ void TComponentReader::SkipComponent(int depth) {
 void TComponentReader::ReadComponent(TKorvanStream *parent, TKorvanStream *root, int depth) {
     if (depth > kMaxStreamDepth)
         throw EStreamError("Stream read error");
+    size_t at = s_.Position();
     ReadPrefix();
     std::string className = ReadShortStr();
     ReadShortStr(); // component name: nodes of a document are nameless
     const TClassInfo *cls = TClassRegistry::Find(className);
     if (!cls || !cls->Create) {
         SkipComponent(depth); // an unregistered class is skipped with its subtree
+        Warn(at, (cls ? "class '" + className + "' cannot be created"
+                      : "unknown class '" + className + "'") +
+                     ", skipped");
         return;
     }
     TKorvanStream *node = TKorvanStream::CreateOf(*cls, root);
@@ -441,8 +448,9 @@ void TComponentReader::ReadComponent(TKorvanStream *parent, TKorvanStream *root,
 
 void TComponentReader::ReadProperties(TPersistent *node) {
     while (s_.PeekByte() != 0) {
+        size_t at = s_.Position();
         std::string name = ReadShortStr();
-        ReadProperty(node, name);
+        ReadProperty(node, name, at);
     }
     s_.ReadByte();
 }
@@ -570,31 +578,35 @@ TComponentReader::ReadValue TComponentReader::ReadAtom(int depth) {
     return v;
 }
 
-bool TComponentReader::Apply(TPersistent *node, const TPropInfo &p, const ReadValue &v) {
+TComponentReader::TFit TComponentReader::Apply(TPersistent *node, const TPropInfo &p,
+                                               const ReadValue &v, std::string &bad) {
+    bool isInt = v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32;
     switch (p.Kind) {
     case tkInteger:
-        if (v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32) {
+        if (isInt) {
             p.SetOrd(node, v.i);
-            return true;
+            return fitOk;
         }
         if (v.type == vaIdent) {
             int32_t x;
             if (p.Type->IdentToInt(v.s, x)) {
                 p.SetOrd(node, x);
-                return true;
+                return fitOk;
             }
+            bad = v.s;
+            return fitUnknownValue;
         }
-        return false;
+        return v.type == vaInt64 ? fitOutOfRange : fitWrongType;
     case tkChar:
         if ((v.type == vaString || v.type == vaLString) && v.s.size() == 1) {
             p.SetOrd(node, static_cast<uint8_t>(v.s[0]));
-            return true;
+            return fitOk;
         }
-        if (v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32) {
+        if (isInt) {
             p.SetOrd(node, v.i);
-            return true;
+            return fitOk;
         }
-        return false;
+        return fitWrongType;
     case tkEnumeration: {
         std::string id;
         if (v.type == vaIdent)
@@ -604,78 +616,155 @@ bool TComponentReader::Apply(TPersistent *node, const TPropInfo &p, const ReadVa
         else if (v.type == vaTrue)
             id = "True";
         else
-            return false;
+            return fitWrongType;
         int k = p.Type->EnumIndex(id);
-        if (k < 0)
-            return false;
+        if (k < 0) {
+            bad = id;
+            return fitUnknownValue;
+        }
         p.SetOrd(node, k);
-        return true;
+        return fitOk;
     }
     case tkSet: {
         if (v.type != vaSet)
-            return false;
+            return fitWrongType;
         int64_t bits = 0;
         for (const auto &m : v.set) {
             int k = p.Type->ElemType->EnumIndex(m);
-            if (k < 0 || k >= 64)
-                return false;
+            if (k < 0 || k >= 64) {
+                bad = m;
+                return fitUnknownValue;
+            }
             bits |= int64_t(1) << k;
         }
         p.SetOrd(node, bits);
-        return true;
+        return fitOk;
     }
     case tkFloat:
         if (v.type == vaExtended || v.type == vaSingle || v.type == vaDate ||
             v.type == vaCurrency) {
             p.SetFloat(node, v.f);
-            return true;
+            return fitOk;
         }
-        if (v.type == vaInt8 || v.type == vaInt16 || v.type == vaInt32 || v.type == vaInt64) {
+        if (isInt || v.type == vaInt64) {
             p.SetFloat(node, static_cast<long double>(v.i));
-            return true;
+            return fitOk;
         }
-        return false;
+        return fitWrongType;
     case tkString:
     case tkLString:
         if (v.type == vaString || v.type == vaLString || v.type == vaWString) {
             p.SetStr(node, v.s);
-            return true;
+            return fitOk;
         }
-        return false;
+        return fitWrongType;
     default:
-        return false;
+        return fitWrongType;
     }
 }
 
-void TComponentReader::ReadProperty(TPersistent *node, const std::string &name) {
+void TComponentReader::Warn(size_t at, std::string text) {
+    if (!warnings_)
+        return;
+    int line = 0;
+    if (lines_ && !lines_->empty()) {
+        // The last part of the text that starts at or before this offset.
+        size_t offset = at - base_;
+        auto it = std::upper_bound(lines_->begin(), lines_->end(),
+                                   std::make_pair(offset, std::numeric_limits<int>::max()));
+        if (it != lines_->begin())
+            line = std::prev(it)->second;
+    }
+    warnings_->push_back({line, std::move(text)});
+}
+
+namespace {
+// What a property takes, for the warning about a value of the wrong type.
+std::string Expected(const TPropInfo &p) {
+    switch (p.Kind) {
+    case tkInteger:
+        return "a whole number";
+    case tkChar:
+        return "a single character";
+    case tkEnumeration: {
+        if (p.Type->Names.size() > 12)
+            return "a name";
+        std::string r = "one of ";
+        for (size_t i = 0; i < p.Type->Names.size(); ++i)
+            r += (i ? ", " : "") + p.Type->Names[i];
+        return r;
+    }
+    case tkFloat:
+        return "a number";
+    case tkSet:
+        return "a set in [ ]";
+    case tkString:
+    case tkLString:
+        return "a string";
+    case tkClass:
+        return "picture data as '" + p.Name + ".Data'";
+    default:
+        return "no value";
+    }
+}
+} // namespace
+
+void TComponentReader::ReadProperty(TPersistent *node, const std::string &name, size_t at) {
     if (node->ReadExtra(name, *this))
         return;
+    const std::string of = "property '" + name + "' of " + node->ClassName();
     size_t dot = name.find('.');
     if (dot != std::string::npos) {
         // A property of a sub-object: the picture data ("Picture.Data").
         const TPropInfo *p = node->FindProp(name.substr(0, dot));
-        if (p && p->Kind == tkClass && p->GetPicture && name.substr(dot + 1) == "Data" &&
-            PeekValueType() == vaBinary) {
+        bool isPictureData =
+            p && p->Kind == tkClass && p->GetPicture && name.substr(dot + 1) == "Data";
+        if (isPictureData && PeekValueType() == vaBinary) {
             std::string bytes = ReadBinaryValue();
             TPicture *pic = p->GetPicture(node);
             try {
                 pic->DecodeData(bytes);
-            } catch (const std::runtime_error &) {
+            } catch (const std::runtime_error &e) {
                 // A picture value that does not fit is dropped; the read goes on.
                 pic->Clear();
+                Warn(at, std::string(e.what()) + " in " + of + ", skipped");
             }
             return;
         }
         SkipValue();
+        Warn(at, isPictureData ? "value of the wrong type for " + of +
+                                     " (binary data in { } "
+                                     "expected), skipped"
+                               : "unknown " + of + ", skipped");
         return;
     }
     const TPropInfo *p = node->FindProp(name);
     if (!p || p->Kind == tkClass || p->Kind == tkMethod) {
         SkipValue(); // property does not exist: skipped with its value
+        if (!p)
+            Warn(at, "unknown " + of + ", skipped");
+        else if (p->Kind == tkMethod)
+            Warn(at, "event " + of + " is not read from files, skipped");
+        else
+            Warn(at,
+                 "value of the wrong type for " + of + " (" + Expected(*p) + " expected), skipped");
         return;
     }
     ReadValue v = ReadAtom(0);
-    Apply(node, *p, v); // a value that does not fit is dropped
+    std::string bad;
+    switch (Apply(node, *p, v, bad)) { // a value that does not fit is dropped
+    case fitOk:
+        return;
+    case fitWrongType:
+        Warn(at, "value of the wrong type for " + of + " (" + Expected(*p) + " expected), skipped");
+        return;
+    case fitUnknownValue:
+        Warn(at, "unknown value '" + bad + "' for " + of + ", skipped");
+        return;
+    case fitOutOfRange:
+        Warn(at, "value out of range for " + of + ", skipped");
+        return;
+    }
 }
 
 } // namespace pressel

@@ -3,6 +3,7 @@
 #pragma once
 #include "korvanstream/Component.h"
 #include "korvanstream/MemoryStream.h"
+#include "korvanstream/ReadWarnings.h"
 
 #include <map>
 #include <memory>
@@ -71,7 +72,11 @@ private:
 
 class TComponentReader {
 public:
-    explicit TComponentReader(TMemoryStream &s) : s_(s) {}
+    // warnings, when given, receives one entry per skipped item; lines tells the text
+    // form's line of each part of the stream.
+    explicit TComponentReader(TMemoryStream &s, TReadWarnings *warnings = nullptr,
+                              const TStreamLines *lines = nullptr)
+        : s_(s), warnings_(warnings), lines_(lines) {}
     // Reads signature and root record into root (its stored class name is ignored).
     void ReadRoot(TKorvanStream *root);
 
@@ -97,12 +102,18 @@ private:
     void ReadComponent(TKorvanStream *parent, TKorvanStream *root, int depth);
     void SkipComponent(int depth);
     void ReadProperties(TPersistent *node);
-    void ReadProperty(TPersistent *node, const std::string &name);
+    void ReadProperty(TPersistent *node, const std::string &name, size_t at);
     void ReadPrefix();
     ReadValue ReadAtom(int depth);
-    bool Apply(TPersistent *node, const TPropInfo &p, const ReadValue &v);
+    // Sets the property from the value; otherwise the reason it does not fit.
+    enum TFit { fitOk, fitWrongType, fitUnknownValue, fitOutOfRange };
+    TFit Apply(TPersistent *node, const TPropInfo &p, const ReadValue &v, std::string &bad);
+    void Warn(size_t at, std::string text);
 
     TMemoryStream &s_;
+    TReadWarnings *warnings_;
+    const TStreamLines *lines_;
+    size_t base_ = 0; // where the stream's signature is
     std::vector<TPersistent *> loaded_;
 };
 

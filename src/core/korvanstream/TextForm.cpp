@@ -362,7 +362,7 @@ enum TokenKind { tkEOF, tkSymbol, tkStr, tkWStr, tkInt, tkFloatTok, tkChar };
 
 class TextToBinary {
 public:
-    explicit TextToBinary(std::string_view t) : t_(t), w_(out_) {}
+    TextToBinary(std::string_view t, TStreamLines *lines) : t_(t), w_(out_), lines_(lines) {}
 
     std::string Run() {
         Next();
@@ -372,6 +372,12 @@ public:
     }
 
 private:
+    // The current token starts what the binary stream holds from here on.
+    void MarkLine() {
+        if (lines_)
+            lines_->emplace_back(out_.Position(), line_);
+    }
+
     [[noreturn]] void Error(const std::string &msg) {
         throw EStreamError(msg + " on line " + std::to_string(line_));
     }
@@ -544,6 +550,7 @@ private:
     void ConvertObject(int depth) {
         if (depth > kMaxStreamDepth)
             Error("Invalid property value");
+        MarkLine();
         int flags = 0;
         if (SymbolIs("inherited"))
             flags = 1;
@@ -600,6 +607,7 @@ private:
     }
 
     void ConvertProperty(int depth) {
+        MarkLine();
         std::string name = CheckSymbol();
         Next();
         while (CharIs('.')) {
@@ -819,6 +827,7 @@ private:
     char floatType_ = 0;
     TMemoryStream out_;
     TComponentWriter w_;
+    TStreamLines *lines_;
 };
 
 } // namespace
@@ -827,8 +836,8 @@ std::string ObjectBinaryToText(std::string_view binary) {
     return BinaryToText(binary).Run();
 }
 
-std::string ObjectTextToBinary(std::string_view text) {
-    return TextToBinary(text).Run();
+std::string ObjectTextToBinary(std::string_view text, TStreamLines *lines) {
+    return TextToBinary(text, lines).Run();
 }
 
 } // namespace pressel

@@ -54,15 +54,15 @@ std::string FileExtension(const std::string &fileName) {
     return e;
 }
 
-int LoadFormFile(TKPEngine &engine, const std::string &fileName) {
+int LoadFormFile(TKPEngine &engine, const std::string &fileName, TReadWarnings *warnings) {
     engine.NewForm();
     std::string ext = FileExtension(fileName);
     if (ext == ".kpb") {
-        engine.Form()->LoadFromFile(fileName);
+        engine.Form()->LoadFromFile(fileName, warnings);
         return 0;
     }
     if (ext == ".kpt") {
-        engine.Form()->LoadFromTextFile(fileName);
+        engine.Form()->LoadFromTextFile(fileName, warnings);
         return 0;
     }
     if (ext == ".kpx" || ext == ".xml")
@@ -83,8 +83,9 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName) {
     return -1;
 }
 
-int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPasswordPrompt &prompt) {
-    int result = LoadFormFile(engine, fileName);
+int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPasswordPrompt &prompt,
+                 TReadWarnings *warnings) {
+    int result = LoadFormFile(engine, fileName, warnings);
     if (engine.Form()->HasPassword()) {
         std::string text;
         bool ok = prompt && prompt("Form Password", "Enter password to edit...", text);

@@ -15,8 +15,11 @@ using TPasswordPrompt =
 // Extension of a file name from its last "." on, in lower case ("" when none).
 std::string FileExtension(const std::string &fileName);
 
-int LoadFormFile(TKPEngine &engine, const std::string &fileName);
-int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPasswordPrompt &prompt);
+// warnings, when given, lists what the reader of a form file (.kpb, .kpt) skipped:
+// unknown classes and properties, unknown values, values of the wrong type.
+int LoadFormFile(TKPEngine &engine, const std::string &fileName, TReadWarnings *warnings = nullptr);
+int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPasswordPrompt &prompt,
+                 TReadWarnings *warnings = nullptr);
 int SaveFormFile(TKPEngine &engine, const std::string &fileName);
 
 // Writers and imports of further formats register here (".pdf", ".rtf", ".qzn", ...; the
