@@ -1,0 +1,536 @@
+// The design surface: view state, the selection and the layout operations.
+#include "kpcontrols/DesignSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace pressel {
+
+namespace {
+int32_t Trunc(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(std::trunc(v));
+}
+} // namespace
+
+TKPDesignSurface::TKPDesignSurface()
+    : clipPage_(std::make_unique<TKPPage>()), undeletePage_(std::make_unique<TKPPage>()) {}
+
+TKPDesignSurface::~TKPDesignSurface() = default;
+
+// ---- view ------------------------------------------------------------------------------
+
+void TKPDesignSurface::SetEngine(TKPEngine *engine) {
+    if (engine == engine_)
+        return;
+    selection_.clear();
+    dragPending_ = dragActive_ = dragging_ = false;
+    outlines_.clear();
+    engine_ = engine;
+}
+
+void TKPDesignSurface::SetPageIndex(int index) {
+    ClearSelection();
+    pageIndex_ = index;
+}
+
+TKPPage *TKPDesignSurface::CurrentPage() const {
+    if (!engine_ || pageIndex_ < 0 || pageIndex_ >= engine_->PageCount())
+        return nullptr;
+    return engine_->Pages(pageIndex_);
+}
+
+void TKPDesignSurface::SetView(const TRect &pageRect, double zoomFactor) {
+    pageRect_ = pageRect;
+    zoom_ = zoomFactor;
+}
+
+void TKPDesignSurface::EngineChanged() { pruneNeeded_ = true; }
+
+int32_t TKPDesignSurface::PageToScreenX(int32_t x) const {
+    return pageRect_.Left + Trunc(x * zoom_);
+}
+int32_t TKPDesignSurface::PageToScreenY(int32_t y) const {
+    return pageRect_.Top + Trunc(y * zoom_);
+}
+int32_t TKPDesignSurface::PageToScreenLength(int32_t d) const { return Trunc(d * zoom_); }
+int32_t TKPDesignSurface::ScreenToPageLength(int32_t d) const {
+    return zoom_ > 0 ? Trunc(d / zoom_) : d;
+}
+
+// Selected items are plain references; anything the engine destroyed since the last look
+// (a deleted page, a new form) leaves the selection before it is used again. Only
+// addresses are compared, nothing stale is read.
+void TKPDesignSurface::Prune() {
+    if (!pruneNeeded_)
+        return;
+    pruneNeeded_ = false;
+    if (selection_.empty())
+        return;
+    std::unordered_set<const TKorvanStream *> live;
+    if (engine_ && engine_->Form()) {
+        TKPForm *form = engine_->Form();
+        live.insert(form);
+        for (int i = 0; i < form->ChildCount(); ++i) {
+            TKorvanStream *c = form->Child(i);
+            live.insert(c);
+            if (c->Is<TKPPage>())
+                for (int k = 0; k < c->ChildCount(); ++k)
+                    live.insert(c->Child(k));
+        }
+    }
+    std::erase_if(selection_, [&](TKorvanStream *s) { return !live.count(s); });
+}
+
+void TKPDesignSurface::Repaint() {
+    if (OnRepaint)
+        OnRepaint();
+}
+
+void TKPDesignSurface::Refresh() {
+    if (OnRefreshDisplay)
+        OnRefreshDisplay();
+}
+
+// ---- selection -------------------------------------------------------------------------
+
+bool TKPDesignSurface::IsSelected(const TKorvanStream *item) const {
+    return std::find(selection_.begin(), selection_.end(), item) != selection_.end();
+}
+
+bool TKPDesignSurface::ObjectsSelected() const {
+    return !selection_.empty() && selection_.front()->Is<TKPObject>();
+}
+
+bool TKPDesignSurface::PageSelected() const {
+    return !selection_.empty() && selection_.front()->Is<TKPPage>();
+}
+
+bool TKPDesignSurface::FormSelected() const {
+    return !selection_.empty() && selection_.front()->Is<TKPForm>();
+}
+
+int TKPDesignSurface::SelectedObjectCount() const {
+    return ObjectsSelected() ? static_cast<int>(selection_.size()) : 0;
+}
+
+std::vector<TKPObject *> TKPDesignSurface::SelectedObjects() const {
+    std::vector<TKPObject *> r;
+    if (!ObjectsSelected())
+        return r;
+    r.reserve(selection_.size());
+    for (TKorvanStream *s : selection_)
+        if (s->Is<TKPObject>())
+            r.push_back(static_cast<TKPObject *>(s));
+    return r;
+}
+
+void TKPDesignSurface::SelectionChanged() {
+    Repaint();
+    if (OnSelectionChange)
+        OnSelectionChange();
+}
+
+void TKPDesignSurface::ClearSelection() {
+    selection_.clear();
+    pruneNeeded_ = false;
+    SelectionChanged();
+}
+
+void TKPDesignSurface::AddToSelection(TKorvanStream *item) {
+    Prune();
+    if (!item)
+        return;
+    if (item->Is<TKPPage>() || item->Is<TKPForm>())
+        selection_.clear();
+    else if (!selection_.empty() && !selection_.front()->Is<TKPObject>())
+        selection_.clear(); // objects never share the selection with a page or the form
+    if (!IsSelected(item))
+        selection_.push_back(item);
+    SelectionChanged();
+}
+
+void TKPDesignSurface::RemoveFromSelection(TKorvanStream *item) {
+    Prune();
+    std::erase(selection_, item);
+    SelectionChanged();
+}
+
+void TKPDesignSurface::SelectPage() {
+    selection_.clear();
+    if (TKPPage *p = CurrentPage())
+        selection_.push_back(p);
+    pruneNeeded_ = false;
+    SelectionChanged();
+}
+
+void TKPDesignSurface::SelectForm() {
+    selection_.clear();
+    if (TKPPage *p = CurrentPage())
+        if (p->Form())
+            selection_.push_back(p->Form());
+    pruneNeeded_ = false;
+    SelectionChanged();
+}
+
+void TKPDesignSurface::SelectDefaultObject(const TClassInfo &cls) {
+    selection_.clear();
+    pruneNeeded_ = false;
+    if (engine_ && engine_->Form()) {
+        TKPForm *form = engine_->Form();
+        for (int i = 0; i < form->ChildCount(); ++i)
+            if (&form->Child(i)->ClassType() == &cls) {
+                selection_.push_back(form->Child(i));
+                break;
+            }
+    }
+    SelectionChanged();
+}
+
+namespace {
+template <class Pred> void SelectWhere(TKPPage *page, std::vector<TKorvanStream *> &sel, Pred p) {
+    sel.clear();
+    for (int i = 0; i < page->ChildCount(); ++i)
+        if (p(page->Child(i)))
+            sel.push_back(page->Child(i));
+}
+} // namespace
+
+void TKPDesignSurface::SelectAll() {
+    if (TKPPage *page = CurrentPage()) {
+        SelectWhere(page, selection_, [](TKorvanStream *) { return true; });
+        pruneNeeded_ = false;
+        SelectionChanged();
+    }
+}
+
+void TKPDesignSurface::SelectAllFields() {
+    if (TKPPage *page = CurrentPage()) {
+        SelectWhere(page, selection_, [](TKorvanStream *c) { return c->Is<TKPField>(); });
+        pruneNeeded_ = false;
+        SelectionChanged();
+    }
+}
+
+void TKPDesignSurface::SelectAllText() {
+    if (TKPPage *page = CurrentPage()) {
+        SelectWhere(page, selection_, [](TKorvanStream *c) { return c->Is<TKPText>(); });
+        pruneNeeded_ = false;
+        SelectionChanged();
+    }
+}
+
+void TKPDesignSurface::SelectByTag(int32_t tag) {
+    if (TKPPage *page = CurrentPage()) {
+        SelectWhere(page, selection_, [tag](TKorvanStream *c) { return c->Tag() == tag; });
+        pruneNeeded_ = false;
+        SelectionChanged();
+    }
+}
+
+void TKPDesignSurface::InvertSelection() {
+    Prune();
+    TKPPage *page = CurrentPage();
+    if (!page || !ObjectsSelected())
+        return;
+    std::unordered_set<const TKorvanStream *> was(selection_.begin(), selection_.end());
+    SelectWhere(page, selection_, [&](TKorvanStream *c) { return !was.count(c); });
+    SelectionChanged();
+}
+
+void TKPDesignSurface::SelectNextObject() {
+    Prune();
+    TKPPage *page = CurrentPage();
+    if (!page || !ObjectsSelected() || selection_.size() != 1)
+        return;
+    int i = page->IndexOf(selection_.front());
+    if (i >= 0 && i + 1 < page->ChildCount()) {
+        selection_.front() = page->Child(i + 1);
+        SelectionChanged();
+    }
+}
+
+void TKPDesignSurface::SelectPreviousObject() {
+    Prune();
+    TKPPage *page = CurrentPage();
+    if (!page || !ObjectsSelected() || selection_.size() != 1)
+        return;
+    int i = page->IndexOf(selection_.front());
+    if (i > 0) {
+        selection_.front() = page->Child(i - 1);
+        SelectionChanged();
+    }
+}
+
+void TKPDesignSurface::GetSelection(std::vector<TKorvanStream *> &list) const {
+    list = selection_;
+}
+
+TRect TKPDesignSurface::ObjectScreenBox(const TKPObject *o) const {
+    int32_t sx = PageToScreenX(o->Left()), sy = PageToScreenY(o->Top());
+    return {sx, sy, sx + PageToScreenLength(o->Width()), sy + PageToScreenLength(o->Height())};
+}
+
+TRect TKPDesignSurface::SelectionBounds() const {
+    std::vector<TKPObject *> objs = SelectedObjects();
+    if (objs.size() == 1) {
+        if (auto *l = dynamic_cast<TKPLine *>(objs[0]))
+            return {PageToScreenX(l->X1()), PageToScreenY(l->Y1()), PageToScreenX(l->X2()),
+                    PageToScreenY(l->Y2())};
+        return ObjectScreenBox(objs[0]);
+    }
+    TRect r{32767, 32767, -1, -1};
+    for (TKPObject *o : objs) {
+        TRect b = ObjectScreenBox(o); // a line's box is its normalised end-point rectangle
+        r.Left = std::min(r.Left, b.Left);
+        r.Top = std::min(r.Top, b.Top);
+        r.Right = std::max(r.Right, b.Right);
+        r.Bottom = std::max(r.Bottom, b.Bottom);
+    }
+    return r;
+}
+
+// ---- layout operations -----------------------------------------------------------------
+
+bool TKPDesignSurface::MayEdit() const { return ObjectsSelected(); }
+
+void TKPDesignSurface::EndEdit() {
+    SelectionChanged();
+    Refresh();
+}
+
+void TKPDesignSurface::AlignLeftEdges() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.size() < 2)
+        return;
+    for (size_t i = 1; i < objs.size(); ++i)
+        objs[i]->SetLeft(objs[0]->Left());
+    EndEdit();
+}
+
+void TKPDesignSurface::AlignRightEdges() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.size() < 2)
+        return;
+    int32_t right = objs[0]->Left() + objs[0]->Width();
+    for (size_t i = 1; i < objs.size(); ++i)
+        objs[i]->SetLeft(right - objs[i]->Width());
+    EndEdit();
+}
+
+void TKPDesignSurface::AlignTopEdges() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.size() < 2)
+        return;
+    for (size_t i = 1; i < objs.size(); ++i)
+        objs[i]->SetTop(objs[0]->Top());
+    EndEdit();
+}
+
+void TKPDesignSurface::AlignBottomEdges() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.size() < 2)
+        return;
+    int32_t bottom = objs[0]->Top() + objs[0]->Height();
+    for (size_t i = 1; i < objs.size(); ++i)
+        objs[i]->SetTop(bottom - objs[i]->Height());
+    EndEdit();
+}
+
+namespace {
+// Sorts the selection list itself by a coordinate and spreads that coordinate evenly.
+template <class Get, class Set>
+void SpaceEvenly(std::vector<TKorvanStream *> &sel, Get get, Set set) {
+    auto key = [&](TKorvanStream *s) { return get(static_cast<TKPObject *>(s)); };
+    std::stable_sort(sel.begin(), sel.end(),
+                     [&](TKorvanStream *a, TKorvanStream *b) { return key(a) < key(b); });
+    int64_t n = static_cast<int64_t>(sel.size());
+    int64_t first = key(sel.front()), last = key(sel.back());
+    int64_t step = (last - first) / (n - 1);
+    if ((last - first) % (n - 1) > 0)
+        ++step;
+    for (int64_t i = 0; i < n; ++i)
+        set(static_cast<TKPObject *>(sel[i]), static_cast<int32_t>(first + i * step));
+}
+} // namespace
+
+void TKPDesignSurface::SpaceHorizontally() {
+    Prune();
+    if (SelectedObjects().size() < 3)
+        return;
+    SpaceEvenly(
+        selection_, [](TKPObject *o) { return o->Left(); },
+        [](TKPObject *o, int32_t v) { o->SetLeft(v); });
+    EndEdit();
+}
+
+void TKPDesignSurface::SpaceVertically() {
+    Prune();
+    if (SelectedObjects().size() < 3)
+        return;
+    SpaceEvenly(
+        selection_, [](TKPObject *o) { return o->Top(); },
+        [](TKPObject *o, int32_t v) { o->SetTop(v); });
+    EndEdit();
+}
+
+int32_t TKPDesignSurface::GridStep() const {
+    int32_t ppi = 96;
+    if (engine_ && engine_->Form())
+        ppi = engine_->Form()->PixelsPerInch();
+    TkpRulerUnits units = engine_ ? engine_->RulerUnits() : kpInches;
+    switch (units) {
+    case kpInches:
+        return ppi / 4;
+    case kpCentimeters:
+        return Trunc(ppi * 0.397);
+    default:
+        return 25;
+    }
+}
+
+void TKPDesignSurface::SnapToGrid() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.empty())
+        return;
+    int32_t g = GridStep();
+    if (g <= 0)
+        return; // a resolution too small for a grid: nothing to snap to
+    for (TKPObject *o : objs) {
+        o->SetLeft(o->Left() / g * g);
+        o->SetTop(o->Top() / g * g);
+    }
+    EndEdit();
+}
+
+void TKPDesignSurface::BringToFront() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.empty())
+        return;
+    for (TKPObject *o : objs)
+        if (o->Owner())
+            o->Owner()->MoveToLast(o);
+    Refresh();
+}
+
+void TKPDesignSurface::SendToBack() {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.empty())
+        return;
+    for (TKPObject *o : objs)
+        if (o->Owner())
+            o->Owner()->MoveToFirst(o);
+    Refresh();
+}
+
+void TKPDesignSurface::FillPage() {
+    Prune();
+    auto objs = SelectedObjects();
+    TKPPage *page = CurrentPage();
+    if (objs.empty() || !page)
+        return;
+    for (TKPObject *o : objs) {
+        TKPPage *p = o->Page() ? o->Page() : page;
+        o->SetLeft(0);
+        o->SetTop(0);
+        o->SetHeight(p->Height());
+        o->SetWidth(p->Width());
+    }
+    EndEdit();
+}
+
+void TKPDesignSurface::CenterHorizontally() {
+    Prune();
+    auto objs = SelectedObjects();
+    TKPPage *page = CurrentPage();
+    if (objs.empty() || !page)
+        return;
+    for (TKPObject *o : objs) {
+        TKPPage *p = o->Page() ? o->Page() : page;
+        o->SetLeft((p->Width() - o->Width()) / 2);
+    }
+    EndEdit();
+}
+
+void TKPDesignSurface::CenterVertically() {
+    Prune();
+    auto objs = SelectedObjects();
+    TKPPage *page = CurrentPage();
+    if (objs.empty() || !page)
+        return;
+    for (TKPObject *o : objs) {
+        TKPPage *p = o->Page() ? o->Page() : page;
+        o->SetTop((p->Height() - o->Height()) / 2);
+    }
+    EndEdit();
+}
+
+void TKPDesignSurface::MoveSelection(int32_t dx, int32_t dy) {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.empty())
+        return;
+    for (TKPObject *o : objs) {
+        o->SetLeft(o->Left() + dx);
+        o->SetTop(o->Top() + dy);
+    }
+    EndEdit();
+}
+
+void TKPDesignSurface::ResizeSelection(int32_t dx, int32_t dy) {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.empty())
+        return;
+    for (TKPObject *o : objs) {
+        if (auto *l = dynamic_cast<TKPLine *>(o)) {
+            l->SetX2(l->X2() + dx);
+            l->SetY2(l->Y2() + dy);
+        } else {
+            o->SetWidth(o->Width() + dx);
+            o->SetHeight(o->Height() + dy);
+        }
+    }
+    EndEdit();
+}
+
+void TKPDesignSurface::ScaleSelection(double percent) {
+    Prune();
+    auto objs = SelectedObjects();
+    if (objs.empty())
+        return;
+    double s = percent / 100;
+    for (TKPObject *o : objs) {
+        if (auto *l = dynamic_cast<TKPLine *>(o)) {
+            l->SetX1(Trunc(s * l->X1()));
+            l->SetX2(Trunc(s * l->X2()));
+            l->SetY1(Trunc(s * l->Y1()));
+            l->SetY2(Trunc(s * l->Y2()));
+            continue;
+        }
+        o->SetLeft(Trunc(s * o->Left()));
+        o->SetTop(Trunc(s * o->Top()));
+        o->SetWidth(Trunc(s * o->Width()));
+        o->SetHeight(Trunc(s * o->Height()));
+        if (auto *f = dynamic_cast<TKPFrame *>(o))
+            f->SetCorner(Trunc(s * f->Corner()));
+        if (o->Is<TKPText>() || o->Is<TKPField>())
+            o->SetFontSize(Trunc(s * o->FontSize()));
+    }
+    Refresh();
+}
+
+} // namespace pressel
