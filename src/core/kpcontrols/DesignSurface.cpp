@@ -51,7 +51,9 @@ void TKPDesignSurface::SetView(const TRect &pageRect, double zoomFactor) {
     zoom_ = zoomFactor;
 }
 
-void TKPDesignSurface::EngineChanged() { pruneNeeded_ = true; }
+void TKPDesignSurface::EngineChanged() {
+    pruneNeeded_ = true;
+}
 
 int32_t TKPDesignSurface::PageToScreenX(int32_t x) const {
     return pageRect_.Left + Trunc(x * zoom_);
@@ -59,7 +61,9 @@ int32_t TKPDesignSurface::PageToScreenX(int32_t x) const {
 int32_t TKPDesignSurface::PageToScreenY(int32_t y) const {
     return pageRect_.Top + Trunc(y * zoom_);
 }
-int32_t TKPDesignSurface::PageToScreenLength(int32_t d) const { return Trunc(d * zoom_); }
+int32_t TKPDesignSurface::PageToScreenLength(int32_t d) const {
+    return Trunc(d * zoom_);
+}
 int32_t TKPDesignSurface::ScreenToPageLength(int32_t d) const {
     return zoom_ > 0 ? Trunc(d / zoom_) : d;
 }
@@ -298,7 +302,9 @@ TRect TKPDesignSurface::SelectionBounds() const {
 
 // ---- layout operations -----------------------------------------------------------------
 
-bool TKPDesignSurface::MayEdit() const { return ObjectsSelected(); }
+bool TKPDesignSurface::MayEdit() const {
+    return ObjectsSelected();
+}
 
 void TKPDesignSurface::EndEdit() {
     SelectionChanged();

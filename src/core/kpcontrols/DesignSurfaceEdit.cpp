@@ -1,6 +1,6 @@
 // The design surface: clipboard, delete and undelete, field links, the modified test.
-#include "kpcontrols/DesignSurface.h"
 #include "korvanstream/Errors.h"
+#include "kpcontrols/DesignSurface.h"
 #include "text/CodePage.h"
 
 #include <cctype>

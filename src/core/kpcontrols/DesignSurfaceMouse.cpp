@@ -40,7 +40,9 @@ bool SegmentMeetsRect(double px, double py, double qx, double qy, const TRect &r
            clip(dy, r.Bottom - py);
 }
 
-bool IsResizeCursor(TDesignCursor c) { return c >= dcSizeNWSE && c <= dcSizeAll; }
+bool IsResizeCursor(TDesignCursor c) {
+    return c >= dcSizeNWSE && c <= dcSizeAll;
+}
 } // namespace
 
 void TKPDesignSurface::SetAddClass(const TClassInfo *cls) {
@@ -59,8 +61,8 @@ bool TKPDesignSurface::BandCatches(const TKPObject *o, const TRect &band) const 
     if (auto *l = dynamic_cast<const TKPLine *>(o)) {
         // The hull of two squares meets the band when the segment between their centres
         // meets the band grown by half a square.
-        return SegmentMeetsRect(l->X1() * zoom_, l->Y1() * zoom_, l->X2() * zoom_,
-                                l->Y2() * zoom_, band.Inflated(4));
+        return SegmentMeetsRect(l->X1() * zoom_, l->Y1() * zoom_, l->X2() * zoom_, l->Y2() * zoom_,
+                                band.Inflated(4));
     }
     int32_t x = PageToScreenLength(o->Left()), y = PageToScreenLength(o->Top());
     TRect r{x, y, x + PageToScreenLength(o->Width()), y + PageToScreenLength(o->Height())};
@@ -68,8 +70,7 @@ bool TKPDesignSurface::BandCatches(const TKPObject *o, const TRect &band) const 
     if (r.Width() == 0 || r.Height() == 0)
         return r.Left >= band.Left && r.Left <= band.Right && r.Top >= band.Top &&
                r.Top <= band.Bottom;
-    return r.Left < band.Right && band.Left < r.Right && r.Top < band.Bottom &&
-           band.Top < r.Bottom;
+    return r.Left < band.Right && band.Left < r.Right && r.Top < band.Bottom && band.Top < r.Bottom;
 }
 
 // ---- handles ---------------------------------------------------------------------------
@@ -254,8 +255,8 @@ void TKPDesignSurface::BeginDrag() {
 }
 
 TOutlineFigure TKPDesignSurface::FigureOf(const TRect &r) const {
-    bool line = dragKind_ == dkSingle && SelectedObjectCount() == 1 &&
-                selection_.front()->Is<TKPLine>();
+    bool line =
+        dragKind_ == dkSingle && SelectedObjectCount() == 1 && selection_.front()->Is<TKPLine>();
     return {line, r};
 }
 
@@ -294,12 +295,24 @@ void TKPDesignSurface::DragOver(int32_t x, int32_t y) {
             r = line ? TRect{PageToScreenX(line->X1()), PageToScreenY(line->Y1()), x, y}
                      : TRect{r.Left, y, r.Right, r.Bottom};
             break;
-        case 3: r = {r.Left, y, x, r.Bottom}; break;
-        case 4: r = {r.Left, r.Top, x, r.Bottom}; break;
-        case 5: r = {r.Left, r.Top, x, y}; break;
-        case 6: r = {r.Left, r.Top, r.Right, y}; break;
-        case 7: r = {x, r.Top, r.Right, y}; break;
-        case 8: r = {x, r.Top, r.Right, r.Bottom}; break;
+        case 3:
+            r = {r.Left, y, x, r.Bottom};
+            break;
+        case 4:
+            r = {r.Left, r.Top, x, r.Bottom};
+            break;
+        case 5:
+            r = {r.Left, r.Top, x, y};
+            break;
+        case 6:
+            r = {r.Left, r.Top, r.Right, y};
+            break;
+        case 7:
+            r = {x, r.Top, r.Right, y};
+            break;
+        case 8:
+            r = {x, r.Top, r.Right, r.Bottom};
+            break;
         }
     }
     dragRect_ = r;

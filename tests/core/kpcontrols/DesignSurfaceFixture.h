@@ -19,9 +19,7 @@ struct RecordingHost : IDesignerHost {
 class DesignSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine.DisplayListener = [this](TKPEngine *, TKorvanStream *, bool) {
-            s.EngineChanged();
-        };
+        engine.DisplayListener = [this](TKPEngine *, TKorvanStream *, bool) { s.EngineChanged(); };
         page = engine.Pages(0);
         s.Host = &host;
         s.SetEngine(&engine);

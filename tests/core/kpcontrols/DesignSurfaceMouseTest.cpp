@@ -9,8 +9,7 @@ namespace {
 struct MouseDriver {
     TKPDesignSurface &s;
     // What the display does for a press: hover, hit test result, click selection, press.
-    void Drag(TKPObject *hit, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-              bool shift = false) {
+    void Drag(TKPObject *hit, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool shift = false) {
         s.MouseMove(x0, y0);
         s.DoClickObject(hit, shift);
         s.Press(x0, y0, shift);
@@ -177,7 +176,7 @@ TEST_F(DesignSurfaceTest, RubberBandCatchesWhatIsShown) {
     fd->SetAutosize(false);
     fd->SetLeft(50), fd->SetTop(10), fd->SetWidth(10), fd->SetHeight(10);
     TKPLine *diagonal = Line(180, 200, 300, 20); // its box meets the band, the line not
-    TKPFrame *flat = Frame(70, 15, 0, 0);       // no size: caught where it lies
+    TKPFrame *flat = Frame(70, 15, 0, 0);        // no size: caught where it lies
     TKPFrame *outside = Frame(300, 300, 5, 5);
     MouseDriver m{s};
     m.Drag(nullptr, 15, 25, 195, 45); // page-relative band (5, 5)-(185, 25)

@@ -100,8 +100,10 @@ TEST_F(DesignSurfaceTest, AlignEdgesToTheFirstObject) {
 TEST_F(DesignSurfaceTest, SpacingSpreadsTheLeftEdges) {
     struct Case {
         std::vector<int32_t> lefts, expected;
-    } cases[] = {{{0, 7, 10}, {0, 5, 10}}, {{0, 3, 5, 10}, {0, 4, 8, 12}},
-                 {{10, 0, 7}, {0, 5, 10}}, {{0, 1}, {0, 1}}};
+    } cases[] = {{{0, 7, 10}, {0, 5, 10}},
+                 {{0, 3, 5, 10}, {0, 4, 8, 12}},
+                 {{10, 0, 7}, {0, 5, 10}},
+                 {{0, 1}, {0, 1}}};
     for (const auto &c : cases) {
         page->DeleteChildren();
         std::vector<TKPFrame *> frames;
@@ -124,8 +126,8 @@ TEST_F(DesignSurfaceTest, SnapToGridByRulerUnits) {
     struct Case {
         TkpRulerUnits units;
         int32_t left, snapped;
-    } cases[] = {{kpInches, 50, 48},      {kpInches, -5, 0},     {kpCentimeters, 50, 38},
-                 {kpCentimeters, 37, 0},  {kpPixels, 74, 50},    {kpPixels, -74, -50}};
+    } cases[] = {{kpInches, 50, 48},     {kpInches, -5, 0},  {kpCentimeters, 50, 38},
+                 {kpCentimeters, 37, 0}, {kpPixels, 74, 50}, {kpPixels, -74, -50}};
     for (const auto &c : cases) {
         engine.SetRulerUnits(c.units);
         page->DeleteChildren();
