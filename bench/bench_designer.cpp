@@ -4,7 +4,7 @@
 // 4 ms; select all + align under 5 ms (plus one page rebuild, measured by bench_paint).
 #include "QtPlatform.h"
 #include "kpclasses/KPEngine.h"
-#include "kpcontrols/DesignSurface.h"
+#include "kpcontrols/KPDesignerLogic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,7 @@ void FillPage(TKPPage *page) {
 
 struct Surface {
     TKPEngine engine;
-    TKPDesignSurface s;
+    TKPDesignerLogic s;
     Surface() {
         engine.SetWantExceptions(false);
         engine.Pages(0)->SetPaperSize(kpA4);
@@ -46,7 +46,7 @@ struct Surface {
 
 // What the widget's paintEvent does while dragging: copy the cached page image, draw
 // the handles, then the outline figures in exclusive-or mode.
-void PaintFrame(QPainter &p, const QImage &page, TKPDesignSurface &s) {
+void PaintFrame(QPainter &p, const QImage &page, TKPDesignerLogic &s) {
     p.drawImage(0, 0, page);
     for (const THandleSquare &h : s.PaintHandles()) {
         const TRect &r = h.Rect;

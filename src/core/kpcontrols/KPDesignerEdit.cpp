@@ -1,6 +1,6 @@
 // The design surface: clipboard, delete and undelete, field links, the modified test.
 #include "korvanstream/Errors.h"
-#include "kpcontrols/DesignSurface.h"
+#include "kpcontrols/KPDesignerLogic.h"
 #include "text/CodePage.h"
 
 #include <cctype>
@@ -72,7 +72,7 @@ std::string StripTrailingDigits(const std::string &s) {
 }
 } // namespace
 
-void TKPDesignSurface::CopySelection() {
+void TKPDesignerLogic::CopySelection() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -82,7 +82,7 @@ void TKPDesignSurface::CopySelection() {
     clipPage_->CopyToClipboard();
 }
 
-void TKPDesignSurface::CutSelection() {
+void TKPDesignerLogic::CutSelection() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -94,7 +94,7 @@ void TKPDesignSurface::CutSelection() {
     EndEdit();
 }
 
-void TKPDesignSurface::PasteSelection() {
+void TKPDesignerLogic::PasteSelection() {
     Prune();
     TKPPage *page = CurrentPage();
     if (!page)
@@ -138,7 +138,7 @@ void TKPDesignSurface::PasteSelection() {
     EndEdit();
 }
 
-void TKPDesignSurface::DeleteSelection() {
+void TKPDesignerLogic::DeleteSelection() {
     Prune();
     if (!engine_)
         return;
@@ -175,7 +175,7 @@ void TKPDesignSurface::DeleteSelection() {
     SelectionChanged();
 }
 
-void TKPDesignSurface::Undelete() {
+void TKPDesignerLogic::Undelete() {
     Prune();
     TKPPage *page = CurrentPage();
     if (!page || undeletePage_->ChildCount() == 0)
@@ -187,7 +187,7 @@ void TKPDesignSurface::Undelete() {
     EndEdit();
 }
 
-void TKPDesignSurface::CopyFieldLinks() {
+void TKPDesignerLogic::CopyFieldLinks() {
     if (!engine_ || !engine_->Form())
         return;
     std::string text;
@@ -201,7 +201,7 @@ void TKPDesignSurface::CopyFieldLinks() {
     IClipboard::Current()->SetText(text);
 }
 
-void TKPDesignSurface::PasteFieldLinks() {
+void TKPDesignerLogic::PasteFieldLinks() {
     if (!engine_ || !engine_->Form())
         return;
     std::vector<std::pair<std::string, std::string>> lines;
@@ -230,7 +230,7 @@ void TKPDesignSurface::PasteFieldLinks() {
     });
 }
 
-void TKPDesignSurface::OptimizeForm() {
+void TKPDesignerLogic::OptimizeForm() {
     if (!engine_ || !engine_->Form())
         return;
     std::vector<TKPField *> fields;
@@ -239,13 +239,13 @@ void TKPDesignSurface::OptimizeForm() {
         f->Owner()->MoveToFirst(f);
 }
 
-void TKPDesignSurface::ResetModified() {
+void TKPDesignerLogic::ResetModified() {
     savedImage_.Clear();
     if (engine_)
         engine_->WriteFormData(savedImage_);
 }
 
-bool TKPDesignSurface::Modified() {
+bool TKPDesignerLogic::Modified() {
     if (!engine_)
         return false;
     scratchImage_.Clear();

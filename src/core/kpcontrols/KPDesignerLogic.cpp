@@ -1,5 +1,5 @@
 // The design surface: view state, the selection and the layout operations.
-#include "kpcontrols/DesignSurface.h"
+#include "kpcontrols/KPDesignerLogic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,59 +19,65 @@ int32_t Trunc(double v) {
 }
 } // namespace
 
-TKPDesignSurface::TKPDesignSurface()
-    : clipPage_(std::make_unique<TKPPage>()), undeletePage_(std::make_unique<TKPPage>()) {}
+TKPDesignerLogic::TKPDesignerLogic(IDisplayHost *host)
+    : TKPDisplayLogic(host), clipPage_(std::make_unique<TKPPage>()),
+      undeletePage_(std::make_unique<TKPPage>()) {}
 
-TKPDesignSurface::~TKPDesignSurface() = default;
+TKPDesignerLogic::~TKPDesignerLogic() = default;
 
-// ---- view ------------------------------------------------------------------------------
+// ---- the display's steps ---------------------------------------------------------------
 
-void TKPDesignSurface::SetEngine(TKPEngine *engine) {
-    if (engine == engine_)
-        return;
-    selection_.clear();
-    dragPending_ = dragActive_ = dragging_ = false;
-    outlines_.clear();
+void TKPDesignerLogic::SetFormEngine(TKPEngine *engine) {
+    if (engine != FormEngine()) {
+        selection_.clear();
+        dragPending_ = dragActive_ = dragging_ = false;
+        outlines_.clear();
+    }
     engine_ = engine;
+    TKPDisplayLogic::SetFormEngine(engine);
+    engine_ = FormEngine();
 }
 
-void TKPDesignSurface::SetPageIndex(int index) {
+void TKPDesignerLogic::SetPageIndex(int index) {
     ClearSelection();
-    pageIndex_ = index;
+    TKPDisplayLogic::SetPageIndex(index);
 }
 
-TKPPage *TKPDesignSurface::CurrentPage() const {
-    if (!engine_ || pageIndex_ < 0 || pageIndex_ >= engine_->PageCount())
-        return nullptr;
-    return engine_->Pages(pageIndex_);
-}
-
-void TKPDesignSurface::SetView(const TRect &pageRect, double zoomFactor) {
-    pageRect_ = pageRect;
-    zoom_ = zoomFactor;
-}
-
-void TKPDesignSurface::EngineChanged() {
+void TKPDesignerLogic::EngineChanged(TKPEngine *sender, TKorvanStream *object, bool isLoading) {
     pruneNeeded_ = true;
+    engine_ = FormEngine();
+    TKPDisplayLogic::EngineChanged(sender, object, isLoading);
 }
 
-int32_t TKPDesignSurface::PageToScreenX(int32_t x) const {
-    return pageRect_.Left + Trunc(x * zoom_);
+void TKPDesignerLogic::MouseDown(TMouseButton button, TShiftState shift, TPoint pos) {
+    if (button == mbLeft && !dragActive_ && !AddClass) {
+        // A press where no move was seen first (a pen, a synthetic event) still finds
+        // the handle under it.
+        if (pos.X - PageRect().Left != mouseX_ || pos.Y - PageRect().Top != mouseY_)
+            MouseMove(pos.X, pos.Y);
+    }
+    TKPDisplayLogic::MouseDown(button, shift, pos);
+    if (button == mbLeft && FormEngine() && PageIndex() >= 0)
+        Press(pos.X, pos.Y, shift & ssShift);
 }
-int32_t TKPDesignSurface::PageToScreenY(int32_t y) const {
-    return pageRect_.Top + Trunc(y * zoom_);
+
+int32_t TKPDesignerLogic::PageToScreenX(int32_t x) const {
+    return Geometry().PageToScreenX(x);
 }
-int32_t TKPDesignSurface::PageToScreenLength(int32_t d) const {
-    return Trunc(d * zoom_);
+int32_t TKPDesignerLogic::PageToScreenY(int32_t y) const {
+    return Geometry().PageToScreenY(y);
 }
-int32_t TKPDesignSurface::ScreenToPageLength(int32_t d) const {
-    return zoom_ > 0 ? Trunc(d / zoom_) : d;
+int32_t TKPDesignerLogic::PageToScreenLength(int32_t d) const {
+    return Geometry().PageToScreenLength(d);
+}
+int32_t TKPDesignerLogic::ScreenToPageLength(int32_t d) const {
+    return Geometry().ScreenToPageLength(d);
 }
 
 // Selected items are plain references; anything the engine destroyed since the last look
 // (a deleted page, a new form) leaves the selection before it is used again. Only
 // addresses are compared, nothing stale is read.
-void TKPDesignSurface::Prune() {
+void TKPDesignerLogic::Prune() {
     if (!pruneNeeded_)
         return;
     pruneNeeded_ = false;
@@ -92,39 +98,38 @@ void TKPDesignSurface::Prune() {
     std::erase_if(selection_, [&](TKorvanStream *s) { return !live.count(s); });
 }
 
-void TKPDesignSurface::Repaint() {
-    if (OnRepaint)
-        OnRepaint();
+void TKPDesignerLogic::Repaint() {
+    if (host_)
+        host_->Invalidate();
 }
 
-void TKPDesignSurface::Refresh() {
-    if (OnRefreshDisplay)
-        OnRefreshDisplay();
+void TKPDesignerLogic::Refresh() {
+    RefreshDisplay();
 }
 
 // ---- selection -------------------------------------------------------------------------
 
-bool TKPDesignSurface::IsSelected(const TKorvanStream *item) const {
+bool TKPDesignerLogic::IsSelected(const TKorvanStream *item) const {
     return std::find(selection_.begin(), selection_.end(), item) != selection_.end();
 }
 
-bool TKPDesignSurface::ObjectsSelected() const {
+bool TKPDesignerLogic::ObjectsSelected() const {
     return !selection_.empty() && selection_.front()->Is<TKPObject>();
 }
 
-bool TKPDesignSurface::PageSelected() const {
+bool TKPDesignerLogic::PageSelected() const {
     return !selection_.empty() && selection_.front()->Is<TKPPage>();
 }
 
-bool TKPDesignSurface::FormSelected() const {
+bool TKPDesignerLogic::FormSelected() const {
     return !selection_.empty() && selection_.front()->Is<TKPForm>();
 }
 
-int TKPDesignSurface::SelectedObjectCount() const {
+int TKPDesignerLogic::SelectedObjectCount() const {
     return ObjectsSelected() ? static_cast<int>(selection_.size()) : 0;
 }
 
-std::vector<TKPObject *> TKPDesignSurface::SelectedObjects() const {
+std::vector<TKPObject *> TKPDesignerLogic::SelectedObjects() const {
     std::vector<TKPObject *> r;
     if (!ObjectsSelected())
         return r;
@@ -135,19 +140,19 @@ std::vector<TKPObject *> TKPDesignSurface::SelectedObjects() const {
     return r;
 }
 
-void TKPDesignSurface::SelectionChanged() {
+void TKPDesignerLogic::SelectionChanged() {
     Repaint();
     if (OnSelectionChange)
         OnSelectionChange();
 }
 
-void TKPDesignSurface::ClearSelection() {
+void TKPDesignerLogic::ClearSelection() {
     selection_.clear();
     pruneNeeded_ = false;
     SelectionChanged();
 }
 
-void TKPDesignSurface::AddToSelection(TKorvanStream *item) {
+void TKPDesignerLogic::AddToSelection(TKorvanStream *item) {
     Prune();
     if (!item)
         return;
@@ -160,13 +165,13 @@ void TKPDesignSurface::AddToSelection(TKorvanStream *item) {
     SelectionChanged();
 }
 
-void TKPDesignSurface::RemoveFromSelection(TKorvanStream *item) {
+void TKPDesignerLogic::RemoveFromSelection(TKorvanStream *item) {
     Prune();
     std::erase(selection_, item);
     SelectionChanged();
 }
 
-void TKPDesignSurface::SelectPage() {
+void TKPDesignerLogic::SelectPage() {
     selection_.clear();
     if (TKPPage *p = CurrentPage())
         selection_.push_back(p);
@@ -174,7 +179,7 @@ void TKPDesignSurface::SelectPage() {
     SelectionChanged();
 }
 
-void TKPDesignSurface::SelectForm() {
+void TKPDesignerLogic::SelectForm() {
     selection_.clear();
     if (TKPPage *p = CurrentPage())
         if (p->Form())
@@ -183,7 +188,7 @@ void TKPDesignSurface::SelectForm() {
     SelectionChanged();
 }
 
-void TKPDesignSurface::SelectDefaultObject(const TClassInfo &cls) {
+void TKPDesignerLogic::SelectDefaultObject(const TClassInfo &cls) {
     selection_.clear();
     pruneNeeded_ = false;
     if (engine_ && engine_->Form()) {
@@ -206,7 +211,7 @@ template <class Pred> void SelectWhere(TKPPage *page, std::vector<TKorvanStream 
 }
 } // namespace
 
-void TKPDesignSurface::SelectAll() {
+void TKPDesignerLogic::SelectAll() {
     if (TKPPage *page = CurrentPage()) {
         SelectWhere(page, selection_, [](TKorvanStream *) { return true; });
         pruneNeeded_ = false;
@@ -214,7 +219,7 @@ void TKPDesignSurface::SelectAll() {
     }
 }
 
-void TKPDesignSurface::SelectAllFields() {
+void TKPDesignerLogic::SelectAllFields() {
     if (TKPPage *page = CurrentPage()) {
         SelectWhere(page, selection_, [](TKorvanStream *c) { return c->Is<TKPField>(); });
         pruneNeeded_ = false;
@@ -222,7 +227,7 @@ void TKPDesignSurface::SelectAllFields() {
     }
 }
 
-void TKPDesignSurface::SelectAllText() {
+void TKPDesignerLogic::SelectAllText() {
     if (TKPPage *page = CurrentPage()) {
         SelectWhere(page, selection_, [](TKorvanStream *c) { return c->Is<TKPText>(); });
         pruneNeeded_ = false;
@@ -230,7 +235,7 @@ void TKPDesignSurface::SelectAllText() {
     }
 }
 
-void TKPDesignSurface::SelectByTag(int32_t tag) {
+void TKPDesignerLogic::SelectByTag(int32_t tag) {
     if (TKPPage *page = CurrentPage()) {
         SelectWhere(page, selection_, [tag](TKorvanStream *c) { return c->Tag() == tag; });
         pruneNeeded_ = false;
@@ -238,7 +243,7 @@ void TKPDesignSurface::SelectByTag(int32_t tag) {
     }
 }
 
-void TKPDesignSurface::InvertSelection() {
+void TKPDesignerLogic::InvertSelection() {
     Prune();
     TKPPage *page = CurrentPage();
     if (!page || !ObjectsSelected())
@@ -248,7 +253,7 @@ void TKPDesignSurface::InvertSelection() {
     SelectionChanged();
 }
 
-void TKPDesignSurface::SelectNextObject() {
+void TKPDesignerLogic::SelectNextObject() {
     Prune();
     TKPPage *page = CurrentPage();
     if (!page || !ObjectsSelected() || selection_.size() != 1)
@@ -260,7 +265,7 @@ void TKPDesignSurface::SelectNextObject() {
     }
 }
 
-void TKPDesignSurface::SelectPreviousObject() {
+void TKPDesignerLogic::SelectPreviousObject() {
     Prune();
     TKPPage *page = CurrentPage();
     if (!page || !ObjectsSelected() || selection_.size() != 1)
@@ -272,16 +277,16 @@ void TKPDesignSurface::SelectPreviousObject() {
     }
 }
 
-void TKPDesignSurface::GetSelection(std::vector<TKorvanStream *> &list) const {
+void TKPDesignerLogic::GetSelection(std::vector<TKorvanStream *> &list) const {
     list = selection_;
 }
 
-TRect TKPDesignSurface::ObjectScreenBox(const TKPObject *o) const {
+TRect TKPDesignerLogic::ObjectScreenBox(const TKPObject *o) const {
     int32_t sx = PageToScreenX(o->Left()), sy = PageToScreenY(o->Top());
     return {sx, sy, sx + PageToScreenLength(o->Width()), sy + PageToScreenLength(o->Height())};
 }
 
-TRect TKPDesignSurface::SelectionBounds() const {
+TRect TKPDesignerLogic::SelectionBounds() const {
     std::vector<TKPObject *> objs = SelectedObjects();
     if (objs.size() == 1) {
         if (auto *l = dynamic_cast<TKPLine *>(objs[0]))
@@ -302,16 +307,16 @@ TRect TKPDesignSurface::SelectionBounds() const {
 
 // ---- layout operations -----------------------------------------------------------------
 
-bool TKPDesignSurface::MayEdit() const {
+bool TKPDesignerLogic::MayEdit() const {
     return ObjectsSelected();
 }
 
-void TKPDesignSurface::EndEdit() {
+void TKPDesignerLogic::EndEdit() {
     SelectionChanged();
     Refresh();
 }
 
-void TKPDesignSurface::AlignLeftEdges() {
+void TKPDesignerLogic::AlignLeftEdges() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -321,7 +326,7 @@ void TKPDesignSurface::AlignLeftEdges() {
     EndEdit();
 }
 
-void TKPDesignSurface::AlignRightEdges() {
+void TKPDesignerLogic::AlignRightEdges() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -332,7 +337,7 @@ void TKPDesignSurface::AlignRightEdges() {
     EndEdit();
 }
 
-void TKPDesignSurface::AlignTopEdges() {
+void TKPDesignerLogic::AlignTopEdges() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -342,7 +347,7 @@ void TKPDesignSurface::AlignTopEdges() {
     EndEdit();
 }
 
-void TKPDesignSurface::AlignBottomEdges() {
+void TKPDesignerLogic::AlignBottomEdges() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -370,7 +375,7 @@ void SpaceEvenly(std::vector<TKorvanStream *> &sel, Get get, Set set) {
 }
 } // namespace
 
-void TKPDesignSurface::SpaceHorizontally() {
+void TKPDesignerLogic::SpaceHorizontally() {
     Prune();
     if (SelectedObjects().size() < 3)
         return;
@@ -380,7 +385,7 @@ void TKPDesignSurface::SpaceHorizontally() {
     EndEdit();
 }
 
-void TKPDesignSurface::SpaceVertically() {
+void TKPDesignerLogic::SpaceVertically() {
     Prune();
     if (SelectedObjects().size() < 3)
         return;
@@ -390,7 +395,7 @@ void TKPDesignSurface::SpaceVertically() {
     EndEdit();
 }
 
-int32_t TKPDesignSurface::GridStep() const {
+int32_t TKPDesignerLogic::GridStep() const {
     int32_t ppi = 96;
     if (engine_ && engine_->Form())
         ppi = engine_->Form()->PixelsPerInch();
@@ -405,7 +410,7 @@ int32_t TKPDesignSurface::GridStep() const {
     }
 }
 
-void TKPDesignSurface::SnapToGrid() {
+void TKPDesignerLogic::SnapToGrid() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -420,7 +425,7 @@ void TKPDesignSurface::SnapToGrid() {
     EndEdit();
 }
 
-void TKPDesignSurface::BringToFront() {
+void TKPDesignerLogic::BringToFront() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -431,7 +436,7 @@ void TKPDesignSurface::BringToFront() {
     Refresh();
 }
 
-void TKPDesignSurface::SendToBack() {
+void TKPDesignerLogic::SendToBack() {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -442,7 +447,7 @@ void TKPDesignSurface::SendToBack() {
     Refresh();
 }
 
-void TKPDesignSurface::FillPage() {
+void TKPDesignerLogic::FillPage() {
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -458,7 +463,7 @@ void TKPDesignSurface::FillPage() {
     EndEdit();
 }
 
-void TKPDesignSurface::CenterHorizontally() {
+void TKPDesignerLogic::CenterHorizontally() {
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -471,7 +476,7 @@ void TKPDesignSurface::CenterHorizontally() {
     EndEdit();
 }
 
-void TKPDesignSurface::CenterVertically() {
+void TKPDesignerLogic::CenterVertically() {
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -484,7 +489,7 @@ void TKPDesignSurface::CenterVertically() {
     EndEdit();
 }
 
-void TKPDesignSurface::MoveSelection(int32_t dx, int32_t dy) {
+void TKPDesignerLogic::MoveSelection(int32_t dx, int32_t dy) {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -496,7 +501,7 @@ void TKPDesignSurface::MoveSelection(int32_t dx, int32_t dy) {
     EndEdit();
 }
 
-void TKPDesignSurface::ResizeSelection(int32_t dx, int32_t dy) {
+void TKPDesignerLogic::ResizeSelection(int32_t dx, int32_t dy) {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -513,7 +518,7 @@ void TKPDesignSurface::ResizeSelection(int32_t dx, int32_t dy) {
     EndEdit();
 }
 
-void TKPDesignSurface::ScaleSelection(double percent) {
+void TKPDesignerLogic::ScaleSelection(double percent) {
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())

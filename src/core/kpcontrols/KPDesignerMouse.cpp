@@ -1,5 +1,5 @@
 // The design surface: handles, click selection, add mode and the drag state machine.
-#include "kpcontrols/DesignSurface.h"
+#include "kpcontrols/KPDesignerLogic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,64 +18,20 @@ TRect Normalized(const TRect &r) {
             std::max(r.Top, r.Bottom)};
 }
 
-// Does the segment p-q meet the closed rectangle r? (Liang-Barsky clipping.)
-bool SegmentMeetsRect(double px, double py, double qx, double qy, const TRect &r) {
-    double t0 = 0, t1 = 1, dx = qx - px, dy = qy - py;
-    auto clip = [&](double p, double q) {
-        if (p == 0)
-            return q >= 0;
-        double t = q / p;
-        if (p < 0) {
-            if (t > t1)
-                return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0)
-                return false;
-            t1 = std::min(t1, t);
-        }
-        return true;
-    };
-    return clip(-dx, px - r.Left) && clip(dx, r.Right - px) && clip(-dy, py - r.Top) &&
-           clip(dy, r.Bottom - py);
-}
-
 bool IsResizeCursor(TDesignCursor c) {
     return c >= dcSizeNWSE && c <= dcSizeAll;
 }
 } // namespace
 
-void TKPDesignSurface::SetAddClass(const TClassInfo *cls) {
+void TKPDesignerLogic::SetAddClass(const TClassInfo *cls) {
     AddClass = cls;
     Cursor = cls ? dcDrag : dcDefault;
     activeHandle_ = 0;
 }
 
-// The hit region of the page display at the current zoom, relative to the page's corner:
-// a line is the hull of two 8-pixel squares on its ends, any other object its scaled
-// rectangle. An object of no size still counts where it lies, so it can be caught and
-// moved back.
-bool TKPDesignSurface::BandCatches(const TKPObject *o, const TRect &band) const {
-    if (RegionIntersects)
-        return RegionIntersects(o, band);
-    if (auto *l = dynamic_cast<const TKPLine *>(o)) {
-        // The hull of two squares meets the band when the segment between their centres
-        // meets the band grown by half a square.
-        return SegmentMeetsRect(l->X1() * zoom_, l->Y1() * zoom_, l->X2() * zoom_, l->Y2() * zoom_,
-                                band.Inflated(4));
-    }
-    int32_t x = PageToScreenLength(o->Left()), y = PageToScreenLength(o->Top());
-    TRect r{x, y, x + PageToScreenLength(o->Width()), y + PageToScreenLength(o->Height())};
-    r = Normalized(r);
-    if (r.Width() == 0 || r.Height() == 0)
-        return r.Left >= band.Left && r.Left <= band.Right && r.Top >= band.Top &&
-               r.Top <= band.Bottom;
-    return r.Left < band.Right && band.Left < r.Right && r.Top < band.Bottom && band.Top < r.Bottom;
-}
-
 // ---- handles ---------------------------------------------------------------------------
 
-std::vector<THandleSquare> TKPDesignSurface::PaintHandles() {
+std::vector<THandleSquare> TKPDesignerLogic::PaintHandles() {
     Prune();
     handleRects_.fill(TRect{});
     std::vector<THandleSquare> out;
@@ -122,9 +78,9 @@ std::vector<THandleSquare> TKPDesignSurface::PaintHandles() {
 
 // ---- mouse -----------------------------------------------------------------------------
 
-void TKPDesignSurface::MouseMove(int32_t x, int32_t y) {
-    mouseX_ = x - pageRect_.Left;
-    mouseY_ = y - pageRect_.Top;
+void TKPDesignerLogic::MouseMove(int32_t x, int32_t y) {
+    mouseX_ = x - PageRect().Left;
+    mouseY_ = y - PageRect().Top;
     if (OnXYChange)
         OnXYChange();
     if (dragPending_ && (std::abs(x - dragOrigin_.X) >= kDragThreshold ||
@@ -158,7 +114,11 @@ void TKPDesignSurface::MouseMove(int32_t x, int32_t y) {
     }
 }
 
-void TKPDesignSurface::DoClickObject(TKPObject *object, bool shift) {
+void TKPDesignerLogic::DoClickObject(TKPObject *object) {
+    DoClickObject(object, PressShift() & ssShift);
+}
+
+void TKPDesignerLogic::DoClickObject(TKPObject *object, bool shift) {
     if (!engine_)
         return;
     Prune();
@@ -180,20 +140,16 @@ void TKPDesignSurface::DoClickObject(TKPObject *object, bool shift) {
         }
     }
     SelectionChanged();
-    if (auto *b = dynamic_cast<TKPButton *>(object); b && OnClickButton)
-        OnClickButton(b);
-    else if (OnClickObject)
-        OnClickObject(object);
+    TKPDisplayLogic::DoClickObject(object);
 }
 
-void TKPDesignSurface::DoDblClickObject(TKPObject *object) {
-    if (OnDblClickObject)
-        OnDblClickObject(object);
+void TKPDesignerLogic::DoDblClickObject(TKPObject *object) {
+    TKPDisplayLogic::DoDblClickObject(object);
     if (OnPostCancelDrag)
         OnPostCancelDrag();
 }
 
-void TKPDesignSurface::CancelDrag() {
+void TKPDesignerLogic::CancelDrag() {
     if (!engine_)
         return;
     dragging_ = false;
@@ -204,7 +160,7 @@ void TKPDesignSurface::CancelDrag() {
     Repaint();
 }
 
-void TKPDesignSurface::Press(int32_t x, int32_t y, bool shift) {
+void TKPDesignerLogic::Press(int32_t x, int32_t y, bool shift) {
     Prune();
     TKPPage *page = CurrentPage();
     if (!engine_ || !page)
@@ -222,8 +178,8 @@ void TKPDesignSurface::Press(int32_t x, int32_t y, bool shift) {
         }
         if (!IsSelected(obj))
             selection_.push_back(obj);
-        obj->SetLeft(TruncDiv(mouseX_, zoom_ > 0 ? zoom_ : 1));
-        obj->SetTop(TruncDiv(mouseY_, zoom_ > 0 ? zoom_ : 1));
+        obj->SetLeft(TruncDiv(mouseX_, ZoomFactor() > 0 ? ZoomFactor() : 1));
+        obj->SetTop(TruncDiv(mouseY_, ZoomFactor() > 0 ? ZoomFactor() : 1));
         pruneNeeded_ = false;
         SelectionChanged();
         if (OnAfterAdd)
@@ -248,19 +204,19 @@ void TKPDesignSurface::Press(int32_t x, int32_t y, bool shift) {
     outlines_.clear();
 }
 
-void TKPDesignSurface::BeginDrag() {
+void TKPDesignerLogic::BeginDrag() {
     dragPending_ = false;
     dragActive_ = true;
     Cursor = dragKind_ == dkSingle ? dcDrag : dragKind_ == dkMultiple ? dcMultiDrag : dcHandPoint;
 }
 
-TOutlineFigure TKPDesignSurface::FigureOf(const TRect &r) const {
+TOutlineFigure TKPDesignerLogic::FigureOf(const TRect &r) const {
     bool line =
         dragKind_ == dkSingle && SelectedObjectCount() == 1 && selection_.front()->Is<TKPLine>();
     return {line, r};
 }
 
-void TKPDesignSurface::ToggleOutline(const TOutlineFigure &f) {
+void TKPDesignerLogic::ToggleOutline(const TOutlineFigure &f) {
     auto it = std::find(outlines_.begin(), outlines_.end(), f);
     if (it != outlines_.end())
         outlines_.erase(it); // the same figure drawn again in exclusive-or mode: gone
@@ -268,7 +224,7 @@ void TKPDesignSurface::ToggleOutline(const TOutlineFigure &f) {
         outlines_.push_back(f);
 }
 
-void TKPDesignSurface::DragOver(int32_t x, int32_t y) {
+void TKPDesignerLogic::DragOver(int32_t x, int32_t y) {
     bool first = !dragging_;
     dragging_ = true;
     lastDragPos_ = {x, y};
@@ -320,7 +276,7 @@ void TKPDesignSurface::DragOver(int32_t x, int32_t y) {
     Repaint();
 }
 
-void TKPDesignSurface::Release(int32_t x, int32_t y) {
+void TKPDesignerLogic::Release(int32_t x, int32_t y) {
     if (dragActive_ && dragging_ && TPoint{x, y} != lastDragPos_)
         DragOver(x, y);
     bool ended = dragActive_ && dragging_;
@@ -331,7 +287,7 @@ void TKPDesignSurface::Release(int32_t x, int32_t y) {
         Cursor = dcDefault;
 }
 
-void TKPDesignSurface::EndDrag(int32_t x, int32_t y) {
+void TKPDesignerLogic::EndDrag(int32_t x, int32_t y) {
     Prune();
     dragging_ = false;
     outlines_.clear();
@@ -344,21 +300,11 @@ void TKPDesignSurface::EndDrag(int32_t x, int32_t y) {
     if (dragKind_ == dkRubberBand) {
         selection_.clear();
         TRect band = Normalized(dragRect_);
-        band.Left -= pageRect_.Left, band.Right -= pageRect_.Left;
-        band.Top -= pageRect_.Top, band.Bottom -= pageRect_.Top;
-        if (page && engine_) {
-            TkpPaintOptions opts = engine_->PaintOptions();
-            for (int i = page->ChildCount() - 1; i >= 0; --i) {
-                auto *o = dynamic_cast<TKPObject *>(page->Child(i));
-                if (!o || !o->Visible())
-                    continue;
-                bool isField = o->Is<TKPField>();
-                if (!(opts & (1u << (isField ? kpShowFields : kpShowForm))))
-                    continue;
-                if (BandCatches(o, band))
-                    selection_.push_back(o);
-            }
-        }
+        band.Left -= PageRect().Left, band.Right -= PageRect().Left;
+        band.Top -= PageRect().Top, band.Bottom -= PageRect().Top;
+        if (page && engine_)
+            for (TKPObject *o : ObjectsInBand(*page, engine_->PaintOptions(), ZoomFactor(), band))
+                selection_.push_back(o);
     } else if (objs.size() > 1) {
         for (TKPObject *o : objs) {
             if (auto *l = dynamic_cast<TKPLine *>(o)) {
@@ -373,11 +319,11 @@ void TKPDesignSurface::EndDrag(int32_t x, int32_t y) {
         TKPObject *o = objs[0];
         if (auto *l = dynamic_cast<TKPLine *>(o)) {
             if (activeHandle_ == 1) {
-                l->SetX1(d(x - pageRect_.Left));
-                l->SetY1(d(y - pageRect_.Top));
+                l->SetX1(d(x - PageRect().Left));
+                l->SetY1(d(y - PageRect().Top));
             } else if (activeHandle_ == 2) {
-                l->SetX2(d(x - pageRect_.Left));
-                l->SetY2(d(y - pageRect_.Top));
+                l->SetX2(d(x - PageRect().Left));
+                l->SetY2(d(y - PageRect().Top));
             } else {
                 l->SetX1(l->X1() + dx), l->SetY1(l->Y1() + dy);
                 l->SetX2(l->X2() + dx), l->SetY2(l->Y2() + dy);

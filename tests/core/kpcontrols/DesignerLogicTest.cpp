@@ -1,13 +1,13 @@
 // The design surface without a screen: selection, layout operations, clipboard, delete,
 // the modified test.
-#include "DesignSurfaceFixture.h"
+#include "DesignerFixture.h"
 
 #include "korvanstream/Errors.h"
 
 using namespace pressel;
 using namespace pressel::test;
 
-TEST_F(DesignSurfaceTest, ClickSelectionRules) {
+TEST_F(DesignerTest, ClickSelectionRules) {
     TKPFrame *a = Frame(10, 10, 20, 20), *b = Frame(50, 50, 20, 20);
     int clicks = 0;
     s.OnClickObject = [&](TKPObject *) { ++clicks; };
@@ -28,7 +28,7 @@ TEST_F(DesignSurfaceTest, ClickSelectionRules) {
     EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{a}));
 }
 
-TEST_F(DesignSurfaceTest, SelectionCommands) {
+TEST_F(DesignerTest, SelectionCommands) {
     TKPText *t = page->AddText();
     TKPField *f = page->AddField();
     TKPFrame *fr = Frame(0, 0, 5, 5);
@@ -69,15 +69,15 @@ TEST_F(DesignSurfaceTest, SelectionCommands) {
     EXPECT_TRUE(s.Selection().empty());
 }
 
-TEST_F(DesignSurfaceTest, AlignEdgesToTheFirstObject) {
+TEST_F(DesignerTest, AlignEdgesToTheFirstObject) {
     struct Case {
-        void (TKPDesignSurface::*op)();
+        void (TKPDesignerLogic::*op)();
         TRect a, b; // expected bounds of the second and third objects
     } cases[] = {
-        {&TKPDesignSurface::AlignLeftEdges, {10, 40, 40, 60}, {10, 80, 25, 85}},
-        {&TKPDesignSurface::AlignRightEdges, {0, 40, 30, 60}, {15, 80, 30, 85}},
-        {&TKPDesignSurface::AlignTopEdges, {50, 10, 80, 30}, {90, 10, 105, 15}},
-        {&TKPDesignSurface::AlignBottomEdges, {50, 10, 80, 30}, {90, 25, 105, 30}},
+        {&TKPDesignerLogic::AlignLeftEdges, {10, 40, 40, 60}, {10, 80, 25, 85}},
+        {&TKPDesignerLogic::AlignRightEdges, {0, 40, 30, 60}, {15, 80, 30, 85}},
+        {&TKPDesignerLogic::AlignTopEdges, {50, 10, 80, 30}, {90, 10, 105, 15}},
+        {&TKPDesignerLogic::AlignBottomEdges, {50, 10, 80, 30}, {90, 25, 105, 30}},
     };
     for (const auto &c : cases) {
         page->DeleteChildren();
@@ -97,7 +97,7 @@ TEST_F(DesignSurfaceTest, AlignEdgesToTheFirstObject) {
     EXPECT_EQ(alone->Left(), 5);
 }
 
-TEST_F(DesignSurfaceTest, SpacingSpreadsTheLeftEdges) {
+TEST_F(DesignerTest, SpacingSpreadsTheLeftEdges) {
     struct Case {
         std::vector<int32_t> lefts, expected;
     } cases[] = {{{0, 7, 10}, {0, 5, 10}},
@@ -122,7 +122,7 @@ TEST_F(DesignSurfaceTest, SpacingSpreadsTheLeftEdges) {
     }
 }
 
-TEST_F(DesignSurfaceTest, SnapToGridByRulerUnits) {
+TEST_F(DesignerTest, SnapToGridByRulerUnits) {
     struct Case {
         TkpRulerUnits units;
         int32_t left, snapped;
@@ -140,7 +140,7 @@ TEST_F(DesignSurfaceTest, SnapToGridByRulerUnits) {
     EXPECT_EQ(s.GridStep(), 25);
 }
 
-TEST_F(DesignSurfaceTest, PageRelativeOperations) {
+TEST_F(DesignerTest, PageRelativeOperations) {
     TKPFrame *f = Frame(3, 4, 16, 10);
     TKPLine *l = Line(10, 10, 30, 50);
     s.SelectAll();
@@ -175,7 +175,7 @@ TEST_F(DesignSurfaceTest, PageRelativeOperations) {
               (std::vector<int32_t>{4, 7, 10, 13}));
 }
 
-TEST_F(DesignSurfaceTest, StackingOrderAndOptimize) {
+TEST_F(DesignerTest, StackingOrderAndOptimize) {
     TKPFrame *a = Frame(0, 0, 1, 1), *b = Frame(0, 0, 1, 1);
     TKPField *f1 = page->AddField();
     TKPField *f2 = page->AddField();
@@ -193,7 +193,7 @@ TEST_F(DesignSurfaceTest, StackingOrderAndOptimize) {
     EXPECT_EQ(page->Child(2), a);
 }
 
-TEST_F(DesignSurfaceTest, OperationsWithoutSelectionOrPageDoNothing) {
+TEST_F(DesignerTest, OperationsWithoutSelectionOrPageDoNothing) {
     TKPFrame *f = Frame(10, 10, 10, 10);
     s.SelectPage();
     s.MoveSelection(5, 5);
@@ -209,7 +209,7 @@ TEST_F(DesignSurfaceTest, OperationsWithoutSelectionOrPageDoNothing) {
     EXPECT_EQ(page->ChildCount(), 1);
 }
 
-TEST_F(DesignSurfaceTest, CopyAndPasteRenamesTakenFieldNames) {
+TEST_F(DesignerTest, CopyAndPasteRenamesTakenFieldNames) {
     struct Case {
         std::vector<std::string> existing;
         std::string pasted, expected;
@@ -239,7 +239,7 @@ TEST_F(DesignSurfaceTest, CopyAndPasteRenamesTakenFieldNames) {
     }
 }
 
-TEST_F(DesignSurfaceTest, CutPastesElsewhereAndBadTextChangesNothing) {
+TEST_F(DesignerTest, CutPastesElsewhereAndBadTextChangesNothing) {
     TKPFrame *a = Frame(1, 2, 3, 4);
     a->SetBrushColor(0x123456);
     Frame(5, 5, 5, 5);
@@ -268,7 +268,7 @@ TEST_F(DesignSurfaceTest, CutPastesElsewhereAndBadTextChangesNothing) {
     }
 }
 
-TEST_F(DesignSurfaceTest, DeleteAndUndelete) {
+TEST_F(DesignerTest, DeleteAndUndelete) {
     TKPFrame *a = Frame(1, 1, 5, 5);
     Frame(9, 9, 5, 5);
     int changes = 0;
@@ -285,7 +285,7 @@ TEST_F(DesignSurfaceTest, DeleteAndUndelete) {
     EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{page->Child(2)}));
 }
 
-TEST_F(DesignSurfaceTest, DeletingAPageAsksAndRenumbers) {
+TEST_F(DesignerTest, DeletingAPageAsksAndRenumbers) {
     s.SelectPage();
     s.DeleteSelection(); // the only page: nothing asked, nothing deleted
     EXPECT_TRUE(host.Questions.empty());
@@ -311,7 +311,7 @@ TEST_F(DesignSurfaceTest, DeletingAPageAsksAndRenumbers) {
     EXPECT_TRUE(s.Selection().empty());
 }
 
-TEST_F(DesignSurfaceTest, FieldLinksThroughTheClipboard) {
+TEST_F(DesignerTest, FieldLinksThroughTheClipboard) {
     TKPField *a = page->AddField(), *b = page->AddField();
     a->SetFieldNameRaw("Name");
     a->SetFieldLink("cust.name");
@@ -324,7 +324,7 @@ TEST_F(DesignSurfaceTest, FieldLinksThroughTheClipboard) {
     EXPECT_EQ(b->FieldLink(), "addr.city");
 }
 
-TEST_F(DesignSurfaceTest, ModifiedComparesBinaryImages) {
+TEST_F(DesignerTest, ModifiedComparesBinaryImages) {
     s.ResetModified();
     EXPECT_EQ(s.SavedSize(), 0u); // an empty first page writes nothing
     EXPECT_FALSE(s.Modified());
@@ -339,11 +339,10 @@ TEST_F(DesignSurfaceTest, ModifiedComparesBinaryImages) {
     EXPECT_FALSE(s.Modified());
 }
 
-TEST_F(DesignSurfaceTest, SelectionForgetsDestroyedObjects) {
+TEST_F(DesignerTest, SelectionForgetsDestroyedObjects) {
     TKPFrame *a = Frame(1, 1, 5, 5);
     s.AddToSelection(a);
     engine.NewForm();
-    s.EngineChanged();
     s.MoveSelection(1, 1); // nothing stale is touched
     EXPECT_TRUE(s.Selection().empty());
 }

@@ -1,7 +1,8 @@
-// A design surface over a fresh engine, its page placed at (10, 20) on the control at
+// A design surface over a fresh engine, its page centred at (10, 20) on the control at
 // 100 per cent, with a host that records and answers its questions.
 #pragma once
-#include "kpcontrols/DesignSurface.h"
+#include "kpclasses/KPObject.h"
+#include "kpcontrols/KPDesignerLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,22 @@ struct RecordingHost : IDesignerHost {
     }
 };
 
-class DesignSurfaceTest : public ::testing::Test {
+class DesignerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine.DisplayListener = [this](TKPEngine *, TKorvanStream *, bool) { s.EngineChanged(); };
         page = engine.Pages(0);
         s.Host = &host;
-        s.SetEngine(&engine);
-        s.SetPageIndex(0);
+        s.SetFormEngine(&engine);
+        s.SetCenter(true);
         SetZoom(1.0);
         IClipboard::Install(nullptr);
     }
+    // The control is 20 by 40 pixels larger than the page, which is centred.
     void SetZoom(double z) {
-        s.SetView({10, 20, 10 + int32_t(816 * z), 20 + int32_t(1056 * z)}, z);
+        s.SetScale(z * 100);
+        s.SetBounds(int32_t(816 * z) + 20, int32_t(1056 * z) + 40);
+        ASSERT_EQ(s.PageRect().Left, 10);
+        ASSERT_EQ(s.PageRect().Top, 20);
     }
     TKPFrame *Frame(int32_t l, int32_t t, int32_t w, int32_t h) {
         TKPFrame *f = page->AddFrame();
@@ -51,7 +55,7 @@ protected:
     TKPEngine engine;
     TKPPage *page = nullptr;
     RecordingHost host;
-    TKPDesignSurface s;
+    TKPDesignerLogic s;
 };
 
 } // namespace pressel::test

@@ -7,6 +7,7 @@
 #include "graphics/Geometry.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
+#include "kpcontrols/KPDisplayLogic.h"
 
 #include <array>
 #include <functional>
@@ -56,44 +57,33 @@ constexpr TColor kHandleColorSingle = 0x00FF0000; // blue
 constexpr TColor kHandleColorMulti = 0x00808000;  // teal
 constexpr int kDragThreshold = 5;
 
-class TKPDesignSurface {
+class TKPDesignerLogic : public TKPDisplayLogic {
 public:
-    TKPDesignSurface();
-    ~TKPDesignSurface();
-    TKPDesignSurface(const TKPDesignSurface &) = delete;
-    TKPDesignSurface &operator=(const TKPDesignSurface &) = delete;
+    explicit TKPDesignerLogic(IDisplayHost *host = nullptr);
+    ~TKPDesignerLogic() override;
 
-    // ---- what the display tells the surface -------------------------------------------
-    void SetEngine(TKPEngine *engine);
-    TKPEngine *Engine() const { return engine_; }
-    // The shown page; the selection is cleared first (a page change never keeps it).
-    void SetPageIndex(int index);
-    int PageIndex() const { return pageIndex_; }
-    TKPPage *CurrentPage() const;
-    // Where the page lies on the control and at which zoom (Scale / 100).
-    void SetView(const TRect &pageRect, double zoomFactor);
-    const TRect &PageRect() const { return pageRect_; }
-    double ZoomFactor() const { return zoom_; }
-    // After the engine reported a change: selected objects that no longer exist leave.
-    void EngineChanged();
+    // ---- the display's steps the design surface extends ----------------------------
+    void SetFormEngine(TKPEngine *engine) override;
+    // The selection is cleared first: a page change never keeps it.
+    void SetPageIndex(int index) override;
+    // Selected objects that the change destroyed leave the selection before next use.
+    void EngineChanged(TKPEngine *sender, TKorvanStream *object, bool isLoading) override;
+    TkpPaintMode PaintMode() const override { return kpPaintDesign; }
+    bool FindsInvisible() const override { return true; }
+    // The hit test and click of the display, then the press of the design surface.
+    void MouseDown(TMouseButton button, TShiftState shift, TPoint pos) override;
+    // Click selection with the Shift state of the press.
+    void DoClickObject(TKPObject *object) override;
+    void DoDblClickObject(TKPObject *object) override;
 
     IDesignerHost *Host = nullptr;
-    // Hooks of the control: repaint the overlays, rebuild the page image, post the
-    // cancel-drag call to be run later by CancelDrag.
-    std::function<void()> OnRepaint;
-    std::function<void()> OnRefreshDisplay;
+    // The control posts the cancel-drag call here and runs CancelDrag when it arrives.
     std::function<void()> OnPostCancelDrag;
-    // Events of the design surface.
+    // Events of the design surface (click events are the display's).
     std::function<void()> OnAfterAdd;
     std::function<void()> OnAfterDelPage;
     std::function<void()> OnXYChange;
     std::function<void()> OnSelectionChange;
-    std::function<void(TKPObject *)> OnClickObject;
-    std::function<void(TKPButton *)> OnClickButton;
-    std::function<void(TKPObject *)> OnDblClickObject;
-    // The hit region of an object at the current zoom (relative to the page's top-left
-    // corner on the control) intersects rect: used by the rubber band.
-    std::function<bool(const TKPObject *, const TRect &)> RegionIntersects;
 
     // ---- coordinates -------------------------------------------------------------------
     int32_t PageToScreenX(int32_t x) const;
@@ -180,7 +170,6 @@ public:
     void MouseMove(int32_t x, int32_t y);
     // Click selection with the object under the pointer (nullptr for none).
     void DoClickObject(TKPObject *object, bool shift);
-    void DoDblClickObject(TKPObject *object);
     // The left button went down at (x, y) after the click selection ran.
     void Press(int32_t x, int32_t y, bool shift);
     // The left button went up: ends the drag (changes applied when it ever moved).
@@ -194,7 +183,6 @@ public:
     const std::vector<TOutlineFigure> &Outlines() const { return outlines_; }
 
 private:
-    bool ValidItem(const TKorvanStream *item) const;
     void Prune();
     std::vector<TKPObject *> SelectedObjects() const;
     bool MayEdit() const;
@@ -207,12 +195,8 @@ private:
     void BeginDrag();
     void DragOver(int32_t x, int32_t y);
     void EndDrag(int32_t x, int32_t y);
-    bool BandCatches(const TKPObject *o, const TRect &band) const;
 
-    TKPEngine *engine_ = nullptr;
-    int pageIndex_ = -1;
-    TRect pageRect_;
-    double zoom_ = 1.0;
+    TKPEngine *engine_ = nullptr; // the display's engine, kept in step by SetFormEngine
     std::vector<TKorvanStream *> selection_;
     bool pruneNeeded_ = false; // the engine changed since the selection was last checked
     std::unique_ptr<TKPPage> clipPage_;

@@ -1,13 +1,13 @@
 // The design surface's mouse state machine: handles, threshold, move, resize, rubber
 // band, add mode, cancelled drags. The page lies at (10, 20) on the control.
-#include "DesignSurfaceFixture.h"
+#include "DesignerFixture.h"
 
 using namespace pressel;
 using namespace pressel::test;
 
 namespace {
 struct MouseDriver {
-    TKPDesignSurface &s;
+    TKPDesignerLogic &s;
     // What the display does for a press: hover, hit test result, click selection, press.
     void Drag(TKPObject *hit, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool shift = false) {
         s.MouseMove(x0, y0);
@@ -20,7 +20,7 @@ struct MouseDriver {
 };
 } // namespace
 
-TEST_F(DesignSurfaceTest, HandlesOfOneAndOfSeveralObjects) {
+TEST_F(DesignerTest, HandlesOfOneAndOfSeveralObjects) {
     TKPFrame *a = Frame(10, 10, 20, 20);
     s.AddToSelection(a);
     auto one = s.PaintHandles();
@@ -55,7 +55,7 @@ TEST_F(DesignSurfaceTest, HandlesOfOneAndOfSeveralObjects) {
     EXPECT_EQ(s.HandleRects()[2].Left, 110 + 12 - 4); // a turned text's box is square
 }
 
-TEST_F(DesignSurfaceTest, HoverFindsHandlesAndCursors) {
+TEST_F(DesignerTest, HoverFindsHandlesAndCursors) {
     TKPFrame *a = Frame(10, 10, 20, 20);
     s.AddToSelection(a);
     const struct {
@@ -80,7 +80,7 @@ TEST_F(DesignSurfaceTest, HoverFindsHandlesAndCursors) {
     EXPECT_EQ(s.Cursor, dcSizeAll);
 }
 
-TEST_F(DesignSurfaceTest, ResizeByEachHandle) {
+TEST_F(DesignerTest, ResizeByEachHandle) {
     // Frame (100, 100, 40 x 20) lies on the control at (110, 120)-(150, 140); each handle
     // is dragged by (+10, +6).
     const struct {
@@ -112,7 +112,7 @@ TEST_F(DesignSurfaceTest, ResizeByEachHandle) {
     EXPECT_EQ(f->BoundsRect(), (TRect{100, 100, 120, 120}));
 }
 
-TEST_F(DesignSurfaceTest, LineEndsAndMoves) {
+TEST_F(DesignerTest, LineEndsAndMoves) {
     MouseDriver m{s};
     TKPLine *l = Line(100, 100, 200, 150);
     s.AddToSelection(l);
@@ -126,7 +126,7 @@ TEST_F(DesignSurfaceTest, LineEndsAndMoves) {
               (std::vector<int32_t>{57, 48, 212, 158}));
 }
 
-TEST_F(DesignSurfaceTest, ThresholdMoveAndOutline) {
+TEST_F(DesignerTest, ThresholdMoveAndOutline) {
     TKPFrame *f = Frame(100, 100, 40, 20);
     s.DoClickObject(f, false);
     s.Press(120, 130, false);
@@ -156,7 +156,7 @@ TEST_F(DesignSurfaceTest, ThresholdMoveAndOutline) {
     EXPECT_EQ(g->BoundsRect(), (TRect{10, 10, 17, 15}));
 }
 
-TEST_F(DesignSurfaceTest, SeveralObjectsMoveTogether) {
+TEST_F(DesignerTest, SeveralObjectsMoveTogether) {
     TKPFrame *a = Frame(0, 0, 10, 10), *b = Frame(50, 50, 10, 10);
     TKPLine *l = Line(5, 5, 20, 30);
     s.SelectAll();
@@ -168,7 +168,7 @@ TEST_F(DesignSurfaceTest, SeveralObjectsMoveTogether) {
     EXPECT_EQ(s.SelectedObjectCount(), 3);
 }
 
-TEST_F(DesignSurfaceTest, RubberBandCatchesWhatIsShown) {
+TEST_F(DesignerTest, RubberBandCatchesWhatIsShown) {
     TKPFrame *a = Frame(10, 10, 10, 10);
     TKPFrame *hidden = Frame(30, 10, 10, 10);
     hidden->SetVisible(false);
@@ -192,7 +192,7 @@ TEST_F(DesignSurfaceTest, RubberBandCatchesWhatIsShown) {
     EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{diagonal}));
 }
 
-TEST_F(DesignSurfaceTest, DoubleClickCancelsTheDrag) {
+TEST_F(DesignerTest, DoubleClickCancelsTheDrag) {
     TKPFrame *f = Frame(100, 100, 40, 20);
     bool posted = false;
     TKPObject *dbl = nullptr;
@@ -210,7 +210,7 @@ TEST_F(DesignSurfaceTest, DoubleClickCancelsTheDrag) {
     EXPECT_FALSE(s.Dragging());
 }
 
-TEST_F(DesignSurfaceTest, AddModePlacesObjects) {
+TEST_F(DesignerTest, AddModePlacesObjects) {
     SetZoom(0.5);
     int added = 0;
     s.OnAfterAdd = [&] { ++added; };
@@ -237,7 +237,7 @@ TEST_F(DesignSurfaceTest, AddModePlacesObjects) {
     EXPECT_FALSE(s.DragPending());
 }
 
-TEST_F(DesignSurfaceTest, PressOnAHandleKeepsTheSelection) {
+TEST_F(DesignerTest, PressOnAHandleKeepsTheSelection) {
     TKPFrame *a = Frame(10, 10, 20, 20);
     TKPFrame *under = Frame(0, 0, 100, 100); // topmost under the handle
     s.AddToSelection(a);
