@@ -1,7 +1,8 @@
 // The design surface on a page of 1,000 objects at 100%: one frame of a drag (the pointer
 // moves, the outline is erased and redrawn over the cached page image, the handles are
-// painted), and selecting all objects and aligning them. Targets: a drag frame under
-// 4 ms; select all + align under 5 ms (plus one page rebuild, measured by bench_paint).
+// painted), a click that hit-tests them all, and selecting all objects and aligning them.
+// Targets: a drag frame under 4 ms; a click under 0.2 ms; select all + align under 5 ms
+// (plus one page rebuild, measured by bench_paint).
 #include "QtPlatform.h"
 #include "kpclasses/KPEngine.h"
 #include "kpcontrols/KPDesignerLogic.h"
@@ -36,11 +37,9 @@ struct Surface {
         engine.SetWantExceptions(false);
         engine.Pages(0)->SetPaperSize(kpA4);
         FillPage(engine.Pages(0));
-        engine.DisplayListener = [this](TKPEngine *, TKorvanStream *, bool) { s.EngineChanged(); };
-        s.SetEngine(&engine);
-        s.SetPageIndex(0);
+        s.SetFormEngine(&engine);
         TKPPage *p = engine.Pages(0);
-        s.SetView({0, 0, p->Width(), p->Height()}, 1.0);
+        s.SetBounds(p->Width(), p->Height());
     }
 };
 
@@ -89,6 +88,31 @@ void BM_DragFrame(benchmark::State &state) {
     w.s.CancelDrag();
 }
 BENCHMARK(BM_DragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A click on the bottom-most object: the hit test visits all 1,000 objects from the top,
+// then the click selection and the press run. Target: under 0.2 ms.
+struct TickHost : IDisplayHost {
+    uint32_t now = 0;
+    void Invalidate() override {}
+    void ApplySize(int32_t, int32_t) override {}
+    uint32_t TickCount() override { return now += 1000; } // never a double click
+};
+
+void BM_ClickHitTest(benchmark::State &state) {
+    Surface w;
+    TickHost host;
+    w.s.SetHost(&host);
+    TPoint p{w.s.PageToScreenX(20), w.s.PageToScreenY(15)};
+    TKPObject *bottom = static_cast<TKPObject *>(w.engine.Pages(0)->Child(0));
+    for (auto _ : state) {
+        w.s.MouseDown(mbLeft, 0, p);
+        w.s.Release(p.X, p.Y);
+    }
+    if (w.s.Selection().size() != 1 || w.s.Selection()[0] != bottom)
+        state.SkipWithError("the click did not select the bottom object");
+    w.s.SetHost(nullptr);
+}
+BENCHMARK(BM_ClickHitTest)->Unit(benchmark::kMicrosecond);
 
 void BM_SelectAllAndAlign(benchmark::State &state) {
     Surface w;
