@@ -2,9 +2,12 @@
 #include "Cli.h"
 
 #include "QtCanvas.h"
+#include "QtOutput.h"
 #include "QtPlatform.h"
 #include "graphics/Bitmap.h"
 #include "kpclasses/FormFiles.h"
+
+#include <QImageWriter>
 
 #include <cmath>
 #include <iostream>
@@ -74,9 +77,17 @@ int CmdRender(int argc, char **argv) {
         throw std::runtime_error("The image would be too large");
     TQtRasterCanvas canvas{int32_t(w), int32_t(h)};
     page->PaintPage(canvas, {0, 0, int32_t(w), int32_t(h)}, mode);
-    const std::string &out = a.positional[1];
-    if (!canvas.FinishImage().save(QString::fromLocal8Bit(out.c_str()), "PNG"))
-        throw std::runtime_error("Cannot create file " + out);
+    // The image goes in completely or not at all: a failed write keeps the old file.
+    TOutputFile out(a.positional[1]);
+    TOutputDevice device(out);
+    QImageWriter writer(&device, "png");
+    bool written = writer.write(canvas.FinishImage());
+    device.close();
+    if (written || out.Error() != 0)
+        out.Commit(); // raises the write error with its reason
+    if (!written)
+        throw std::runtime_error("Cannot create file " + out.Path() + ": " +
+                                 writer.errorString().toStdString());
     return kExitOk;
 }
 

@@ -1,10 +1,12 @@
 #include "QtPrinter.h"
 
 #include "QtCanvas.h"
+#include "QtOutput.h"
 #include "kpclasses/Papers.h"
 
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -23,18 +25,24 @@
 namespace pressel {
 
 struct TQtPrinterBackend::Job {
-    QPrinter Printer{QPrinter::HighResolution};
+    std::unique_ptr<TOutputFile> Out; // the PDF file, or the spool file of a queue
+    std::unique_ptr<TOutputDevice> Device;
+    std::unique_ptr<QPdfWriter> Writer;
     QPainter Painter;
     std::unique_ptr<TQtCanvas> Canvas;
-    std::string TempPath;
+    std::string SpoolPath;   // the spool file once it is complete
     TPrinterDeviceMode Mode; // the settings in force
     bool PageOpen = false;
 
     ~Job() {
+        Canvas.reset();
         if (Painter.isActive())
             Painter.end();
-        if (!TempPath.empty())
-            std::remove(TempPath.c_str());
+        Writer.reset();
+        Device.reset();
+        Out.reset(); // a file not committed is thrown away
+        if (!SpoolPath.empty())
+            std::remove(SpoolPath.c_str());
     }
 };
 
@@ -44,24 +52,9 @@ std::string SystemError() {
     return std::strerror(errno);
 }
 
-// A fresh file beside path (so the final rename stays on one file system).
-std::string MakeTempBeside(const std::string &path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = dir + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        throw std::runtime_error("Cannot create file " + path + ": " + SystemError());
-    // The finished file gets the permissions a newly created file would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return pattern;
-}
-
-std::string MakeTempSpoolFile() {
+// A name for a spool file that nobody else uses: the empty file made here is replaced by
+// the complete spool file.
+std::string MakeSpoolName() {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pressel-print.XXXXXX";
     int fd = mkstemp(pattern.data());
@@ -201,7 +194,7 @@ bool TQtPrinterBackend::ResetContext() {
     // queue's filters put every page on the job's paper): other settings need a new job.
     if (!toPdf_ && !(mode_ == job_->Mode))
         return false;
-    if (!job_->Printer.setPageLayout(Layout(mode_)))
+    if (!job_->Writer->setPageLayout(Layout(mode_)))
         return false;
     job_->Mode = mode_;
     return true;
@@ -219,20 +212,35 @@ TSize TQtPrinterBackend::PrintableSize() {
     return {paint.width(), paint.height()};
 }
 
+void TQtPrinterBackend::Claim() {
+    if (toPdf_ && !claimed_)
+        claimed_ = std::make_unique<TOutputFile>(target_);
+}
+
 void TQtPrinterBackend::BeginDoc() {
     if (job_)
         throw std::runtime_error("Printing in progress");
     auto job = std::make_unique<Job>();
-    job->TempPath = toPdf_ ? MakeTempBeside(target_) : MakeTempSpoolFile();
+    if (toPdf_) {
+        Claim();
+        job->Out = std::move(claimed_);
+    } else {
+        std::string spool = MakeSpoolName();
+        try {
+            job->Out = std::make_unique<TOutputFile>(spool);
+        } catch (...) {
+            std::remove(spool.c_str());
+            throw;
+        }
+        job->SpoolPath = spool;
+    }
     job->Mode = mode_;
-    QPrinter &p = job->Printer;
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(QString::fromLocal8Bit(job->TempPath.c_str()));
+    job->Device = std::make_unique<TOutputDevice>(*job->Out);
+    job->Writer = std::make_unique<QPdfWriter>(job->Device.get());
+    QPdfWriter &p = *job->Writer;
     p.setResolution(resolution_);
-    p.setDocName(QString::fromLocal8Bit(title_.c_str()));
+    p.setTitle(QString::fromLocal8Bit(title_.c_str()));
     p.setCreator(QStringLiteral("Pressel"));
-    p.setCopyCount(1);
-    p.setFullPage(false);
     p.setPageLayout(Layout(mode_));
     if (!job->Painter.begin(&p))
         throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
@@ -251,7 +259,7 @@ void TQtPrinterBackend::EndPage() {
 void TQtPrinterBackend::NewPage() {
     if (!job_)
         throw std::runtime_error("The print job was aborted");
-    if (!job_->Printer.newPage())
+    if (!job_->Writer->newPage())
         throw std::runtime_error("Cannot start a new page");
     job_->PageOpen = true;
 }
@@ -261,15 +269,16 @@ void TQtPrinterBackend::EndDoc() {
         throw std::runtime_error("The print job was aborted");
     std::unique_ptr<Job> job = std::move(job_);
     job->Canvas.reset();
-    if (!job->Painter.end())
-        throw std::runtime_error("Cannot write the print job");
-    if (toPdf_) {
-        if (std::rename(job->TempPath.c_str(), target_.c_str()) != 0)
-            throw std::runtime_error("Cannot create file " + target_ + ": " + SystemError());
-        job->TempPath.clear();
-    } else {
+    bool ended = job->Painter.end();
+    job->Writer.reset();
+    // Every byte, the flush and the close are checked; only a complete file takes the
+    // place of the old one (or goes to the spooler).
+    job->Out->Commit();
+    if (!ended)
+        throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
+                                        : std::string("Cannot write the print job"));
+    if (!toPdf_)
         Submit(*job);
-    }
     ++jobsDone_;
 }
 
@@ -290,7 +299,7 @@ void TQtPrinterBackend::Submit(const Job &job) {
                       &options);
     n = cupsAddOption("print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome",
                       n, &options);
-    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.TempPath.c_str(),
+    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.SpoolPath.c_str(),
                             title_.c_str(), n, options);
     cupsFreeOptions(n, options);
     if (id <= 0)

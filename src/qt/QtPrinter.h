@@ -2,6 +2,7 @@
 // document, which is then moved to the output file or handed to a CUPS print queue.
 #pragma once
 #include "kpclasses/Print.h"
+#include "text/OutputFile.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
@@ -20,7 +21,8 @@ QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margi
 
 class TQtPrinterBackend : public TPrinterBackend {
 public:
-    // Prints into the PDF file at path; the file appears only when a job ends well.
+    // Prints into the PDF file at path; the file appears only when a job ends well, and
+    // then completely (a symbolic link is written through, a FIFO or device directly).
     static std::unique_ptr<TQtPrinterBackend> ToPdf(const std::string &path);
     // Prints on a CUPS queue (the default queue when name is empty).
     static std::unique_ptr<TQtPrinterBackend> ToPrinter(const std::string &name);
@@ -28,6 +30,9 @@ public:
 
     // Unprintable margins, in points, that a PDF output pretends to have (none by default).
     void SetPdfMargins(const QMarginsF &points) { margins_ = points; }
+    // Claims the PDF file now (TOutputFile: a second writer is refused), so that a run
+    // is refused before it starts; BeginDoc claims it otherwise. Raises EFileError.
+    void Claim();
     // Jobs handed to the spooler or files written so far.
     int JobsDone() const { return jobsDone_; }
 
@@ -66,6 +71,7 @@ private:
     std::optional<std::pair<TPrinterDeviceMode, QMarginsF>> layoutKey_;
     QPageLayout layout_;
     std::unique_ptr<Job> job_;
+    std::unique_ptr<TOutputFile> claimed_;
 };
 
 } // namespace pressel

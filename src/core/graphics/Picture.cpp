@@ -1,6 +1,7 @@
 #include "graphics/Picture.h"
 
 #include "graphics/Bytes.h"
+#include "text/StringList.h"
 
 #include <algorithm>
 #include <climits>
@@ -316,12 +317,7 @@ void TPicture::LoadFromFile(const std::string &path) {
         cls = kGraphicIcon;
     else
         throw std::runtime_error("Unknown picture file extension " + ext);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file " + path);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("Cannot open file " + path);
+    std::string data = ReadFileBytes(path); // "Cannot open file PATH: REASON"
     bool valid = cls == kGraphicMetafile ? IsEmf(data) || IsPlaceableWmf(data) || IsPlainWmf(data)
                                          : GraphicPixelSize(cls, data).Width > 0;
     if (!valid)

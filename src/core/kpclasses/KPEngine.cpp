@@ -64,6 +64,19 @@ TKPEngine::~TKPEngine() {
     // Reports made while the form is destroyed must not reach a half-destroyed engine.
     if (form_)
         form_->SetEngine(nullptr);
+    auto notifications = std::move(freeNotifications_);
+    freeNotifications_.clear();
+    for (auto &n : notifications)
+        n.second();
+}
+
+void TKPEngine::AddFreeNotification(const void *key, std::function<void()> notify) {
+    RemoveFreeNotification(key);
+    freeNotifications_.emplace_back(key, std::move(notify));
+}
+
+void TKPEngine::RemoveFreeNotification(const void *key) {
+    std::erase_if(freeNotifications_, [key](const auto &n) { return n.first == key; });
 }
 
 void TKPEngine::NewForm() {

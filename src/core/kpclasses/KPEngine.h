@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pressel {
 
@@ -89,6 +91,10 @@ public:
     bool PrintDialog(int from, int to);
     // Copies the given form onto the engine's own (the Form property's setter).
     void SetForm(TKPForm *form);
+    // Whoever keeps a pointer to the engine (a display) asks to be told when the engine
+    // is destroyed; one callback per key, removed again with the key.
+    void AddFreeNotification(const void *key, std::function<void()> notify);
+    void RemoveFreeNotification(const void *key);
 
     // The engine as a component of a window definition: its published properties, then
     // the "FormData" pseudo-property holding the whole form.
@@ -109,6 +115,7 @@ private:
     bool storeAllFields_ = false;
     bool updating_ = false;
     bool changePending_ = false;
+    std::vector<std::pair<const void *, std::function<void()>>> freeNotifications_;
 };
 
 } // namespace pressel

@@ -35,9 +35,10 @@ public:
     void SaveToFile(const std::string &path) const;
 };
 
-// Whole-file helpers. WriteFileAtomic writes to a temporary file in the same folder
-// and renames it over the target, so a failed save never destroys the old file.
-std::string ReadFileBytes(const std::string &path);   // "Cannot open file %s"
-void WriteFileAtomic(const std::string &path, std::string_view data); // "Cannot create file %s"
+// Whole-file helpers. WriteFileAtomic writes completely or not at all, as TOutputFile does
+// (OutputFile.h), so a failed save never destroys the old file.
+std::string ReadFileBytes(const std::string &path); // "Cannot open file %s"
+// Raises EFileError "Cannot create file %s: REASON".
+void WriteFileAtomic(const std::string &path, std::string_view data);
 
 } // namespace pressel

@@ -265,7 +265,7 @@ TEST(Picture, FilesByExtension) {
     };
     EXPECT_EQ(message(write("x.xyz", "abc")), "Unknown picture file extension .xyz");
     EXPECT_EQ(message((dir / "missing.bmp").string()),
-              "Cannot open file " + (dir / "missing.bmp").string());
+              "Cannot open file " + (dir / "missing.bmp").string() + ": No such file or directory");
     std::string bad = write("bad.gif", "not a gif");
     EXPECT_EQ(message(bad), "Invalid picture file " + bad);
     TPicture p;

@@ -409,7 +409,8 @@ TEST(PdfWriter, BadInputFailsAndLeavesTheTargetAlone) {
         SaveFormFile(e, bad);
         ADD_FAILURE() << "no error";
     } catch (const std::exception &x) {
-        EXPECT_EQ(std::string(x.what()), "Cannot create file " + bad);
+        EXPECT_EQ(std::string(x.what()),
+                  "Cannot create file " + bad + ": No such file or directory");
     }
     std::filesystem::remove_all(dir);
 }

@@ -197,7 +197,9 @@ TEST_F(ExportTest, UnwritableTargetFailsWithoutLeftovers) {
             SaveFormFile(engine, name);
             ADD_FAILURE() << ext;
         } catch (const std::exception &e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + name) << ext;
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file " + name + ": No such file or directory")
+                << ext;
         }
     }
     EXPECT_TRUE(fs::is_empty(dir));

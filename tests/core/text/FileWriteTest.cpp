@@ -1,12 +1,16 @@
 // Whole-file writes: the target holds the old or the new bytes, keeps its permissions, and
 // nothing is left next to it.
 #include "korvanstream/Errors.h"
+#include "text/OutputFile.h"
 #include "text/StringList.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace pressel;
@@ -60,11 +64,87 @@ TEST_F(FileWrite, NewFileGetsOrdinaryModeAndFailuresKeepTheOldFile) {
         WriteFileAtomic((dir / "taken").string(), "x");
         FAIL() << "no error";
     } catch (const EFileError &e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "taken").string());
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file " + (dir / "taken").string() + ": Is a directory");
     }
     EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
     EXPECT_THROW(WriteFileAtomic((dir / "missing" / "a.kpt").string(), "x"), EFileError);
     EXPECT_EQ(Names(), (std::vector<std::string>{"new.kpb", "taken"}));
+}
+
+TEST_F(FileWrite, SymbolicLinksAreWrittenThrough) {
+    fs::create_directories(dir / "real");
+    std::string target = (dir / "real" / "out.pdf").string();
+    WriteFileAtomic(target, "old");
+    fs::create_symlink("real/out.pdf", dir / "link.pdf");     // relative, to a file
+    fs::create_symlink(dir / "link.pdf", dir / "chain.pdf");  // absolute, to a link
+    fs::create_symlink("real/new.pdf", dir / "dangling.pdf"); // to nothing yet
+    WriteFileAtomic((dir / "chain.pdf").string(), "new");
+    WriteFileAtomic((dir / "dangling.pdf").string(), "made");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+    EXPECT_TRUE(fs::is_symlink(dir / "chain.pdf"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.pdf"));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(ReadFileBytes((dir / "real" / "new.pdf").string()), "made");
+    EXPECT_EQ(FollowLinks((dir / "chain.pdf").string()), (dir / "real/out.pdf").string());
+    fs::create_symlink("loop.pdf", dir / "loop.pdf");
+    EXPECT_THROW(WriteFileAtomic((dir / "loop.pdf").string(), "x"), EFileError);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"chain.pdf", "dangling.pdf", "link.pdf",
+                                                 "loop.pdf", "real"}));
+}
+
+TEST_F(FileWrite, SpecialFilesAreWrittenDirectlyAndKept) {
+    // A FIFO with a reader gets the bytes and stays a FIFO.
+    std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ReadFileBytes(fifo); });
+    WriteFileAtomic(fifo, "through the pipe");
+    reader.join();
+    EXPECT_EQ(got, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    // A device that is full reports its reason and is not replaced.
+    if (fs::exists("/dev/full")) {
+        try {
+            WriteFileAtomic("/dev/full", "x");
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file /dev/full: No space left on device");
+        }
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+    WriteFileAtomic("/dev/null", "gone");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
+}
+
+TEST_F(FileWrite, ASecondWriterOfTheSameFileIsRefused) {
+    std::string file = (dir / "out.pdf").string();
+    WriteFileAtomic(file, "old");
+    fs::create_symlink("out.pdf", dir / "alias.pdf");
+    {
+        TOutputFile first(file);
+        first.Write("first");
+        for (const fs::path &other : {dir / "out.pdf", dir / "alias.pdf"}) {
+            try {
+                TOutputFile second(other.string());
+                ADD_FAILURE() << "second writer accepted";
+            } catch (const EFileError &e) {
+                EXPECT_EQ(std::string(e.what()), "Cannot create file " + other.string() +
+                                                     ": another process is writing this file");
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(file), "old"); // nothing shows before the commit
+        first.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(file), "first");
+    {
+        TOutputFile dropped(file); // the claim is free again; dropping keeps the old file
+        dropped.Write("dropped");
+    }
+    EXPECT_EQ(ReadFileBytes(file), "first");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"alias.pdf", "out.pdf"}));
 }
 
 } // namespace

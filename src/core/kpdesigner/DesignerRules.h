@@ -1,0 +1,68 @@
+// Rules of the designer window that need no window: naming new text and barcode objects,
+// the duplicate-name check, Find, the status bar texts, the save-changes question and the
+// file names of Save and Save As, and the default objects file.
+#pragma once
+#include "kpclasses/KPForm.h"
+#include "kpclasses/KPTypes.h"
+#include "text/StringList.h"
+
+#include <string>
+#include <vector>
+
+namespace pressel {
+
+// The name a new text ("Text" n) or barcode ("BarCode" n) object gets: the smallest n from
+// 1 that no other text or barcode object of the form shows, at most 1000. Empty for
+// objects of other classes.
+std::string NewObjectName(const TKPForm &form, const TKPObject &object);
+// The shown name of a text or barcode object ("" for others) and its setter.
+std::string ShowNameOf(const TKPObject &object);
+void SetShowNameOf(TKPObject &object, const std::string &name);
+// True when another text or barcode object of the form shows the same name.
+bool IsDuplicateName(const TKPForm &form, const TKPObject &object);
+// "对象名字重复(NAME), 请重新命名!" in the document's code page.
+std::string DuplicateNameMessage(const std::string &name);
+
+// The fields whose FieldName and the texts whose Text contain text, letter case ignored
+// (ASCII letters), in page order.
+std::vector<TKPObject *> FindObjects(const TKPPage &page, const std::string &text);
+
+// The five texts of the status bar.
+struct TStatusTexts {
+    std::string Panels[5];
+};
+struct TStatusInput {
+    std::string FileName;
+    const TKPPage *Page = nullptr; // the current page, nullptr when none
+    int FormPageCount = 0;
+    int Selected = 0;
+    int SavedSize = 0;
+    TkpRulerUnits Units = kpInches;
+    int PixelsPerInch = 96;
+    int X = 0, Y = 0; // pointer position in form pixels
+};
+TStatusTexts MakeStatusTexts(const TStatusInput &in);
+// Panel 4 alone: the pointer position in the unit.
+std::string PositionText(TkpRulerUnits units, int pixelsPerInch, int x, int y);
+
+// "Do you want to save changes to "NAME"?" with the name without its folder.
+std::string SaveChangesQuestion(const std::string &currentFileName);
+// Save writes to the current name only when it is a form file name (holds ".kp").
+bool IsFormFileName(const std::string &fileName);
+// The Save As preset: the name up to its first "." (in the file name, the folder kept).
+std::string SaveAsPreset(const std::string &currentFileName);
+// A name without extension gets the one of the chosen filter: the four characters after
+// the index-th "|*" (from 1) of the filter text.
+std::string WithFilterExtension(const std::string &fileName, const std::string &filterText,
+                                int filterIndex);
+// The filter texts of the open and save dialogs, as "Name|*.ext|Name|*.ext...".
+extern const char *const kOpenFilter;
+extern const char *const kSaveFilter;
+
+// defaults.dat: the six default objects in their text form, one after another.
+TStringList SaveDefaultObjects(TKPForm &form);
+// Reads every block of a default object's class; a block that cannot be read leaves its
+// object as it was. Returns the number of blocks read.
+int LoadDefaultObjects(TKPForm &form, const TStringList &lines);
+
+} // namespace pressel

@@ -1,0 +1,212 @@
+// The designer's action table: every command with its caption, key, group and handler,
+// and the one place that decides which of them can run.
+#include "kpdesigner/DesignerActionTable.h"
+#include "kpdesigner/TfmKPDesigner.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+namespace pressel {
+
+using D = TfmKPDesigner;
+
+const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
+    // Needs: naAlways runs; Design needs the design surface; naWindow needs a window that this
+    // program does not have yet. Tags: 1 toggle, 2 exclusive choice, 5 default object.
+    static const std::vector<ActionRow> rows = {
+        // File
+        {"faNew", "新建", "Ctrl+N", acFile, 0, false, naAlways, [](D *d) { d->FileNew(); }},
+        {"faOpen", "打开", "Ctrl+O", acFile, 0, false, naAlways, [](D *d) { d->FileOpen(); }},
+        {"faSave", "保存", "Ctrl+S", acFile, 0, false, naAlways, [](D *d) { d->FileSave(); }},
+        {"faSaveAs", "另存为", "", acFile, 0, false, naAlways, [](D *d) { d->FileSaveAs(); }},
+        {"faClearHistory", "清除历史", "", acFile, 0, false, naAlways,
+         [](D *d) { d->FileClearHistory(); }},
+        {"faInput", "录入", "", acFile, 0, false, naWindow, nullptr},
+        {"faBatchPrint", "批打印", "", acFile, 0, false, naWindow, nullptr},
+        {"faPrint", "打印", "Ctrl+P", acFile, 0, false, naAlways, [](D *d) { d->FilePrint(); }},
+        {"faPrintDesign", "打印设计", "", acFile, 0, true, naAlways,
+         [](D *d) { d->FilePrintDesign(); }},
+        {"faPreview", "预览", "Ctrl+W", acFile, 0, false, naWindow, nullptr},
+        {"faPageSet", "页面设置", "", acFile, 0, false, naAlways, [](D *d) { d->FilePageSet(); }},
+        {"faPrinterSetup", "设置打印机", "", acFile, 0, false, naAlways,
+         [](D *d) { d->FilePrinterSetup(); }},
+        {"faExit", "退出", "Ctrl+Q", acFile, 0, false, naAlways, [](D *d) { d->FileExit(); }},
+        // Edit
+        {"eaCut", "剪切", "Ctrl+X", acEdit, 0, false, naDesign, nullptr},
+        {"eaCopy", "复制", "Ctrl+C", acEdit, 0, false, naDesign, nullptr},
+        {"eaPaste", "粘贴", "Ctrl+V", acEdit, 0, false, naDesign, nullptr},
+        {"eaDelete", "删除", "Del", acEdit, 0, false, naDesign, nullptr},
+        {"eaUndelete", "取消删除", "Ctrl+Z", acEdit, 0, false, naDesign, nullptr},
+        {"eaFind", "查找", "Ctrl+F", acEdit, 0, false, naDesign, nullptr},
+        {"eaCopyPage", "整页复制", "", acEdit, 0, false, naAlways, [](D *d) { d->EditCopyPage(); }},
+        {"eaCopyForm", "报表复制", "", acEdit, 0, false, naAlways, [](D *d) { d->EditCopyForm(); }},
+        {"eaPastePage", "粘贴页", "", acEdit, 0, false, naAlways, [](D *d) { d->EditPastePage(); }},
+        {"eaPasteForm", "粘贴报表", "", acEdit, 0, false, naAlways,
+         [](D *d) { d->EditPasteForm(); }},
+        {"eaPasteWord", "Paste MS-Word Form", "Ctrl+M", acEdit, 0, true, naDesign, nullptr},
+        {"eaCopyLinks", "Field link table", "", acEdit, 0, true, naDesign, nullptr},
+        {"eaPasteLinks", "Field link table", "", acEdit, 0, true, naDesign, nullptr},
+        {"eaCopyFieldList", "Field List", "", acEdit, 0, true, naAlways,
+         [](D *d) { d->EditCopyFieldList(); }},
+        {"eaSelectAll", "全选", "Ctrl+A", acEdit, 0, false, naDesign, nullptr},
+        {"eaSelectAllText", "Select All Text", "", acEdit, 0, true, naDesign, nullptr},
+        {"eaSelectAllFields", "Select All Fields", "", acEdit, 0, true, naDesign, nullptr},
+        {"eaSelectTag", "Select by Tag", "", acEdit, 0, true, naDesign, nullptr},
+        // View
+        {"vaMainToolbar", "主工具条", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtMainToolbar); }},
+        {"vaObjectToolbar", "对象栏", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtObjectToolbar); }},
+        {"vaAlignToolbar", "排列栏", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtAlignToolbar); }},
+        {"vaStatusbar", "状态条", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtStatusbar); }},
+        {"vaButtonCaptions", "按纽说明", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtButtonCaptions); }},
+        {"vaSideToolbars", "工具条在两侧", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtSideToolbars); }},
+        {"vaBottomTabs", "页标签在底部", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtBottomTabs); }},
+        {"vaCentered", "居中", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtCentered); }},
+        {"vaRulers", "尺子", "", acView, 1, false, naAlways, [](D *d) { d->ViewToggle(dtRulers); }},
+        {"vaMargins", "页边", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtMargins); }},
+        {"vaForm", "F&orm", "", acView, 1, true, naAlways, [](D *d) { d->ViewToggle(dtForm); }},
+        {"vaFields", "&Fields", "", acView, 1, true, naAlways,
+         [](D *d) { d->ViewToggle(dtFields); }},
+        {"vaBackgrounds", "Backgrounds", "", acView, 1, true, naAlways,
+         [](D *d) { d->ViewToggle(dtBackgrounds); }},
+        {"vaInches", "坐标用英寸", "", acView, 2, false, naAlways,
+         [](D *d) { d->ViewUnits(kpInches); }},
+        {"vaCM", "坐标用厘米", "", acView, 2, false, naAlways,
+         [](D *d) { d->ViewUnits(kpCentimeters); }},
+        {"vaPixels", "坐标用象素", "", acView, 2, false, naAlways,
+         [](D *d) { d->ViewUnits(kpPixels); }},
+        {"vaChangePPI", "&Change Pixels Per Inch", "", acView, 0, true, naAlways,
+         [](D *d) { d->ViewChangePPI(); }},
+        {"vaRefresh", "刷新(&R)", "F5", acView, 0, false, naAlways, [](D *d) { d->ViewRefresh(); }},
+        {"vaProperties", "属性(&P)", "F11", acView, 0, false, naWindow, nullptr},
+        {"vaPageProp", "页属性", "F9", acView, 0, false, naDesign, nullptr},
+        {"vaFormProp", "报表属性", "F10", acView, 0, false, naDesign, nullptr},
+        // Zoom
+        {"zaPW", "适应宽度", "F7", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dzPW); }},
+        {"zaPH", "适应高度", "F8", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dzPH); }},
+        {"za200", "&200%", "", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz200); }},
+        {"za150", "15&0%", "", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz150); }},
+        {"za100", "&100%", "F6", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz100); }},
+        {"za75", "&75%", "", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz75); }},
+        {"za50", "&50%", "", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz50); }},
+        // Add
+        {"adaCancelAdd", "取消添加(&C)", "", acAdd, 0, false, naDesign, nullptr},
+        {"adaAddText", "文本", "", acAdd, 0, false, naDesign, nullptr},
+        {"adaAddBar", "条形码", "", acAdd, 0, false, naDesign, nullptr},
+        {"adaAddPage", "页", "", acAdd, 0, false, naAlways, [](D *d) { d->AddPage(); }},
+        {"adaAddLine", "&Line", "", acAdd, 0, true, naDesign, nullptr},
+        {"adaAddFrame", "Fra&me", "", acAdd, 0, true, naDesign, nullptr},
+        {"adaAddLogo", "Lo&go", "", acAdd, 0, true, naDesign, nullptr},
+        {"adaAddButton", "&Button", "", acAdd, 0, true, naDesign, nullptr},
+        {"adaAddField", "&Field", "", acAdd, 0, true, naDesign, nullptr},
+        // Align
+        {"aaLeftEdges", "左对齐", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaRightEdges", "右对齐", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaTopEdges", "顶对齐", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaBottomEdges", "底对齐", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaSpaceHoriz", "水平方向等间距", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaSpaceVert", "垂直方向等间距", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaSnapGrid", "对齐网格", "Ctrl+G", acAlign, 0, false, naDesign, nullptr},
+        // Ctrl+F belongs to Find, which comes first in the menus.
+        {"aaBringFront", "放到前面", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaSendBack", "放到后面", "Ctrl+B", acAlign, 0, false, naDesign, nullptr},
+        {"aaAlignPage", "到页首", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaCenterHoriz", "水平中央", "", acAlign, 0, false, naDesign, nullptr},
+        {"aaCenterVert", "垂直中央", "", acAlign, 0, false, naDesign, nullptr},
+        // Tools
+        {"taScale", "改变选中尺寸", "", acTools, 0, false, naDesign, nullptr},
+        {"taInvert", "反向选定", "", acTools, 0, false, naDesign, nullptr},
+        {"taOptimize", "优化报表", "", acTools, 0, false, naDesign, nullptr},
+        {"taClearFields", "Clear Field Data", "", acTools, 0, true, naAlways,
+         [](D *d) { d->ToolsClearFields(); }},
+        {"taResetStorage", "Reset Field Storage", "", acTools, 0, true, naAlways,
+         [](D *d) { d->ToolsResetStorage(); }},
+        {"taSavePermDefaults", "Save Permanent Defaults", "", acTools, 0, true, naAlways,
+         [](D *d) { d->ToolsSavePermDefaults(); }},
+        {"taDefaultLine", "Default Line", "", acTools, 5, true, naWindow, nullptr},
+        {"taDefaultFrame", "Default Frame", "", acTools, 5, true, naWindow, nullptr},
+        {"taDefaultLogo", "Default Logo", "", acTools, 5, true, naWindow, nullptr},
+        {"taDefaultButton", "Default Button", "", acTools, 5, true, naWindow, nullptr},
+        {"taDefaultText", "Default Text", "", acTools, 5, true, naWindow, nullptr},
+        {"taDefaultField", "Default Field", "", acTools, 5, true, naWindow, nullptr},
+        {"taTabOrder", "Field Tab &Order", "Ctrl+T", acTools, 0, true, naWindow, nullptr},
+        {"taLinkEditor", "Field &Link Editor", "Ctrl+L", acTools, 0, true, naWindow, nullptr},
+        // Keys
+        {"kaCtrlLeft", "", "Ctrl+Left", acKeys, 0, true, naDesign, nullptr},
+        {"kaCtrlRight", "", "Ctrl+Right", acKeys, 0, true, naDesign, nullptr},
+        {"kaCtrlUp", "", "Ctrl+Up", acKeys, 0, true, naDesign, nullptr},
+        {"kaCtrlDown", "", "Ctrl+Down", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftCtrlLeft", "", "Shift+Ctrl+Left", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftCtrlRight", "", "Shift+Ctrl+Right", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftCtrlUp", "", "Shift+Ctrl+Up", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftCtrlDown", "", "Shift+Ctrl+Down", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftUp", "", "Shift+Up", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftDown", "", "Shift+Down", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftLeft", "", "", acKeys, 0, true, naDesign, nullptr},
+        {"kaShiftRight", "", "", acKeys, 0, true, naDesign, nullptr},
+        {"kaLeft", "", "Left", acKeys, 0, true, naDesign, nullptr},
+        {"kaUp", "", "Up", acKeys, 0, true, naDesign, nullptr},
+        {"kaRight", "", "Right", acKeys, 0, true, naDesign, nullptr},
+        {"kaDown", "", "Down", acKeys, 0, true, naDesign, nullptr},
+        {"kaToggle", "", "F12", acKeys, 0, true, naWindow, nullptr},
+        {"kaEnter", "", "Return", acKeys, 0, true, naWindow, nullptr},
+        {"kaAdd", "", "F3", acKeys, 0, true, naAlways, [](D *d) { d->KeyAdd(); }},
+        {"kaEscape", "", "Esc", acKeys, 0, true, naDesign, nullptr},
+        // Help
+        {"haHelpContents", "内容", "F1", acHelp, 0, false, naAlways,
+         [](D *d) { d->HelpContents(); }},
+        {"haHomePage", "主页", "", acHelp, 0, false, naAlways, [](D *d) { d->HelpHomePage(); }},
+        {"haAboutPressel", "关于Pressel", "", acHelp, 0, false, naAlways,
+         [](D *d) { d->HelpAboutPressel(); }},
+        {"haAbout", "关于", "", acHelp, 0, true, naAlways, [](D *d) { d->HelpAbout(); }},
+    };
+    return rows;
+}
+
+void TfmKPDesigner::CreateActions() {
+    zoomGroup_ = new QActionGroup(this);
+    unitGroup_ = new QActionGroup(this);
+    for (const ActionRow &row : ActionTable()) {
+        auto *a = new QAction(QString::fromUtf8(row.Caption), this);
+        a->setObjectName(QString::fromLatin1(row.Name));
+        if (row.Key[0])
+            a->setShortcut(QKeySequence(QString::fromLatin1(row.Key)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setData(row.Tag);
+        if (row.Tag == 1) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        } else if (row.Tag == 2) {
+            a->setCheckable(true);
+            (row.Category == acZoom ? zoomGroup_ : unitGroup_)->addAction(a);
+        }
+        // Every action is part of the window so that its key works without a menu entry.
+        addAction(a);
+        const ActionRow *r = &row;
+        connect(a, &QAction::triggered, this, [this, r] { RunAction(*r); });
+        actions_[a->objectName()] = a;
+    }
+    Action("za100")->setChecked(true);
+    Action("vaInches")->setChecked(true);
+}
+
+void TfmKPDesigner::UpdateActions() {
+    for (const ActionRow &row : ActionTable()) {
+        QAction *a = actions_[QString::fromLatin1(row.Name)];
+        bool enabled = row.Needs == naAlways && row.Handler;
+        if (row.Name == std::string_view("faSave") || row.Name == std::string_view("faSaveAs") ||
+            row.Name == std::string_view("faPrint") || row.Name == std::string_view("faPageSet"))
+            enabled = enabled && engine_->Form() && engine_->PageCount() > 0;
+        a->setEnabled(enabled);
+    }
+}
+
+} // namespace pressel

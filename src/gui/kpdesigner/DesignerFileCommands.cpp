@@ -1,0 +1,292 @@
+// The designer's file commands: New, Open, Reopen, the command-line file, Save, Save As,
+// the history, the save-changes question, printing, page and printer setup, exit.
+#include "PageSet/Tfrm_set_page.h"
+#include "korvanstream/MemoryStream.h"
+#include "kpclasses/FormFiles.h"
+#include "kpclasses/KPObject.h"
+#include "kpdesigner/DesignerRules.h"
+#include "kpdesigner/PageView.h"
+#include "kpdesigner/TfmKPDesigner.h"
+#include "text/CodePage.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringDecoder>
+#include <QTabBar>
+
+namespace pressel {
+
+QString DocText(std::string_view text) {
+    return QString::fromStdString(CodePage::System().ToUtf8(text));
+}
+
+std::string DocString(const QString &text) {
+    return CodePage::System().FromUtf8(text.toStdString());
+}
+
+QString MessageText(std::string_view text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return utf8.hasError() ? DocText(text) : s;
+}
+
+std::string FileNameBytes(const QString &name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+QString FileNameText(const std::string &name) {
+    return QFile::decodeName(name.c_str());
+}
+
+namespace {
+
+QString Absolute(const QString &fileName) {
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+} // namespace
+
+bool TfmKPDesigner::Modified() const {
+    TMemoryStream m;
+    engine_->WriteFormData(m);
+    return m.Data() != snapshot_;
+}
+
+void TfmKPDesigner::TakeSnapshot() {
+    TMemoryStream m;
+    engine_->WriteFormData(m);
+    snapshot_ = std::move(m.Data());
+}
+
+bool TfmKPDesigner::PageHasObjects() const {
+    TKPPage *p = design_->Page();
+    return p && p->ObjectCount() > 0;
+}
+
+bool TfmKPDesigner::AskSaveChanges(bool &savedInstead) {
+    savedInstead = false;
+    if (!Modified())
+        return true;
+    QString text = QString::fromStdString(SaveChangesQuestion(FileNameBytes(currentFileName_)));
+    switch (prompts_->Confirm(this, text)) {
+    case TDesignerPrompts::Cancel:
+        return false;
+    case TDesignerPrompts::Yes:
+        FileSave();
+        savedInstead = true;
+        return true;
+    default:
+        return true;
+    }
+}
+
+void TfmKPDesigner::RefreshHistory(const QString &value) {
+    const bool entered = state_.History.Update(FileNameBytes(value), [](const std::string &f) {
+        return QFileInfo::exists(FileNameText(f));
+    });
+    if (entered)
+        currentFileName_ = value;
+    for (int i = 0; i < THistoryList::kSize; ++i) {
+        const std::string &e = state_.History.Entries[i];
+        historyActions_[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(FileNameText(e)));
+        historyActions_[i]->setVisible(!e.empty());
+    }
+    // The Reopen submenu is a copy of the history pop-up's visible items.
+    menuReopen_->clear();
+    for (QAction *a : popHistory_->actions())
+        if (a->isVisible())
+            menuReopen_->addAction(a);
+}
+
+void TfmKPDesigner::FileClearHistory() {
+    RefreshHistory(QStringLiteral("CLEAR"));
+}
+
+void TfmKPDesigner::FileNew() {
+    bool saved = false;
+    if (!AskSaveChanges(saved) || saved)
+        return;
+    currentFileName_ = QStringLiteral("untitled");
+    engine_->NewForm();
+    design_->ShowPage(0);
+    {
+        QSignalBlocker block(tabs_);
+        while (tabs_->count() > 0)
+            tabs_->removeTab(0);
+    }
+    const QString defaults = FileNameText(ProgramFile("defaults.dat"));
+    if (QFileInfo::exists(defaults)) {
+        TStringList lines;
+        try {
+            lines.LoadFromFile(ProgramFile("defaults.dat"));
+        } catch (const std::exception &) {
+            lines.Clear(); // an unreadable defaults file leaves the built-in defaults
+        }
+        LoadDefaultObjects(*engine_->Form(), lines);
+    }
+    TakeSnapshot();
+    UpdateStatus();
+    UpdateTabs();
+    ApplyZoom();
+}
+
+namespace {
+
+TPasswordPrompt PasswordPrompt(TfmKPDesigner *window) {
+    return [window](const std::string &title, const std::string &prompt, std::string &text) {
+        QString value;
+        if (!window->Prompts()->InputPassword(window, MessageText(title), MessageText(prompt),
+                                              value))
+            return false;
+        text = DocString(value);
+        return true;
+    };
+}
+
+} // namespace
+
+void TfmKPDesigner::FileOpen() {
+    const QString name = prompts_->OpenFileName(this, QStringLiteral("Open/Import..."),
+                                                QString::fromLatin1(kOpenFilter));
+    if (!name.isEmpty()) {
+        if (engine_->PageCount() > 1 || PageHasObjects())
+            FileNew();
+        if (!PageHasObjects()) {
+            const std::string file = FileNameBytes(Absolute(name));
+            int result = -1;
+            try {
+                result = OpenFormFile(*engine_, file, PasswordPrompt(this));
+            } catch (...) {
+                TakeSnapshot(); // what the loader left is no change of the user's
+                UpdateTabs();
+                UpdateStatus();
+                throw;
+            }
+            if (result != 0)
+                throw std::runtime_error("Error opening file: " + file);
+            RefreshHistory(Absolute(name));
+            TakeSnapshot();
+        }
+    }
+    ApplyZoom();
+    UpdateStatus();
+    UpdateTabs();
+}
+
+void TfmKPDesigner::Reopen(const QString &fileName) {
+    if (engine_->PageCount() > 1 || PageHasObjects())
+        FileNew();
+    if (PageHasObjects())
+        return;
+    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this));
+    RefreshHistory(fileName);
+    TakeSnapshot();
+    ApplyZoom();
+    UpdateStatus();
+    UpdateTabs();
+    UpdateActions();
+}
+
+void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
+    const QString full = Absolute(fileName);
+    try {
+        if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this)) != 0)
+            throw std::runtime_error("Error opening command-line file: " + FileNameBytes(fileName));
+        RefreshHistory(full);
+    } catch (const std::exception &e) {
+        prompts_->Error(this, MessageText(e.what()));
+    }
+    TakeSnapshot();
+    ApplyZoom();
+    UpdateStatus();
+    UpdateTabs();
+    UpdateActions();
+}
+
+void TfmKPDesigner::FileSave() {
+    const std::string name = FileNameBytes(currentFileName_);
+    if (!IsFormFileName(FileNameBytes(currentFileName_.section('/', -1)))) {
+        FileSaveAs();
+        return;
+    }
+    SaveFormFile(*engine_, name);
+    TakeSnapshot();
+    UpdateStatus();
+}
+
+void TfmKPDesigner::FileSaveAs() {
+    QString preset = FileNameText(SaveAsPreset(FileNameBytes(currentFileName_)));
+    int filterIndex = 1;
+    QString chosen = prompts_->SaveFileName(this, QStringLiteral("Save/Export..."),
+                                            QString::fromLatin1(kSaveFilter), preset, filterIndex);
+    if (chosen.isEmpty())
+        return;
+    const std::string name =
+        WithFilterExtension(FileNameBytes(Absolute(chosen)), kSaveFilter, filterIndex);
+    SaveFormFile(*engine_, name);
+    TakeSnapshot();
+    if (IsFormFileName(FileNameText(name).section('/', -1).toStdString()))
+        RefreshHistory(FileNameText(name));
+    UpdateStatus();
+}
+
+void TfmKPDesigner::closeEvent(QCloseEvent *event) {
+    bool saved = false;
+    if (!AskSaveChanges(saved)) {
+        event->ignore();
+        return;
+    }
+    WriteSettings();
+    event->accept();
+}
+
+void TfmKPDesigner::FileExit() {
+    close();
+}
+
+void TfmKPDesigner::FilePrint() {
+    engine_->PrintDesign = false;
+    engine_->SetPrintJob(DocString(QString::fromStdString(settings_.Value("designer_name"))));
+    const int page = tabs_->currentIndex() + 1;
+    engine_->PrintDialog(page, page);
+}
+
+void TfmKPDesigner::FilePrintDesign() {
+    engine_->PrintDesign = true;
+    engine_->SetPrintJob(DocString(QString::fromStdString(settings_.Value("designer_name"))));
+    const int page = tabs_->currentIndex() + 1;
+    try {
+        engine_->PrintDialog(page, page);
+    } catch (...) {
+        engine_->PrintDesign = false;
+        throw;
+    }
+    engine_->PrintDesign = false;
+}
+
+void TfmKPDesigner::FilePageSet() {
+    TKPPage *page = design_->Page();
+    if (!page)
+        return;
+    pageSetup_->Load(page);
+    if (prompts_->Exec(pageSetup_) == QDialog::Accepted) {
+        design_->Invalidate();
+        ApplyZoom();
+        UpdateStatus();
+    }
+}
+
+void TfmKPDesigner::FilePrinterSetup() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+    QPageSetupDialog dialog(printer_.get(), this);
+    prompts_->Exec(&dialog);
+}
+
+} // namespace pressel

@@ -1,0 +1,524 @@
+#include "kpdesigner/TfmKPDesigner.h"
+
+#include "EngineSignals.h"
+#include "PageSet/Tfrm_set_page.h"
+#include "kpclasses/Papers.h"
+#include "kpdesigner/Association.h"
+#include "kpdesigner/DesignerActionTable.h"
+#include "kpdesigner/DesignerRules.h"
+#include "kpdesigner/PageView.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pressel {
+
+namespace {
+
+// Runs the database updates after the association files changed; missing tools are fine.
+void UpdateDesktopDatabases(const TAssociationResult &r) {
+    QProcess::startDetached(QStringLiteral("update-mime-database"),
+                            {QString::fromLocal8Bit(r.MimeDir.c_str())});
+    QProcess::startDetached(QStringLiteral("update-desktop-database"),
+                            {QString::fromLocal8Bit(r.ApplicationsDir.c_str())});
+}
+
+} // namespace
+
+TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("fmKPDesigner"));
+    setWindowTitle(QStringLiteral("Pressel"));
+    engine_ = std::make_unique<TKPEngine>();
+    engine_->SetPaintOptions(static_cast<TkpPaintOptions>(0xFF & ~(1u << kpShowActiveBorder)));
+    engine_->SetPreviewCaption("\xD4\xA4\xC0\xC0");           // 预览 in code page 936
+    engine_->SetPrintJob("\xCC\xD7\xB1\xED\xB4\xF2\xD3\xA1"); // 套表打印
+    engine_->SetPreviewZoom("PW");
+    engine_->SetWantExceptions(false);
+    engine_->SetStoreAllFields(false);
+    signals_ = new EngineSignals(engine_.get(), this);
+
+    // 1-2. Settings, then the file association.
+    settings_ = LoadSettingsFile(ProgramFile("designer.dat"));
+    if (settings_.Value("register") != "N") {
+        TAssociationResult r = WriteAssociation(
+            UserDataFolder(), QFile::encodeName(QApplication::applicationFilePath()).toStdString());
+        if (r.Changed)
+            UpdateDesktopDatabases(r);
+    }
+    // 3.
+    resize(640, 480);
+    engine_->Designing = true;
+
+    CreateActions();
+    CreateCentre();
+    CreateToolbars();
+    CreateMenus();
+    pageSetup_ = new Tfrm_set_page(this);
+
+    connect(signals_, &EngineSignals::changed, this, [this](TKorvanStream *, bool loading) {
+        if (!loading && design_)
+            design_->Invalidate();
+    });
+    connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
+        if (!loading)
+            ApplyZoom();
+    });
+
+    // 6-7. Apply the settings, refresh the history.
+    ApplySettings();
+    RefreshHistory(QStringLiteral("REFRESH"));
+    // 10-12.
+    FileNew();
+    UpdateStatus();
+    UpdateTabs();
+    UpdateActions();
+    ready_ = true;
+}
+
+TfmKPDesigner::~TfmKPDesigner() {
+    WriteSettings();
+    if (signals_)
+        signals_->Detach();
+}
+
+QAction *TfmKPDesigner::Action(const QString &name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QString TfmKPDesigner::StatusText(int panel) const {
+    return panel >= 0 && panel < 5 ? statusTexts_[panel] : QString();
+}
+
+void TfmKPDesigner::SetStatusText(int panel, const QString &text) {
+    statusTexts_[panel] = text;
+    QLabel *l = status_[panel];
+    // A long path keeps its end, where the file's own name is.
+    l->setText(l->fontMetrics().elidedText(text, Qt::ElideLeft, l->width() - 6));
+    l->setToolTip(text);
+}
+
+int TfmKPDesigner::CurrentPageIndex() const {
+    return design_ ? design_->PageIndex() : -1;
+}
+
+void TfmKPDesigner::CreateCentre() {
+    auto *centre = new QWidget(this);
+    centreLayout_ = new QVBoxLayout(centre);
+    centreLayout_->setContentsMargins(0, 0, 0, 0);
+    centreLayout_->setSpacing(0);
+    tabs_ = new QTabBar(centre);
+    tabs_->setObjectName(QStringLiteral("Tabs"));
+    tabs_->setExpanding(false);
+    scrollBox_ = new QScrollArea(centre);
+    scrollBox_->setObjectName(QStringLiteral("ScrollBox"));
+    scrollBox_->setBackgroundRole(QPalette::Base);
+    QPalette pal = scrollBox_->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    scrollBox_->setPalette(pal);
+    design_ = new TPageView(engine_.get());
+    design_->setObjectName(QStringLiteral("Design"));
+    scrollBox_->setWidget(design_);
+    scrollBox_->setAlignment(Qt::AlignCenter);
+    centreLayout_->addWidget(scrollBox_, 1);
+    centreLayout_->addWidget(tabs_);
+    setCentralWidget(centre);
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            ShowTab(index);
+    });
+    connect(design_, &TPageView::pointerMoved, this, [this](int x, int y) {
+        pointerX_ = x;
+        pointerY_ = y;
+        TKPForm *f = engine_->Form();
+        SetStatusText(4, QString::fromStdString(PositionText(engine_->RulerUnits(),
+                                                             f ? f->PixelsPerInch() : 96, x, y)));
+    });
+
+    static const int widths[5] = {250, 90, 90, 90, 90};
+    for (int i = 0; i < 5; ++i) {
+        status_[i] = new QLabel(this);
+        status_[i]->setObjectName(QStringLiteral("Status%1").arg(i));
+        status_[i]->setFixedWidth(widths[i]);
+        statusBar()->addWidget(status_[i]);
+    }
+    statusBar()->setObjectName(QStringLiteral("Status"));
+}
+
+void TfmKPDesigner::CreateToolbars() {
+    auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    Action("faNew")->setIcon(icon(QStyle::SP_FileIcon));
+    Action("faOpen")->setIcon(icon(QStyle::SP_DialogOpenButton));
+    Action("faSave")->setIcon(icon(QStyle::SP_DialogSaveButton));
+    Action("eaDelete")->setIcon(icon(QStyle::SP_TrashIcon));
+    Action("haHelpContents")->setIcon(icon(QStyle::SP_DialogHelpButton));
+    Action("faExit")->setIcon(icon(QStyle::SP_DialogCloseButton));
+    Action("adaCancelAdd")->setIcon(icon(QStyle::SP_ArrowUp));
+
+    popNew_ = new QMenu(this);
+    popAlign_ = new QMenu(this);
+    popZoom_ = new QMenu(this);
+    popProp_ = new QMenu(this);
+    popHistory_ = new QMenu(this);
+    popMain_ = new QMenu(this);
+    for (const char *n : {"adaAddText", "adaAddBar", "adaAddPage", "adaAddLine", "adaAddFrame",
+                          "adaAddLogo", "adaAddButton", "adaAddField"})
+        popNew_->addAction(Action(n));
+    for (const char *n : {"aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
+                          "aaSpaceHoriz", "aaSpaceVert", "aaSnapGrid", "aaBringFront", "aaSendBack",
+                          "aaAlignPage", "aaCenterHoriz", "aaCenterVert"})
+        popAlign_->addAction(Action(n));
+    for (const char *n : {"zaPW", "zaPH", "za200", "za150", "za100", "za75", "za50"})
+        popZoom_->addAction(Action(n));
+    popProp_->addAction(Action("vaPageProp"));
+    popProp_->addAction(Action("vaFormProp"));
+    for (int i = 0; i < THistoryList::kSize; ++i) {
+        auto *a = new QAction(this);
+        a->setObjectName(QStringLiteral("history%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] {
+            QString name = QString::fromStdString(state_.History.Entries[i]);
+            try {
+                Reopen(name);
+            } catch (const std::exception &e) {
+                prompts_->Error(this, QString::fromUtf8(e.what()));
+            }
+        });
+        historyActions_.push_back(a);
+        popHistory_->addAction(a);
+    }
+    popHistory_->addSeparator();
+    popHistory_->addAction(Action("faClearHistory"));
+
+    toolbarMain_ = new QToolBar(QStringLiteral("ToolbarMain"), this);
+    toolbarMain_->setObjectName(QStringLiteral("ToolbarMain"));
+    toolbarMain_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto withMenu = [this](QAction *a, QMenu *menu) {
+        auto *b = new QToolButton(toolbarMain_);
+        b->setDefaultAction(a);
+        b->setMenu(menu);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        toolbarMain_->addWidget(b);
+        connect(toolbarMain_, &QToolBar::toolButtonStyleChanged, b,
+                &QToolButton::setToolButtonStyle);
+        return b;
+    };
+    withMenu(Action("faNew"), popNew_);
+    withMenu(Action("faOpen"), popHistory_);
+    toolbarMain_->addAction(Action("faSave"));
+    toolbarMain_->addAction(Action("faInput"));
+    toolbarMain_->addAction(Action("faBatchPrint"));
+    toolbarMain_->addAction(Action("faPrint"));
+    toolbarMain_->addAction(Action("faPreview"));
+    toolbarMain_->addAction(Action("eaDelete"));
+    withMenu(Action("vaProperties"), popProp_);
+    auto *zoomAction = new QAction(QStringLiteral("缩放"), this);
+    zoomAction->setObjectName(QStringLiteral("ZoomButton"));
+    zoomAction->setToolTip(QStringLiteral("Zoom the display in or out"));
+    zoomAction->setIcon(icon(QStyle::SP_FileDialogContentsView));
+    QToolButton *zoomButton = withMenu(zoomAction, popZoom_);
+    zoomButton->setPopupMode(QToolButton::InstantPopup);
+    toolbarMain_->addAction(Action("haHelpContents"));
+    toolbarMain_->addAction(Action("faExit"));
+    addToolBar(Qt::TopToolBarArea, toolbarMain_);
+
+    toolbarAdd_ = new QToolBar(QStringLiteral("ToolbarAdd"), this);
+    toolbarAdd_->setObjectName(QStringLiteral("ToolbarAdd"));
+    for (const char *n : {"adaCancelAdd", "adaAddText", "adaAddBar", "adaAddPage"})
+        toolbarAdd_->addAction(Action(n));
+    toolbarAlign_ = new QToolBar(QStringLiteral("ToolbarAlign"), this);
+    toolbarAlign_->setObjectName(QStringLiteral("ToolbarAlign"));
+    for (const char *n : {"aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
+                          "aaSpaceHoriz", "aaSpaceVert", "aaSendBack", "aaBringFront"})
+        toolbarAlign_->addAction(Action(n));
+    SetToolbarLayout();
+}
+
+void TfmKPDesigner::CreateMenus() {
+    QMenuBar *bar = menuBar();
+    auto add = [this](QMenu *m, std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            m->addAction(Action(n));
+    };
+    QMenu *file = bar->addMenu(QStringLiteral("文件(&F)"));
+    add(file, {"faNew", "faOpen"});
+    menuReopen_ = file->addMenu(QStringLiteral("重新打开"));
+    menuReopen_->setObjectName(QStringLiteral("MenuReopen"));
+    add(file, {"faSave", "faSaveAs"});
+    file->addSeparator();
+    add(file, {"faInput", "faBatchPrint"});
+    file->addSeparator();
+    add(file, {"faPrint", "faPreview", "faPageSet", "faPrinterSetup"});
+    file->addSeparator();
+    add(file, {"faExit"});
+
+    QMenu *edit = bar->addMenu(QStringLiteral("编辑(&E)"));
+    add(edit, {"eaCut", "eaCopy", "eaPaste", "eaDelete", "eaUndelete", "eaFind"});
+    QMenu *copy = edit->addMenu(QStringLiteral("复制"));
+    copy->addAction(QStringLiteral("整页"), Action("eaCopyPage"), &QAction::trigger);
+    copy->addAction(QStringLiteral("整报表"), Action("eaCopyForm"), &QAction::trigger);
+    QMenu *paste = edit->addMenu(QStringLiteral("粘贴"));
+    paste->addAction(QStringLiteral("整页"), Action("eaPastePage"), &QAction::trigger);
+    paste->addAction(QStringLiteral("整报表"), Action("eaPasteForm"), &QAction::trigger);
+    add(edit, {"eaSelectAll"});
+
+    QMenu *view = bar->addMenu(QStringLiteral("查看(&V)"));
+    add(view->addMenu(QStringLiteral("外观(&L)")),
+        {"vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
+         "vaSideToolbars", "vaBottomTabs"});
+    add(view->addMenu(QStringLiteral("向导(&G)")),
+        {"vaCentered", "vaRulers", "vaMargins", "vaForm", "vaFields", "vaBackgrounds"});
+    add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels"});
+    add(view, {"vaChangePPI", "vaRefresh", "vaProperties"});
+
+    bar->addMenu(popZoom_)->setText(QStringLiteral("缩放(&Z)"));
+
+    QMenu *tools = bar->addMenu(QStringLiteral("工具(&T)"));
+    tools->addMenu(popNew_)->setText(QStringLiteral("添加对象"));
+    tools->addMenu(popAlign_)->setText(QStringLiteral("排列"));
+    add(tools, {"taScale", "taInvert", "taOptimize"});
+
+    QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    add(help, {"haHelpContents", "haHomePage", "haAboutPressel"});
+
+    // The design surface's context menu.
+    add(popMain_, {"vaProperties"});
+    popMain_->addMenu(popNew_)->setText(QStringLiteral("添加对象"));
+    popMain_->addMenu(popAlign_)->setText(QStringLiteral("排列"));
+    add(popMain_, {"eaCut", "eaCopy", "eaPaste", "eaDelete"});
+    design_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(design_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { popMain_->popup(design_->mapToGlobal(p)); });
+}
+
+void TfmKPDesigner::ApplySettings() {
+    state_.Read(settings_);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (state_.Maximize || (screen && screen->geometry().width() == 640))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    // A toggle set to "N" runs its view command once, as the user would.
+    static const char *const toggleActions[dtToggleCount] = {
+        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
+        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
+        "vaForm",         "vaFields",        "vaBackgrounds"};
+    std::array<bool, dtToggleCount> wanted = state_.Toggles;
+    state_.Toggles.fill(true);
+    for (int t = 0; t < dtToggleCount; ++t)
+        if (!wanted[t])
+            Action(toggleActions[t])->trigger();
+    static const char *const unitActions[3] = {"vaInches", "vaCM", "vaPixels"};
+    Action(unitActions[state_.Units])->trigger();
+    static const char *const zoomActions[dzCount] = {"zaPW",  "zaPH", "za200", "za150",
+                                                     "za100", "za75", "za50"};
+    Action(zoomActions[state_.Zoom])->trigger();
+}
+
+void TfmKPDesigner::WriteSettings() {
+    if (settingsWritten_)
+        return;
+    settingsWritten_ = true;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    state_.Maximize = isMaximized() && screen && screen->geometry().width() > 640;
+    state_.Write(settings_);
+    try {
+        SaveSettingsFile(settings_, ProgramFile("designer.dat"));
+    } catch (const std::exception &e) {
+        qWarning("pressel: %s", e.what());
+    }
+}
+
+void TfmKPDesigner::SetToolbarLayout() {
+    const bool side = state_.Toggles[dtSideToolbars];
+    removeToolBar(toolbarAdd_);
+    removeToolBar(toolbarAlign_);
+    if (side) {
+        toolbarAdd_->setOrientation(Qt::Vertical);
+        toolbarAlign_->setOrientation(Qt::Vertical);
+        addToolBar(Qt::LeftToolBarArea, toolbarAdd_);
+        addToolBar(Qt::RightToolBarArea, toolbarAlign_);
+    } else {
+        toolbarAdd_->setOrientation(Qt::Horizontal);
+        toolbarAlign_->setOrientation(Qt::Horizontal);
+        addToolBar(Qt::TopToolBarArea, toolbarAdd_);
+        addToolBar(Qt::TopToolBarArea, toolbarAlign_);
+    }
+    toolbarAdd_->setVisible(state_.Toggles[dtObjectToolbar]);
+    toolbarAlign_->setVisible(state_.Toggles[dtAlignToolbar]);
+}
+
+void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
+    static const char *const names[dtToggleCount] = {
+        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
+        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
+        "vaForm",         "vaFields",        "vaBackgrounds"};
+    const bool on = Action(names[toggle])->isChecked();
+    state_.Toggles[toggle] = on;
+    auto paintOption = [this, on](TkpPaintOption o) {
+        TkpPaintOptions opts = engine_->PaintOptions();
+        opts = on ? (opts | (1u << o)) : (opts & ~(1u << o));
+        engine_->SetPaintOptions(opts);
+        ViewRefresh();
+    };
+    switch (toggle) {
+    case dtMainToolbar:
+        toolbarMain_->setVisible(on);
+        break;
+    case dtObjectToolbar:
+    case dtAlignToolbar:
+        SetToolbarLayout();
+        break;
+    case dtStatusbar:
+        statusBar()->setVisible(on);
+        break;
+    case dtButtonCaptions:
+        toolbarMain_->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        break;
+    case dtSideToolbars:
+        if (!on) {
+            // At the top both toolbars show, and their toggles say so.
+            state_.Toggles[dtObjectToolbar] = state_.Toggles[dtAlignToolbar] = true;
+            Action("vaObjectToolbar")->setChecked(true);
+            Action("vaAlignToolbar")->setChecked(true);
+        }
+        SetToolbarLayout();
+        break;
+    case dtBottomTabs:
+        centreLayout_->removeWidget(tabs_);
+        centreLayout_->insertWidget(on ? 1 : 0, tabs_);
+        tabs_->setShape(on ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+        break;
+    case dtCentered:
+        scrollBox_->setAlignment(on ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+        break;
+    case dtRulers:
+        paintOption(kpShowRulers);
+        break;
+    case dtMargins:
+        paintOption(kpShowMargins);
+        break;
+    case dtForm:
+        paintOption(kpShowForm);
+        break;
+    case dtFields:
+        paintOption(kpShowFields);
+        break;
+    case dtBackgrounds:
+        paintOption(kpShowBackground);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmKPDesigner::ViewUnits(TkpRulerUnits units) {
+    state_.Units = units;
+    engine_->SetRulerUnits(units);
+    ViewRefresh();
+    UpdateStatus();
+}
+
+void TfmKPDesigner::ViewRefresh() {
+    if (design_)
+        design_->Invalidate();
+}
+
+void TfmKPDesigner::ZoomTo(TDesignerZoom zoom) {
+    state_.Zoom = zoom;
+    ApplyZoom();
+}
+
+void TfmKPDesigner::ApplyZoom() {
+    if (!design_ || !scrollBox_)
+        return;
+    const QSize room = scrollBox_->viewport()->size();
+    int scale = ZoomPercent(state_.Zoom);
+    if (state_.Zoom == dzPW)
+        scale = design_->FitWidthScale(room.width());
+    else if (state_.Zoom == dzPH)
+        scale = design_->FitHeightScale(room.height());
+    design_->SetScale(scale);
+}
+
+void TfmKPDesigner::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (state_.Zoom == dzPW || state_.Zoom == dzPH)
+        ApplyZoom();
+}
+
+void TfmKPDesigner::UpdateStatus() {
+    TStatusInput in;
+    in.FileName = currentFileName_.toStdString();
+    in.Page = design_ ? design_->Page() : nullptr;
+    in.FormPageCount = engine_->PageCount();
+    in.Selected = 0;
+    in.SavedSize = SavedSize();
+    in.Units = engine_->RulerUnits();
+    in.PixelsPerInch = engine_->Form() ? engine_->Form()->PixelsPerInch() : 96;
+    in.X = pointerX_;
+    in.Y = pointerY_;
+    TStatusTexts t = MakeStatusTexts(in);
+    SetStatusText(0, currentFileName_);
+    for (int i = 1; i < 5; ++i)
+        SetStatusText(i, QString::fromStdString(t.Panels[i]));
+}
+
+void TfmKPDesigner::UpdateTabs() {
+    QSignalBlocker block(tabs_);
+    const int pages = engine_->PageCount();
+    while (tabs_->count() < pages)
+        tabs_->addTab(QStringLiteral("NEW"));
+    while (tabs_->count() > pages)
+        tabs_->removeTab(0);
+    for (int i = 0; i < pages; ++i)
+        tabs_->setTabText(i, DocText(engine_->Pages(i)->PageName()));
+    if (tabs_->currentIndex() < 0 || design_->PageIndex() >= pages) {
+        tabs_->setCurrentIndex(0);
+        design_->ShowPage(0);
+    }
+}
+
+void TfmKPDesigner::ShowTab(int index) {
+    design_->ShowPage(index);
+    ApplyZoom();
+    UpdateStatus();
+}
+
+void TfmKPDesigner::RunAction(const ActionRow &row) {
+    if (!row.Handler)
+        return;
+    try {
+        row.Handler(this);
+    } catch (const std::exception &e) {
+        prompts_->Error(this, DocText(e.what()));
+    }
+    UpdateActions();
+}
+
+QString TfmKPDesigner::HelpContentsPath() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &candidate :
+         {dir + "/../share/pressel/help/contents.htm", dir + "/help/contents.htm",
+          QStringLiteral(PRESSEL_HELP_SOURCE_DIR "/contents.htm")}) {
+        if (QFileInfo::exists(candidate))
+            return QFileInfo(candidate).absoluteFilePath();
+    }
+    return QString();
+}
+
+} // namespace pressel

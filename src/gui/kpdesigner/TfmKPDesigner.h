@@ -1,0 +1,168 @@
+// The designer main window: owns the one engine of the program, shows the current page,
+// and carries every command of the designer as an action of one table.
+#pragma once
+#include "kpclasses/KPEngine.h"
+#include "kpdesigner/DesignerPrompts.h"
+#include "kpdesigner/DesignerSettings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QScrollArea;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pressel {
+
+class EngineSignals;
+class TPageView;
+class Tfrm_set_page;
+
+// A document string (system code page) for the screen.
+QString DocText(std::string_view text);
+// A document string from the screen.
+std::string DocString(const QString &text);
+// A message: UTF-8 when it is valid UTF-8 (file names), else document text.
+QString MessageText(std::string_view text);
+// A file name as the file system and the history keep it.
+std::string FileNameBytes(const QString &name);
+QString FileNameText(const std::string &name);
+
+class TfmKPDesigner : public QMainWindow {
+    Q_OBJECT
+public:
+    // Loads designer.dat, registers the file types unless told not to, starts a new form.
+    explicit TfmKPDesigner(QWidget *parent = nullptr);
+    ~TfmKPDesigner() override;
+
+    TKPEngine *Engine() const { return engine_.get(); }
+    TPageView *Design() const { return design_; }
+    // The questions to the user; tests put their own answers here (not owned).
+    void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts; }
+    TDesignerPrompts *Prompts() const { return prompts_; }
+
+    QAction *Action(const QString &name) const;
+    const QString &CurrentFileName() const { return currentFileName_; }
+    const THistoryList &History() const { return state_.History; }
+    const TStringList &Settings() const { return settings_; }
+    QString StatusText(int panel) const;
+    bool Modified() const;
+    int SavedSize() const { return static_cast<int>(snapshot_.size()); }
+    int CurrentPageIndex() const;
+    QTabBar *Tabs() const { return tabs_; }
+    QToolBar *ToolbarMain() const { return toolbarMain_; }
+    QToolBar *ToolbarAdd() const { return toolbarAdd_; }
+    QToolBar *ToolbarAlign() const { return toolbarAlign_; }
+    Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
+
+    // Opens the file named on the command line (after the window is shown).
+    void OpenCommandLineFile(const QString &fileName);
+    // Opens a file as a history entry does (no file dialog).
+    void Reopen(const QString &fileName);
+    // Writes the settings of the exit into designer.dat (once).
+    void WriteSettings();
+
+    // Where the user manual lies: next to the installed program, else in the sources.
+    static QString HelpContentsPath();
+
+    // Commands (each is the handler of its action).
+    void FileNew();
+    void FileOpen();
+    void FileSave();
+    void FileSaveAs();
+    void FileClearHistory();
+    void FilePrint();
+    void FilePrintDesign();
+    void FilePageSet();
+    void FilePrinterSetup();
+    void FileExit();
+    void EditCopyPage();
+    void EditCopyForm();
+    void EditPastePage();
+    void EditPasteForm();
+    void EditCopyFieldList();
+    void ViewToggle(TDesignerToggle toggle);
+    void ViewUnits(TkpRulerUnits units);
+    void ViewChangePPI();
+    void ViewRefresh();
+    void ZoomTo(TDesignerZoom zoom);
+    void AddPage();
+    void ToolsClearFields();
+    void ToolsResetStorage();
+    void ToolsSavePermDefaults();
+    void KeyAdd();
+    void HelpContents();
+    void HelpHomePage();
+    void HelpAboutPressel();
+    void HelpAbout();
+
+    // Enabled states of every action from the state of the window.
+    void UpdateActions();
+    void UpdateStatus();
+    void UpdateTabs();
+    void ApplyZoom();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct ActionRow;
+    static const std::vector<ActionRow> &ActionTable();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolbars();
+    void CreateCentre();
+    void ApplySettings();
+    void RunAction(const ActionRow &row);
+    void RefreshHistory(const QString &value);
+    void TakeSnapshot();
+    bool AskSaveChanges(bool &savedInstead); // false: cancelled
+    bool PageHasObjects() const;
+    void SetToolbarLayout();
+    void ShowTab(int index);
+    void FillPopupCopies();
+
+    std::unique_ptr<TKPEngine> engine_;
+    EngineSignals *signals_ = nullptr;
+    TQtDesignerPrompts qtPrompts_;
+    TDesignerPrompts *prompts_ = &qtPrompts_;
+    TStringList settings_;
+    TDesignerState state_;
+    QString currentFileName_ = QStringLiteral("untitled");
+    std::string snapshot_;
+    bool ready_ = false;
+    bool settingsWritten_ = false;
+    int pointerX_ = 0, pointerY_ = 0;
+
+    std::map<QString, QAction *> actions_;
+    QActionGroup *zoomGroup_ = nullptr;
+    QActionGroup *unitGroup_ = nullptr;
+    QToolBar *toolbarMain_ = nullptr;
+    QToolBar *toolbarAdd_ = nullptr;
+    QToolBar *toolbarAlign_ = nullptr;
+    QMenu *popNew_ = nullptr, *popAlign_ = nullptr, *popZoom_ = nullptr, *popProp_ = nullptr,
+          *popHistory_ = nullptr, *popMain_ = nullptr, *menuReopen_ = nullptr;
+    std::vector<QAction *> historyActions_;
+    QTabBar *tabs_ = nullptr;
+    QVBoxLayout *centreLayout_ = nullptr;
+    QScrollArea *scrollBox_ = nullptr;
+    TPageView *design_ = nullptr;
+    QLabel *status_[5] = {};
+    QString statusTexts_[5];
+    void SetStatusText(int panel, const QString &text);
+    Tfrm_set_page *pageSetup_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace pressel

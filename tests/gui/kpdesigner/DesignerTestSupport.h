@@ -1,0 +1,103 @@
+// Scripted answers for the designer window's questions, and small form files.
+#pragma once
+#include "kpclasses/FormFiles.h"
+#include "kpclasses/KPObject.h"
+#include "kpdesigner/DesignerPrompts.h"
+#include "kpdesigner/DesignerSettings.h"
+#include "kpdesigner/TfmKPDesigner.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace pressel::test {
+
+struct ScriptedPrompts : TDesignerPrompts {
+    std::deque<Answer> Confirms;
+    std::deque<QString> OpenNames;
+    struct Save {
+        QString Name;
+        int Filter;
+    };
+    std::deque<Save> SaveNames;
+    std::deque<std::pair<bool, QString>> Inputs;
+    std::function<int(QDialog *)> OnExec;
+    std::vector<QString> Questions, Errors, Infos, SavePresets;
+
+    Answer Confirm(QWidget *, const QString &text) override {
+        Questions.push_back(text);
+        EXPECT_FALSE(Confirms.empty()) << "unexpected question: " << text.toStdString();
+        if (Confirms.empty())
+            return Cancel;
+        Answer a = Confirms.front();
+        Confirms.pop_front();
+        return a;
+    }
+    void Error(QWidget *, const QString &text) override { Errors.push_back(text); }
+    void Information(QWidget *, const QString &text) override { Infos.push_back(text); }
+    QString OpenFileName(QWidget *, const QString &, const QString &) override {
+        if (OpenNames.empty())
+            return QString();
+        QString n = OpenNames.front();
+        OpenNames.pop_front();
+        return n;
+    }
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &preset,
+                         int &filterIndex) override {
+        SavePresets.push_back(preset);
+        if (SaveNames.empty())
+            return QString();
+        Save s = SaveNames.front();
+        SaveNames.pop_front();
+        filterIndex = s.Filter;
+        return s.Name;
+    }
+    bool InputText(QWidget *, const QString &, const QString &, QString &value) override {
+        if (Inputs.empty())
+            return false;
+        auto [ok, v] = Inputs.front();
+        Inputs.pop_front();
+        if (ok)
+            value = v;
+        return ok;
+    }
+    int Exec(QDialog *dialog) override { return OnExec ? OnExec(dialog) : QDialog::Rejected; }
+};
+
+// Each test starts without settings files and works in a folder of its own.
+class DesignerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(QString::fromStdString(ProgramFile("designer.dat")));
+        QFile::remove(QString::fromStdString(ProgramFile("defaults.dat")));
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    // A form with n text objects on its one page.
+    QString MakeForm(const QString &name, int n = 2) {
+        TKPEngine e;
+        for (int i = 0; i < n; ++i) {
+            TKPText *t = e.Pages(0)->AddText();
+            t->SetText("Text " + std::to_string(i));
+            t->SetLeft(10 + 20 * i);
+        }
+        QString p = Path(name);
+        SaveFormFile(e, p.toStdString());
+        return p;
+    }
+    std::unique_ptr<TfmKPDesigner> MakeWindow() {
+        auto w = std::make_unique<TfmKPDesigner>();
+        w->SetPrompts(&prompts);
+        return w;
+    }
+    static TStringList ReadSettings() { return LoadSettingsFile(ProgramFile("designer.dat")); }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+};
+
+} // namespace pressel::test
