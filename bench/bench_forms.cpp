@@ -71,10 +71,30 @@ void TextLoad(benchmark::State &st) {
         target.Form()->LoadFromText(text);
 }
 
+// New objects copy their template through its stream: 700 objects, 100 of each kind.
+void AddObjects(benchmark::State &st) {
+    for (auto _ : st) {
+        TKPEngine e;
+        e.SetWantExceptions(false);
+        TKPPage *page = e.Pages(0);
+        for (int i = 0; i < 100; ++i) {
+            page->AddText();
+            page->AddField();
+            page->AddFrame();
+            page->AddLine();
+            page->AddLogo();
+            page->AddButton();
+            page->AddBarCode();
+        }
+        benchmark::DoNotOptimize(page->ObjectCount());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BinarySave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BinaryLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TextSave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TextLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(AddObjects)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

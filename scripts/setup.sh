@@ -10,6 +10,7 @@ PACKAGES=(
   qpdf poppler-utils poppler-data
   libreoffice-writer-nogui libreoffice-draw-nogui imagemagick
   libcups2-dev cups cups-client printer-driver-cups-pdf
+  xvfb xdotool x11-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

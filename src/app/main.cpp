@@ -15,38 +15,68 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
+// Processor time of the process so far (user and system), in milliseconds.
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // PRESSEL_TIMING=1 reports to stderr how long the start took up to the first painted page,
-// and how long each page tab switch took up to its painted page; PRESSEL_TIMING=exit also
-// ends the program after the first paint (for the start-up benchmark).
+// and how long each page tab switch took up to its painted page. PRESSEL_TIMING=exit then
+// switches the page tabs itself ten times, a quarter second apart (a form of two pages or
+// more), and ends the program: the start-up benchmark runs it that way.
 void InstallTiming(pressel::TfmKPDesigner &window, const QElapsedTimer &start) {
     const char *mode = std::getenv("PRESSEL_TIMING");
     if (!mode || !*mode)
         return;
-    const bool exitAfter = std::string(mode) == "exit";
-    auto *tabTimer = new QElapsedTimer;
-    auto first = std::make_shared<bool>(true);
-    QObject::connect(window.Tabs(), &QTabBar::currentChanged, &window,
-                     [tabTimer](int) { tabTimer->start(); });
-    QObject::connect(window.Design(), &pressel::TPageView::pagePainted, &window,
-                     [&window, &start, tabTimer, first, exitAfter] {
-                         if (*first) {
-                             *first = false;
-                             std::fprintf(stderr, "pressel: first paint after %.1f ms\n",
-                                          start.nsecsElapsed() / 1e6);
-                             if (exitAfter)
-                                 QTimer::singleShot(0, &window, [&window] {
-                                     window.WriteSettings();
-                                     QApplication::exit(0);
-                                 });
-                         } else if (tabTimer->isValid()) {
-                             std::fprintf(stderr, "pressel: page tab shown after %.1f ms\n",
-                                          tabTimer->nsecsElapsed() / 1e6);
-                             tabTimer->invalidate();
-                         }
-                     });
+    struct State {
+        bool first = true;
+        bool exitAfter = false;
+        int switches = 0;
+        QElapsedTimer tab;
+    };
+    auto state = std::make_shared<State>();
+    state->exitAfter = std::string(mode) == "exit";
+    QTabBar *tabs = window.Tabs();
+    QObject::connect(tabs, &QTabBar::currentChanged, &window, [state](int) { state->tab.start(); });
+    auto next = [&window, state, tabs] {
+        if (state->exitAfter && tabs->count() > 1 && state->switches < 10) {
+            ++state->switches;
+            // A user clicks a tab some time after the page came up, not at once.
+            QTimer::singleShot(250, &window, [tabs] {
+                tabs->setCurrentIndex((tabs->currentIndex() + 1) % tabs->count());
+            });
+        } else if (state->exitAfter) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.WriteSettings();
+                QApplication::exit(0);
+            });
+        }
+    };
+    QObject::connect(
+        window.Design(), &pressel::TPageView::pagePainted, &window, [&window, &start, state, next] {
+            if (state->first) {
+                state->first = false;
+                std::fprintf(stderr,
+                             "pressel: first paint after %.1f ms (%.1f ms of "
+                             "processor time; the page itself %.1f ms)\n",
+                             start.nsecsElapsed() / 1e6, CpuMs(), window.Design()->LastPaintMs());
+                next();
+            } else if (state->tab.isValid()) {
+                std::fprintf(stderr,
+                             "pressel: page tab shown after %.1f ms (the page "
+                             "itself %.1f ms)\n",
+                             state->tab.nsecsElapsed() / 1e6, window.Design()->LastPaintMs());
+                state->tab.invalidate();
+                next();
+            }
+        });
 }
 
 } // namespace

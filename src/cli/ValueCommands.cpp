@@ -12,15 +12,20 @@ namespace pressel::cli {
 int CmdEval(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2, {}, {});
     if (a.help) {
-        std::cout << "usage: pressel-cli eval EXPR\n\nEvaluates one expression and prints its "
-                     "value (up to 15 significant digits). On failure prints \"error N\" (the "
-                     "syntax or number error code) or \"math error\" and exits with 1.\n";
+        std::cout << "usage: pressel-cli eval [--] EXPR...\n\nEvaluates one expression and "
+                     "prints its value (up to 15 significant digits). Several arguments are "
+                     "joined by blanks into one expression; put -- before an expression that "
+                     "starts with a dash. On failure prints \"error N\" (the syntax or number "
+                     "error code) or \"math error\" and exits with 1.\n";
         return kExitOk;
     }
-    if (a.positional.size() != 1)
-        throw UsageError(a.positional.empty() ? "missing argument" : "too many arguments");
+    if (a.positional.empty())
+        throw UsageError("missing argument");
+    std::string expression = a.positional[0];
+    for (size_t i = 1; i < a.positional.size(); ++i)
+        expression += " " + a.positional[i];
     TMathParser parser;
-    parser.ParseString = a.positional[0];
+    parser.ParseString = expression;
     parser.Parse();
     if (parser.ParseFailed) {
         if (parser.ErrorCode != 0)

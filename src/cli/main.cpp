@@ -2,7 +2,7 @@
 #include "Cli.h"
 
 #include "QtPlatform.h"
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 #include <clocale>
 #include <malloc.h>
@@ -15,9 +15,16 @@ namespace pressel::cli {
 Args Args::Parse(int argc, char **argv, int first, const std::vector<std::string> &valueOptions,
                  const std::vector<std::string> &flags) {
     Args a;
+    bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
         std::string s = argv[i];
-        if (s == "--help" || s == "-h") {
+        if (optionsEnded) {
+            a.positional.push_back(s);
+        } else if (s == "--") {
+            // The common convention: what follows is positional, even when it starts with
+            // a dash (an output named "-x.pdf", a negative number).
+            optionsEnded = true;
+        } else if (s == "--help" || s == "-h") {
             a.help = true;
         } else if (s.size() > 2 && s.rfind("--", 0) == 0) {
             std::string name = s.substr(2);
@@ -84,15 +91,18 @@ const std::vector<Command> &Commands() {
          "the form tree: every node's class and published properties", CmdInfo},
         {"fill", "pressel-cli fill IN DATA.kpd OUT [--password P]",
          "load field data, compute expressions, save", CmdFill},
-        {"eval", "pressel-cli eval EXPR", "evaluate one expression", CmdEval},
+        {"eval", "pressel-cli eval [--] EXPR...", "evaluate one expression", CmdEval},
         {"split", "pressel-cli split DATA --template T.sft",
          "the items of every group of a data file, one group a line", CmdSplit},
         {"batch",
          "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
          "[--start N] [--stop M] [--log-dir DIR] [--interval MS]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
-        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]", "one page painted as a PNG image", CmdRender},
-        {"print", "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]", "pages printed at true size into a PDF file or on a print queue", CmdPrint},
+        {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT]",
+         "one page painted as a PNG image", CmdRender},
+        {"print",
+         "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design]",
+         "pages printed at true size into a PDF file or on a print queue", CmdPrint},
     };
     return commands;
 }

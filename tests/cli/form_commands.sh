@@ -44,6 +44,10 @@ check "unwritable target fails" status 1 "$cli" convert "$tmp/a.kpt" "$tmp/no/su
 check "wrong usage exits 2" status 2 "$cli" convert "$tmp/a.kpt"
 check "unknown option exits 2" status 2 "$cli" info "$tmp/a.kpt" --bogus
 check "help exits 0" status 0 "$cli" info --help
+# -- ends the options: files whose names start with dashes.
+check "output named -x.pdf" bash -c "cd '$tmp' && '$cli' convert a.kpt -- -x.pdf && head -c5 -- -x.pdf | grep -q '%PDF-'"
+check "output named --y.kpt after --" bash -c "cd '$tmp' && '$cli' convert -- a.kpt --y.kpt && cmp -s -- a.kpt --y.kpt"
+check "options still count before --" status 2 "$cli" convert "$tmp/a.kpt" --bogus -- "$tmp/z.kpt"
 
 echo "$(( $(grep -c '^check ' "$0") - fails )) passed, $fails failed"
 [ $fails -eq 0 ]

@@ -19,6 +19,10 @@ expect "fifteen digits" "0.333333333333333" 0 "$cli" eval "1/3"
 expect "calculation error" "math error" 1 "$cli" eval "1/0"
 expect "syntax error" "error 6" 1 "$cli" eval "2*(3"
 expect "usage" "" 2 "$cli" eval
+# -- ends the options: a leading dash is the expression's, and the words are joined.
+expect "negative number after --" "-1" 0 "$cli" eval -- -7 MOD 3
+expect "one quoted word after --" "-1" 0 "$cli" eval -- "-7 MOD 3"
+expect "an option name after -- is text" "error 3" 1 "$cli" eval -- --help
 
 # fill: a form with a computed total, filled from a data file.
 "$cli" new "$tmp/base.kpt"

@@ -2,8 +2,9 @@
 
 #include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFile.h"
-#include "SplitFile/SplitFileHelpers.h"
 #include "text/CodePage.h"
+#include "text/TextFiles.h"
+#include "text/TextHelpers.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "SplitFile/DataLines.h"
 
-#include "SplitFile/SplitFileHelpers.h"
+#include "text/StringList.h"
 
 #include <cstring>
 

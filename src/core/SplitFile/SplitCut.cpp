@@ -1,7 +1,7 @@
 #include "SplitFile/SplitCut.h"
 
-#include "SplitFile/SplitFileHelpers.h"
 #include "text/CodePage.h"
+#include "text/TextHelpers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #include "SplitFile/SplitFile.h"
 
 #include "SplitFile/DataLines.h"
-#include "SplitFile/SplitFileHelpers.h"
+#include "text/StringList.h"
+#include "text/TextHelpers.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "korvanstream/Component.h"
 
+#include "base/Errors.h"
+#include "graphics/Picture.h"
 #include "korvanstream/ComponentStream.h"
-#include "korvanstream/Errors.h"
 #include "korvanstream/MemoryStream.h"
 #include "korvanstream/PropBuilder.h"
 #include "korvanstream/TextForm.h"
-#include "graphics/Picture.h"
 #include "text/StringList.h"
 
 #include <algorithm>
@@ -479,6 +479,12 @@ int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
     TMemoryStream m(std::string(static_cast<const char *>(buffer), size > 0 ? size : 0));
     LoadFromStream(m);
     return size;
+}
+
+std::unique_ptr<TPersistent> TKorvanStream::MakeReadBaseline() const {
+    if (!ClassType().Create)
+        return nullptr;
+    return std::unique_ptr<TPersistent>(CreateOf(ClassType(), nullptr));
 }
 
 void TKorvanStream::AssignUnchangedDuringRead(TKorvanStream *source) {

@@ -59,6 +59,15 @@ public:
     virtual void ReadingStarted() {}
     virtual void Loaded() {}
 
+    // What a reader starts from before it sets this node's stored properties: a fresh
+    // node of its class, prepared as the reader prepares it (page objects take their
+    // template first); nullptr when that is not known. The writer also writes a value its
+    // usual rules leave out (a declared default, an empty string, a zero float) when the
+    // baseline holds another, so reading gives back what was written. Nodes of one class
+    // with the same ReadBaselineKey share a baseline while a stream is written.
+    virtual std::unique_ptr<TPersistent> MakeReadBaseline() const { return nullptr; }
+    virtual const void *ReadBaselineKey() const { return nullptr; }
+
     // Extra values written after the published properties ("FormData" of the engine).
     virtual void WriteExtra(class TComponentWriter &w) {}
     // Returns true when the named extra value was read.
@@ -168,6 +177,8 @@ public:
     void PasteFromClipboard();
     int SaveToBuffer(void *buffer, int size);
     int LoadFromBuffer(const void *buffer, int size);
+
+    std::unique_ptr<TPersistent> MakeReadBaseline() const override;
 
     // Copies source onto this node through the stream.
     void Assign(TKorvanStream *source);

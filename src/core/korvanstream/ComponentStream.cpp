@@ -1,7 +1,7 @@
 #include "korvanstream/ComponentStream.h"
 
+#include "base/Errors.h"
 #include "graphics/Picture.h"
-#include "korvanstream/Errors.h"
 #include "text/CodePage.h"
 
 #include <cfloat>
@@ -124,7 +124,7 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
     switch (p.Kind) {
     case tkInteger: case tkChar: case tkEnumeration: case tkSet: {
         int64_t v = p.GetOrd(node);
-        if (p.HasDefault && v == p.Default)
+        if (p.HasDefault && v == p.Default && !ReadWouldDiffer(node, p))
             return;
         WritePropName(p.Name);
         if (p.Kind == tkSet)
@@ -147,7 +147,7 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
     }
     case tkFloat: {
         long double v = p.GetFloat(node);
-        if (v == 0)
+        if (v == 0 && !ReadWouldDiffer(node, p))
             return;
         WritePropName(p.Name);
         WriteFloat(v);
@@ -155,7 +155,7 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
     }
     case tkString: case tkLString: {
         std::string v = p.GetStr(node);
-        if (v.empty())
+        if (v.empty() && !ReadWouldDiffer(node, p))
             return;
         WritePropName(p.Name);
         WriteString(v);
@@ -163,8 +163,15 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
     }
     case tkClass: {
         TPicture *pic = p.GetPicture ? p.GetPicture(node) : nullptr;
-        if (!pic || pic->Empty())
+        if (!pic)
             return;
+        if (pic->Empty()) {
+            if (!ReadWouldDiffer(node, p))
+                return;
+            WritePropName(p.Name + ".Data");
+            WriteBinary(std::string(1, '\0')); // a picture without graphic
+            return;
+        }
         WritePropName(p.Name + ".Data");
         WriteBinary(pic->EncodeData());
         return;
@@ -172,6 +179,45 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
     case tkMethod:
         return;
     }
+}
+
+TPersistent *TComponentWriter::Baseline(const TPersistent *node) {
+    // A fresh node of a class never changes: made once per thread. A baseline that
+    // depends on another node (an object's template) lives as long as this write.
+    thread_local std::map<std::pair<const TClassInfo *, const void *>, std::unique_ptr<TPersistent>>
+        freshNodes;
+    auto key = std::make_pair(&node->ClassType(), node->ReadBaselineKey());
+    auto &cache = key.second ? baselines_ : freshNodes;
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, node->MakeReadBaseline()).first;
+    return it->second.get();
+}
+
+bool TComponentWriter::ReadWouldDiffer(TPersistent *node, const TPropInfo &p) {
+    TPersistent *b = Baseline(node);
+    if (!b)
+        return false;
+    switch (p.Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+        return p.GetOrd(b) != p.GetOrd(node);
+    case tkFloat:
+        return p.GetFloat(b) != p.GetFloat(node);
+    case tkString:
+    case tkLString:
+        return p.GetStr(b) != p.GetStr(node);
+    case tkClass: {
+        // Only asked for an empty picture: the baseline's graphic would come back.
+        TPicture *bp = p.GetPicture ? p.GetPicture(b) : nullptr;
+        return bp && !bp->Empty();
+    }
+    case tkMethod:
+        return false;
+    }
+    return false;
 }
 
 // ---- reader -----------------------------------------------------------------------------

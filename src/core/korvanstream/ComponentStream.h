@@ -4,7 +4,10 @@
 #include "korvanstream/Component.h"
 #include "korvanstream/MemoryStream.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pressel {
@@ -41,7 +44,12 @@ public:
 
 private:
     void WriteProperty(TPersistent *node, const TPropInfo &p);
+    // True when reading the node back without this property would give it another value.
+    bool ReadWouldDiffer(TPersistent *node, const TPropInfo &p);
+    TPersistent *Baseline(const TPersistent *node);
+
     TMemoryStream &s_;
+    std::map<std::pair<const TClassInfo *, const void *>, std::unique_ptr<TPersistent>> baselines_;
 };
 
 class TComponentReader {

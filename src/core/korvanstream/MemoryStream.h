@@ -1,7 +1,7 @@
 // A growable byte buffer with a position, the stream that the component writer and
 // reader work on.
 #pragma once
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "korvanstream/TextForm.h"
 
+#include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
-#include "korvanstream/Errors.h"
 #include "text/CodePage.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "kpPDF/KP6toPDFConverter.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "kpPDF/PdfImage.h"
 #include "kpPDF/PdfText.h"
 #include "text/CodePage.h"

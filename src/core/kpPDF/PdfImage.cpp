@@ -1,6 +1,6 @@
 #include "kpPDF/PdfImage.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 #include <cmath>
 #include <memory>

@@ -1,6 +1,6 @@
 // The error raised when a computed field's expression has a syntax error.
 #pragma once
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 namespace pressel {
 

@@ -81,6 +81,11 @@ constexpr std::array<Row, kStates> BuildActions() {
                                      {24, 5}, {25, 7}, {27, 14}, {29, 16}, {80, 100}};
     for (auto [s, rule] : reduceStates)
         t[s] = Fill(Reduce(rule));
+    // T "*" F and T "/" F with "MOD" next: MOD binds tighter, so its left operand is that
+    // F (2*7 MOD 4 is 2*(7 MOD 4)). Reducing first would leave MOD after a complete term,
+    // which no state accepts.
+    t[23][P::tkMod] = Shift(40);
+    t[24][P::tkMod] = Shift(40);
     return t;
 }
 

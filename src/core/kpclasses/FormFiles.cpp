@@ -1,8 +1,8 @@
 #include "kpclasses/FormFiles.h"
 
-#include "korvanstream/Errors.h"
-#include "kpconvert/StandardImporters.h"
+#include "base/Errors.h"
 #include "kpclasses/Exporters.h"
+#include "kpconvert/StandardImporters.h"
 #include "text/CodePage.h"
 
 #include <map>

@@ -1,9 +1,9 @@
 #include "kpclasses/ImageExports.h"
 
+#include "base/Errors.h"
 #include "graphics/EmfRecorder.h"
 #include "graphics/EmfToWmf.h"
 #include "graphics/GifEncode.h"
-#include "korvanstream/Errors.h"
 #include "kpRTF/RtfWriter.h"
 #include "kpclasses/FormFiles.h"
 #include "text/StringList.h"

@@ -1,7 +1,7 @@
 #include "kpclasses/KPEngine.h"
 
+#include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
-#include "korvanstream/Errors.h"
 #include "korvanstream/PropBuilder.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"

@@ -1,6 +1,6 @@
 #include "kpclasses/KPForm.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "korvanstream/PropBuilder.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/KPObject.h"

@@ -1,9 +1,9 @@
 #include "kpclasses/KPObject.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
+#include "kpParser/FieldValues.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
-#include "kpParser/FieldValues.h"
 #include "text/LocaleSettings.h"
 
 #include <cmath>
@@ -117,6 +117,13 @@ void TKPObject::SetParentStream(TKorvanStream *parent) {
     }
     if (IsLoading() && template_)
         AssignUnchangedDuringRead(template_);
+}
+
+std::unique_ptr<TPersistent> TKPObject::MakeReadBaseline() const {
+    std::unique_ptr<TPersistent> b = TKPStream::MakeReadBaseline();
+    if (b && template_)
+        static_cast<TKPObject *>(b.get())->AssignUnchangedDuringRead(template_);
+    return b;
 }
 
 void TKPObject::AfterConstruction() {
@@ -334,6 +341,22 @@ void TKPField::SetFieldName(const std::string &v) {
     TKPEngine *engine = Form() ? Form()->Engine() : nullptr;
     if (!IsLoading() && engine && engine->WantExceptions() && engine->FindField(v))
         throw EKPError("Fieldname already used: " + v);
+    fieldName_ = v;
+    ReportChange();
+}
+
+void TKPField::SetNewFieldName(const std::string &v) {
+    TKPForm *form = Form();
+    TKPEngine *engine = form ? form->Engine() : nullptr;
+    if (!IsLoading() && engine && engine->WantExceptions())
+        for (int i = 0; i < form->PageCount(); ++i) {
+            TKPPage *page = form->Pages(i);
+            for (int k = 0; k < page->ChildCount(); ++k) {
+                auto *f = dynamic_cast<TKPField *>(page->Child(k));
+                if (f && f != this && SameTextIgnoreCase(f->fieldName_, v))
+                    throw EKPError("Fieldname already used: " + v);
+            }
+        }
     fieldName_ = v;
     ReportChange();
 }

@@ -67,6 +67,9 @@ public:
 
     void SetParentStream(TKorvanStream *parent) override;
     void Release() override;
+    // A reader gives an object its template's values before its own.
+    std::unique_ptr<TPersistent> MakeReadBaseline() const override;
+    const void *ReadBaselineKey() const override { return template_; }
     virtual void Changed(TKorvanStream *aObject, bool isLoading);
     void ReportChange() { Changed(this, IsLoading()); }
     ~TKPObject() override;
@@ -282,6 +285,10 @@ public:
     const std::string &FieldName() const { return fieldName_; }
     void SetFieldName(const std::string &v);
     void SetFieldNameRaw(const std::string &v) { fieldName_ = v; ReportChange(); }
+    // The name check of a field that was just created and still carries its automatic
+    // name: every other field counts, the field itself does not (importers name the
+    // fields they create this way, so a file's Field1 does not clash with itself).
+    void SetNewFieldName(const std::string &v);
     TkpFieldformat Format() const { return format_; }
     void SetFormat(TkpFieldformat v);
     int32_t CheckIndex() const { return checkIndex_; }

@@ -3,8 +3,8 @@
 // printable area. The printer is reached through TPrinterBackend, which the Qt layer
 // implements.
 #pragma once
+#include "base/Errors.h"
 #include "graphics/Geometry.h"
-#include "korvanstream/Errors.h"
 #include "kpclasses/Paint.h"
 
 #include <cstdint>

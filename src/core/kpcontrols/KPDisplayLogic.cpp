@@ -60,7 +60,10 @@ bool TKPDisplayLogic::SetScale(double x) {
     double v = NormalizeScale(x);
     if (TKPPage *page = CurrentPage(); page && !ScaledPageFits(*page, v / 100))
         return false;
+    const bool changed = v != scale_;
     scale_ = v;
+    if (changed)
+        ZoomChanged();
     RefreshDisplay();
     return true;
 }

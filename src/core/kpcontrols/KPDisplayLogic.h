@@ -122,6 +122,8 @@ public:
 protected:
     // Resize handling: Stretch recomputes the zoom, then the display is refreshed.
     virtual void DoResize();
+    // Scale took a new value (before the refresh).
+    virtual void ZoomChanged() {}
     void UpdatePageRect();
     IDisplayHost *host_ = nullptr;
 

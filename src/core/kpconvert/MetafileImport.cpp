@@ -1,10 +1,10 @@
 #include "kpconvert/MetafileImport.h"
 
+#include "base/Errors.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/EmfText.h"
 #include "graphics/EmfWriter.h"
 #include "graphics/WmfToEmf.h"
-#include "korvanstream/Errors.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"
 
@@ -296,7 +296,7 @@ void Importer::Text(const TEmfRecord &r) {
             f->SetLeft(x_);
         if (f->Top() == 0)
             f->SetTop(y_);
-        f->SetFieldName(text.substr(1, text.size() - 2));
+        f->SetNewFieldName(text.substr(1, text.size() - 2));
     } else {
         TKPText *x = page_->AddText();
         o = x;

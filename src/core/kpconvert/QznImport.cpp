@@ -1,8 +1,8 @@
 #include "kpconvert/QznImport.h"
 
+#include "base/Errors.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/WmfToEmf.h"
-#include "korvanstream/Errors.h"
 #include "text/StringList.h"
 
 #include <cmath>
@@ -171,7 +171,7 @@ void ImportField(TKPPage *page, const View &r) {
         f->SetTabOrder(r.I16(112));
         f->SetMaxlength(r.I16(114));
         f->SetHelpContext(r.I32(116));
-        f->SetFieldName(r.Short(66, kFieldNameMax));
+        f->SetNewFieldName(r.Short(66, kFieldNameMax));
         if (f->Maxlength() == 255)
             f->SetMaxlength(0);
     } catch (const EKorvanError &) {

@@ -1,6 +1,6 @@
 #include "text/OutputFile.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 #include <cerrno>
 #include <cstdint>

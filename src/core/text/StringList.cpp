@@ -1,6 +1,6 @@
 #include "text/StringList.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "text/CodePage.h"
 #include "text/OutputFile.h"
 

@@ -53,7 +53,7 @@ Tfrm_set_page::Tfrm_set_page(QWidget *parent) : QDialog(parent), setup_(PaperTab
 
     RadioGroup_orientation = new QGroupBox(QStringLiteral("方向"), tab);
     RadioGroup_orientation->setObjectName(QStringLiteral("RadioGroup_orientation"));
-    RadioGroup_orientation->setFixedSize(150, 150);
+    RadioGroup_orientation->setFixedSize(160, 120);
     auto *group = new QButtonGroup(this);
     Orientation[0] = new QRadioButton(QStringLiteral("纵向"), RadioGroup_orientation);
     Orientation[1] = new QRadioButton(QStringLiteral("横向"), RadioGroup_orientation);
@@ -114,9 +114,9 @@ void Tfrm_set_page::PaperChanged(int index) {
 
 void Tfrm_set_page::OrientationClicked() {
     if (Orientation[1]->isChecked())
-        Panel_example->setGeometry(50, 20, 58, 42);
+        Panel_example->setGeometry(90, 20, 58, 42);
     else
-        Panel_example->setGeometry(50, 12, 42, 58);
+        Panel_example->setGeometry(98, 12, 42, 58);
 }
 
 void Tfrm_set_page::accept() {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -24,11 +25,15 @@ TKPPage *TPageView::Page() const {
 
 void TPageView::ShowPage(int index) {
     pageIndex_ = index;
-    Invalidate();
+    UpdateSize();
+    update();
 }
 
 void TPageView::SetScale(int percent) {
-    scale_ = percent > 0 ? percent : 100;
+    percent = percent > 0 ? percent : 100;
+    if (percent == scale_)
+        return;
+    scale_ = percent;
     Invalidate();
 }
 
@@ -43,7 +48,7 @@ int TPageView::FitHeightScale(int height) const {
 }
 
 void TPageView::Invalidate() {
-    valid_ = false;
+    cache_.clear();
     UpdateSize();
     update();
 }
@@ -55,31 +60,69 @@ void TPageView::UpdateSize() {
     setFixedSize(std::max(w, 1), std::max(h, 1));
 }
 
+QImage TPageView::Render(TKPPage *page) const {
+    const int w = static_cast<int>(std::trunc(page->Width() * scale_ / 100.0));
+    const int h = static_cast<int>(std::trunc(page->Height() * scale_ / 100.0));
+    QImage image(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter ip(&image);
+    TQtCanvas canvas(&ip);
+    try {
+        page->PaintPage(canvas, {0, 0, w, h}, kpPaintDesign);
+    } catch (const std::exception &) {
+        // A page that cannot be painted (no width) shows white.
+    }
+    return image;
+}
+
 void TPageView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     TKPPage *p = Page();
-    if (!valid_ && p) {
+    if (!p) {
+        painter.fillRect(rect(), Qt::white);
+        emit pagePainted();
+        return;
+    }
+    if (cache_.size() != static_cast<size_t>(engine_->PageCount()))
+        cache_.assign(engine_->PageCount(), QImage());
+    QImage &image = cache_[pageIndex_];
+    if (image.isNull()) {
         QElapsedTimer timer;
         timer.start();
-        cache_ = QImage(size(), QImage::Format_RGB32);
-        cache_.fill(Qt::white);
-        {
-            QPainter ip(&cache_);
-            TQtCanvas canvas(&ip);
-            try {
-                p->PaintPage(canvas, {0, 0, width(), height()}, kpPaintDesign);
-            } catch (const std::exception &) {
-                // A page that cannot be painted (no width) shows white.
-            }
-        }
-        valid_ = true;
+        image = Render(p);
         lastPaintMs_ = timer.nsecsElapsed() / 1e6;
+    } else {
+        lastPaintMs_ = 0;
     }
-    if (p)
-        painter.drawImage(0, 0, cache_);
-    else
-        painter.fillRect(rect(), Qt::white);
+    painter.drawImage(0, 0, image);
     emit pagePainted();
+    PaintAheadLater();
+}
+
+void TPageView::PaintAheadLater() {
+    if (aheadPending_)
+        return;
+    for (const QImage &image : cache_) {
+        if (image.isNull()) {
+            aheadPending_ = true;
+            // A zero timer runs when the events waiting now have been handled.
+            QTimer::singleShot(0, this, &TPageView::PaintAhead);
+            return;
+        }
+    }
+}
+
+void TPageView::PaintAhead() {
+    aheadPending_ = false;
+    if (cache_.size() != static_cast<size_t>(engine_->PageCount()))
+        return; // the form changed: the next paint starts afresh
+    for (size_t i = 0; i < cache_.size(); ++i) {
+        if (cache_[i].isNull() && static_cast<int>(i) != pageIndex_) {
+            cache_[i] = Render(engine_->Pages(static_cast<int>(i)));
+            break; // one page at a time, so that input is not held up
+        }
+    }
+    PaintAheadLater();
 }
 
 void TPageView::mouseMoveEvent(QMouseEvent *event) {

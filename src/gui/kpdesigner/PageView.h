@@ -1,10 +1,13 @@
 // The page the designer shows: one page of the engine's form painted in design mode at a
-// scale, from a cached image that a change of the form renews.
+// scale, from cached images that a change of the form renews. While the program is idle
+// the other pages are painted ahead, so that a page tab shows its page at once.
 #pragma once
 #include "kpclasses/KPEngine.h"
 
 #include <QImage>
 #include <QWidget>
+
+#include <vector>
 
 namespace pressel {
 
@@ -38,12 +41,15 @@ protected:
 
 private:
     void UpdateSize();
+    QImage Render(TKPPage *page) const;
+    void PaintAheadLater();
+    void PaintAhead();
 
     TKPEngine *engine_;
     int pageIndex_ = 0;
     int scale_ = 100;
-    QImage cache_;
-    bool valid_ = false;
+    std::vector<QImage> cache_; // by page index; a null image is not painted yet
+    bool aheadPending_ = false;
     double lastPaintMs_ = 0;
 };
 

@@ -479,6 +479,7 @@ void TfmKPDesigner::UpdateStatus() {
 }
 
 void TfmKPDesigner::UpdateTabs() {
+    ViewRefresh(); // pages came or went, or the form was replaced
     QSignalBlocker block(tabs_);
     const int pages = engine_->PageCount();
     while (tabs_->count() < pages)

@@ -1,8 +1,8 @@
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/LoopTimer.h"
 #include "SplitFile/SplitErrors.h"
-#include "SplitFile/SplitFileHelpers.h"
 #include "SplitTestSupport.h"
+#include "text/StringList.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,8 @@
 #include "SplitFile/SplitFile.h"
 #include "SplitFile/SplitErrors.h"
-#include "SplitFile/SplitFileHelpers.h"
 #include "SplitTestSupport.h"
+#include "text/StringList.h"
+#include "text/TextHelpers.h"
 
 #include <filesystem>
 #include <random>
@@ -161,49 +162,4 @@ TEST_F(SplitTemplate, AnyBytesReadWithoutCrashing) {
         } catch (const EConvertError &) {
         }
     }
-}
-
-TEST(SplitFileHelpers, NameValueLinesAndFiles) {
-    struct Case {
-        std::string line;
-        bool ok;
-        std::string name, value;
-    } cases[] = {
-        {"a = b", true, "a", "b"}, {"ObjectIndex = T=0", true, "ObjectIndex", "T=0"},
-        {"a=", true, "a", ""},     {"=b", false, "", ""},
-        {"plain", false, "", ""},
-    };
-    for (const Case &c : cases) {
-        std::string name, value;
-        EXPECT_EQ(ParseNameValueLine(c.line, name, value), c.ok) << c.line;
-        if (c.ok) {
-            EXPECT_EQ(name, c.name);
-            EXPECT_EQ(value, c.value);
-        }
-    }
-
-    ScratchDir dir;
-    std::string log = dir.File("log.txt");
-    AppendToTextFile(log, "lost"); // missing: swallowed, nothing created
-    EXPECT_FALSE(std::filesystem::exists(log));
-    CreateEmptyFileIfMissing(log);
-    AppendToTextFile(log, "a\r\n");
-    CreateEmptyFileIfMissing(log); // existing content stays
-    AppendToTextFileChecked(log, "b\r\n");
-    EXPECT_EQ(ReadFileBytes(log), "a\r\nb\r\n");
-    try {
-        CreateEmptyFileIfMissing(dir.Path());
-        ADD_FAILURE();
-    } catch (const EFileError &e) {
-        EXPECT_STREQ(e.what(), "Create file failed!");
-    }
-    EXPECT_THROW(CreateEmptyFileIfMissing(dir.File("no/log.txt")), EFileError);
-    EXPECT_THROW(AppendToTextFileChecked(dir.File("no/log.txt"), "x"), EFileError);
-
-    EXPECT_TRUE(EnsureFolder(dir.File("tmp")));
-    EXPECT_TRUE(FolderExists(dir.File("tmp")));
-    EXPECT_TRUE(EnsureFolder(dir.File("tmp")));
-    EXPECT_FALSE(EnsureFolder(dir.File("a/b"))); // only the last level is created
-    EXPECT_FALSE(EnsureFolder(log));
-    EXPECT_FALSE(FolderExists(log));
 }

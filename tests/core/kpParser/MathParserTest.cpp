@@ -28,6 +28,25 @@ const Case kCases[] = {
     {"2.5 MOD 2", Value, 0}, // 2.5 rounds to 2
     {"3.5 MOD 3", Value, 1}, // 3.5 rounds to 4
     {"1 MOD 2 MOD 3", Value, 1},
+    // MOD binds tighter than "*" and "/", looser than "^", and is left-associative.
+    {"2*7 MOD 4", Value, 6},
+    {"8/7 MOD 4", Value, 8.0L / 3},
+    {"7 MOD 4*2", Value, 6},
+    {"7 MOD 4/2", Value, 1.5},
+    {"3*10 MOD 4 MOD 3", Value, 3 * ((10 % 4) % 3)},
+    {"100/10 MOD 4*3", Value, 100.0L / 2 * 3},
+    {"2*3 MOD 2^2", Value, 6},
+    {"1+2*7 MOD 4-1", Value, 6},
+    {"(2*7) MOD 4", Value, 2},
+    {"2*-7 MOD 4", Value, -6},
+    {"-2*7 MOD -4", Value, -6},
+    {"SQRT(16)*7 MOD 4", Value, 12},
+    {"2*(7 MOD 4)*2", Value, 12},
+    {"2*7 MOD 0", Math, 0},
+    {"8/7 MOD 0.2", Math, 0},
+    {"8/7 MOD", Syntax, 3},
+    {"2*7 MOD 4 3", Syntax, 4},
+    {"(2*7 MOD 4", Syntax, 6},
     {"2^3^2", Value, 512},
     {"2^-1", Value, 0.5},
     {"-2^2", Math, 0},
@@ -73,7 +92,6 @@ const Case kCases[] = {
     {"1E12345", Syntax, 4},
     {"x+1", Syntax, 3},
     {"MOD 3", Syntax, 3},
-    {"2*7 MOD 3", Syntax, 4}, // MOD binds tighter than "*": T*F is reduced before MOD
     {"(1+2", Syntax, 6},
     {"1+2)", Syntax, 4},
     {"()", Syntax, 3},
@@ -191,9 +209,9 @@ TEST(MathParser, ReadsLiteralsWithAPointWhateverTheProcessLocale) {
 
 TEST(MathParser, LiteralsConvertToTheNearestValue) {
     TMathParser p;
-    for (const char *lit : {"0.1", "3.14159", "123456789012345678", "1234567890123456789",
-                            ".000000000000000001", "99999999999999999.9", "2.5e-3",
-                            "340282366920938463463374607431768211456"}) {
+    for (const char *lit :
+         {"0.1", "3.14159", "123456789012345678", "1234567890123456789", ".000000000000000001",
+          "99999999999999999.9", "2.5e-3", "340282366920938463463374607431768211456"}) {
         p.ParseString = lit;
         p.Parse();
         EXPECT_EQ(p.ParseValue, std::strtold(lit, nullptr)) << lit;

@@ -3,7 +3,7 @@
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
-#include "korvanstream/Errors.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"

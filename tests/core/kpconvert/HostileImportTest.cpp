@@ -3,9 +3,9 @@
 // sanitizer build checks the reads).
 #include "QznWriter.h"
 
+#include "base/Errors.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/WmfToEmf.h"
-#include "korvanstream/Errors.h"
 #include "kpconvert/MetafileImport.h"
 #include "kpconvert/QznImport.h"
 

@@ -1,7 +1,7 @@
 #include "MetafileWriters.h"
 
+#include "base/Errors.h"
 #include "graphics/WmfToEmf.h"
-#include "korvanstream/Errors.h"
 #include "kpclasses/FormFiles.h"
 #include "kpconvert/MetafileImport.h"
 #include "text/CodePage.h"
@@ -250,6 +250,17 @@ TEST(MetafileImport, AFieldNameClashStopsTheImportWithoutScaling) {
     EXPECT_EQ(p->Frames(0)->Width(), 400);
     EXPECT_EQ(p->FieldCount(), 2);
     EXPECT_EQ(p->TextCount(), 0);
+}
+
+TEST(MetafileImport, AFieldNamedAsTheAutomaticNameIsNoClash) {
+    TKPEngine e;
+    ASSERT_TRUE(e.WantExceptions());
+    TKPPage *p =
+        Import(e, Unscaled(e).Text(1, 1, "<Field1>").Text(2, 2, "<field2>").Text(3, 3, "t"));
+    ASSERT_EQ(p->FieldCount(), 2);
+    EXPECT_EQ(p->Fields(0)->FieldName(), "Field1");
+    EXPECT_EQ(p->Fields(1)->FieldName(), "field2");
+    EXPECT_EQ(p->TextCount(), 1); // the import went on to the end
 }
 
 TEST(MetafileImport, TheWalkFollowsTheRecordCount) {

@@ -1,6 +1,6 @@
 #include "QznWriter.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "kpclasses/FormFiles.h"
 #include "kpconvert/QznImport.h"
 #include "text/StringList.h"
@@ -238,6 +238,27 @@ TEST(QznImport, AFieldNameClashEndsOnlyThatField) {
     EXPECT_EQ(second->HelpContext(), 9);
     EXPECT_EQ(second->Maxlength(), 255); // the step after the name never ran
     EXPECT_EQ(p->TextCount(), 1);
+}
+
+TEST(QznImport, AFieldNamedAsTheAutomaticNameKeepsItAndTheWholeRecord) {
+    // Each field is created with the next automatic name first: a record that names the
+    // field exactly that (in any letter case) is no clash.
+    QznRecord first = QznField(1, 0, 0, 1, 1, "Field1");
+    first.I16(114, 255).I32(116, 4);
+    QznRecord second = QznField(2, 0, 20, 1, 1, "FIELD2");
+    second.I16(114, 255);
+    TKPEngine e;
+    ASSERT_TRUE(e.WantExceptions());
+    TKPPage *p =
+        Import(e, QznFile().Add(first).Add(second).Add(QznField(3, 0, 40, 1, 1, "field1")));
+    ASSERT_EQ(p->FieldCount(), 3);
+    EXPECT_EQ(p->Fields(0)->FieldName(), "Field1");
+    EXPECT_EQ(p->Fields(0)->Maxlength(), 0); // the rule after the name ran
+    EXPECT_EQ(p->Fields(0)->HelpContext(), 4);
+    EXPECT_EQ(p->Fields(1)->FieldName(), "FIELD2");
+    EXPECT_EQ(p->Fields(1)->Maxlength(), 0);
+    // A name another field holds still clashes: the third keeps its automatic name.
+    EXPECT_NE(p->Fields(2)->FieldName(), "field1");
 }
 
 TEST(QznImport, PicturesAndBarcodesLoadTheirImages) {

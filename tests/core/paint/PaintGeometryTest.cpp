@@ -1,6 +1,6 @@
 #include "PaintFixture.h"
 
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "text/CodePage.h"
 
 using namespace pressel;

@@ -1,6 +1,6 @@
 // Whole-file writes: the target holds the old or the new bytes, keeps its permissions, and
 // nothing is left next to it.
-#include "korvanstream/Errors.h"
+#include "base/Errors.h"
 #include "text/OutputFile.h"
 #include "text/StringList.h"
 

@@ -1,0 +1,61 @@
+#!/bin/bash
+# The real designer program on a real X server: opens a form given on the command line,
+# saves it with Ctrl+S and quits with Ctrl+Q, all through synthetic X key events, then
+# checks the saved form and the settings file.
+# usage: smoke_xvfb.sh PRESSEL PRESSEL_CLI SOURCE_DIR
+set -u
+PRESSEL=$1
+CLI=$2
+SRC=$3
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "SKIPPED: xvfb-run or xdotool is not installed (scripts/setup.sh installs them)"
+    exit 77
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export PRESSEL_HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+FORM="$WORK/my forms/waybill.kpt"
+mkdir -p "$WORK/my forms"
+cp "$SRC/examples/waybill/waybill.kpt" "$FORM"
+BEFORE=$("$CLI" info "$FORM" | grep -c 'TKPText\|TKPBarCode\|TKPLine\|TKPField')
+if [ "${BEFORE:-0}" -lt 1 ]; then echo "FAIL: the example form has no objects"; exit 1; fi
+touch -d '2000-01-01' "$FORM"
+
+cat > "$WORK/drive.sh" <<'INNER'
+#!/bin/bash
+set -u
+"$PRESSEL" "$FORM" 2>"$WORK/stderr.txt" &
+PID=$!
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pressel$' | head -1)
+if [ -z "$WIN" ]; then echo "the designer window did not appear"; kill $PID; exit 1; fi
+sleep 1
+xdotool windowfocus --sync "$WIN"
+sleep 0.3
+xdotool key --clearmodifiers ctrl+s
+sleep 0.5
+xdotool key --clearmodifiers ctrl+q
+for i in $(seq 1 100); do
+    kill -0 $PID 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 $PID 2>/dev/null; then echo "Ctrl+Q did not end the program"; kill $PID; exit 1; fi
+wait $PID
+INNER
+export PRESSEL FORM WORK
+if ! xvfb-run -a -s "-screen 0 1024x768x24" bash "$WORK/drive.sh"; then
+    echo "FAIL: driving the designer"; cat "$WORK/stderr.txt"; exit 1
+fi
+
+fail=0
+if [ "$(stat -c %Y "$FORM")" -lt 1000000000 ]; then echo "FAIL: Ctrl+S did not save the form"; fail=1; fi
+AFTER=$("$CLI" info "$FORM" | grep -c 'TKPText\|TKPBarCode\|TKPLine\|TKPField')
+if [ "$AFTER" != "$BEFORE" ]; then echo "FAIL: the saved form has $AFTER objects, not $BEFORE"; fail=1; fi
+DAT="$PRESSEL_HOME/designer.dat"
+if ! grep -q $'^history0='"$FORM"$'\r$' "$DAT"; then echo "FAIL: designer.dat lacks the form's history entry"; cat "$DAT"; fail=1; fi
+if ! grep -q $'^zoom=100\r$' "$DAT"; then echo "FAIL: designer.dat lacks zoom=100"; fail=1; fi
+if [ ! -f "$XDG_DATA_HOME/applications/pressel.desktop" ]; then echo "FAIL: no desktop entry"; fail=1; fi
+[ $fail = 0 ] && echo "smoke test passed: opened, saved with Ctrl+S, quit with Ctrl+Q"
+exit $fail
