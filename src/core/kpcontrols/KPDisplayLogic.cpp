@@ -109,6 +109,8 @@ void TKPDisplayLogic::UpdatePageRect() {
 
 void TKPDisplayLogic::RefreshDisplay() {
     imageStale_ = true;
+    hitEntriesValid_ = false;
+    hitEntries_.clear();
     if (autosize_ && CurrentPage())
         SetBounds(width_, height_); // CanResize gives the page's size
     UpdatePageRect();
@@ -235,14 +237,33 @@ void TKPDisplayLogic::PaintImage(TCanvas &canvas) {
     if (r.Bottom < height_)
         canvas.FillRect({0, r.Bottom, width_, height_});
     imageStale_ = false;
+    HitEntries(); // measured now, while the page's texts are fresh in the font caches
+}
+
+const std::vector<TKPDisplayLogic::THitEntry> &TKPDisplayLogic::HitEntries() const {
+    if (hitEntriesValid_)
+        return hitEntries_;
+    hitEntries_.clear();
+    if (TKPPage *page = CurrentPage()) {
+        const TkpPaintOptions options = engine_->PaintOptions();
+        for (int i = page->ObjectCount() - 1; i >= 0; --i) {
+            TKPObject *o = page->Objects(i);
+            if (o && IsHitCandidate(*o, options, FindsInvisible()))
+                hitEntries_.push_back({o, HitRegionOf(*o, ZoomFactor())});
+        }
+    }
+    hitEntriesValid_ = true;
+    return hitEntries_;
 }
 
 TKPObject *TKPDisplayLogic::ObjectAtPoint(TPoint pos) const {
-    TKPPage *page = CurrentPage();
-    if (!page)
+    if (!CurrentPage())
         return nullptr;
-    return ObjectAt(*page, engine_->PaintOptions(), FindsInvisible(), ZoomFactor(),
-                    Geometry().ToPageRelative(pos));
+    const TPoint p = Geometry().ToPageRelative(pos);
+    for (const THitEntry &e : HitEntries())
+        if (e.Region.Contains(p))
+            return e.Object;
+    return nullptr;
 }
 
 void TKPDisplayLogic::MouseDown(TMouseButton button, TShiftState shift, TPoint pos) {

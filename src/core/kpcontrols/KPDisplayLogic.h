@@ -108,6 +108,8 @@ public:
     // A mouse press at a control position: the object hit and the click or double click.
     virtual void MouseDown(TMouseButton button, TShiftState shift, TPoint pos);
     // The object under a control position, as a left press would find it (or nullptr).
+    // The hit regions are kept from one refresh to the next (measuring autosized texts
+    // is what takes the time), so a click on a page of many objects stays quick.
     TKPObject *ObjectAtPoint(TPoint pos) const;
 
     virtual void EngineChanged(TKPEngine *sender, TKorvanStream *object, bool isLoading);
@@ -139,6 +141,13 @@ private:
     bool imageStale_ = true;
     TRect pageRect_;
     TClickTimer clicks_;
+    struct THitEntry {
+        TKPObject *Object;
+        THitRegion Region;
+    };
+    const std::vector<THitEntry> &HitEntries() const;
+    mutable std::vector<THitEntry> hitEntries_; // candidates, topmost first
+    mutable bool hitEntriesValid_ = false;
     TShiftState pressShift_ = 0;
     int32_t width_ = 100, height_ = 100;
 };
