@@ -23,5 +23,8 @@ static void CalculateExpressions(benchmark::State &st) {
     for (auto _ : st)
         e.CalculateExpressions();
 }
-BENCHMARK(CalculateExpressions)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CalculateExpressions)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -19,13 +19,29 @@ TKPEngine &BigForm() {
                 int k = i % 7;
                 TKPObject *o;
                 switch (k) {
-                case 0: o = page->AddText(); static_cast<TKPText *>(o)->SetText("text " + std::to_string(i)); break;
-                case 1: o = page->AddField(); static_cast<TKPField *>(o)->SetData("value"); break;
-                case 2: o = page->AddFrame(); break;
-                case 3: o = page->AddLine(); break;
-                case 4: o = page->AddLogo(); break;
-                case 5: o = page->AddButton(); break;
-                default: o = page->AddBarCode(); break;
+                case 0:
+                    o = page->AddText();
+                    static_cast<TKPText *>(o)->SetText("text " + std::to_string(i));
+                    break;
+                case 1:
+                    o = page->AddField();
+                    static_cast<TKPField *>(o)->SetData("value");
+                    break;
+                case 2:
+                    o = page->AddFrame();
+                    break;
+                case 3:
+                    o = page->AddLine();
+                    break;
+                case 4:
+                    o = page->AddLogo();
+                    break;
+                case 5:
+                    o = page->AddButton();
+                    break;
+                default:
+                    o = page->AddBarCode();
+                    break;
                 }
                 o->SetLeft(i % 700);
                 o->SetTop((i * 7) % 1000);

@@ -20,8 +20,8 @@ TKPEngine &Engine() {
         auto *e = new TKPEngine;
         e->NewForm();
         const std::pair<const char *, TkpFieldformat> fields[] = {
-            {"Name", kpText},  {"Amount", kpFloat}, {"Rate", kpPercent},  {"Day", kpDate},
-            {"Count", kpInteger}, {"Memo", kpMemo}, {"Box", kpCheckbox}, {"Pick", kpCombobox}};
+            {"Name", kpText},     {"Amount", kpFloat}, {"Rate", kpPercent}, {"Day", kpDate},
+            {"Count", kpInteger}, {"Memo", kpMemo},    {"Box", kpCheckbox}, {"Pick", kpCombobox}};
         for (auto [name, format] : fields) {
             TKPField *f = e->Pages(0)->AddField();
             f->SetFieldName(name);

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpPDF/KP6toPDFConverter.h"
-#include "kpclasses/ImageExports.h"
+#include "kpRTF/ImageExports.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/KPForm.h"
 

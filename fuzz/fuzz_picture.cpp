@@ -15,10 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string_view file(reinterpret_cast<const char *>(data) + 1, size - 1);
     TBitmap32 bitmap;
     switch (data[0] % 5) {
-    case 0: DecodeBmp(file, bitmap); break;
-    case 1: DecodeJpeg(file, bitmap); break;
-    case 2: DecodeGif(file, bitmap); break;
-    case 3: DecodeIcon(file, bitmap); break;
+    case 0:
+        DecodeBmp(file, bitmap);
+        break;
+    case 1:
+        DecodeJpeg(file, bitmap);
+        break;
+    case 2:
+        DecodeGif(file, bitmap);
+        break;
+    case 3:
+        DecodeIcon(file, bitmap);
+        break;
     default: {
         TPicture picture;
         try {

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string_view all(reinterpret_cast<const char *>(data), size);
     size_t nul = all.find('\0');
     std::string_view templ = all.substr(0, nul);
-    std::string_view rest = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
+    std::string_view rest =
+        nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
 
     TSplitFile file(fuzz::ScratchFile(".sft", templ));
     try {
@@ -29,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     TDataLines lines = TDataLines::FromBytes(std::string(rest));
     for (size_t first = 0; first < lines.Count() && first < 64; first += rule.RecordsPerPage) {
-        std::string group =
-            BuildGroupText(lines, first, rule.RecordsPerPage, rule.SplitSeparator);
+        std::string group = BuildGroupText(lines, first, rule.RecordsPerPage, rule.SplitSeparator);
         SplitGroup(rule, group);
         size_t u = ByteToUtf16Offset(group, group.size() / 2);
         Utf16ToByteOffset(group, u);

@@ -133,10 +133,10 @@ std::string Wmf(bool placeable) {
     WmfBuilder w;
     if (placeable)
         w.Placeable(0, 0, 1000, 800, 1440);
-    w.Rec(0x020C, {800, 1000}).Rec(0x020B, {0, 0});           // window extent and origin
-    w.Rec(0x02FA, {0, 1, 0, 0xFF, 0}).Rec(0x012D, {0});       // pen, select
+    w.Rec(0x020C, {800, 1000}).Rec(0x020B, {0, 0});     // window extent and origin
+    w.Rec(0x02FA, {0, 1, 0, 0xFF, 0}).Rec(0x012D, {0}); // pen, select
     w.Rec(0x041B, {500, 600, 100, 100}).Rec(0x0418, {700, 900, 600, 500}); // rect, ellipse
-    w.Rec(0x0214, {10, 10}).Rec(0x0213, {700, 900});          // move, line
+    w.Rec(0x0214, {10, 10}).Rec(0x0213, {700, 900});                       // move, line
     w.Bytes(0x0521, std::string("\x05\x00Hello\x00\x20\x00\x30\x00", 11)); // text out
     return w.Build();
 }
@@ -165,7 +165,8 @@ std::string Form(bool withPicture) {
         TPicture p;
         p.SetGraphic(kGraphicBitmap, TinyBmp());
         t += "    object TKPLogo\r\n      Left = 5\r\n      Top = 5\r\n      Picture.Data = {\r\n"
-             "        " + Hex(p.EncodeData()) + "}\r\n    end\r\n";
+             "        " +
+             Hex(p.EncodeData()) + "}\r\n    end\r\n";
     }
     return t + "  end\r\nend\r\n";
 }
@@ -227,8 +228,10 @@ int main(int argc, char **argv) {
     Put("split", "separator", sft + std::string(1, '\0') + data.substr(0, 600));
     Put("split", "length",
         "RecordsPerPage = 2\r\nSplitType = stLength\r\nMinLineLength = 4\r\n"
-        "SplitStart = 0\r\nSplitLength = 3\r\nSplitStart = 3\r\nSplitLength = 5\r\nObjectIndex = A=0\r\n"
-        "ObjectIndex = B=1\r\n" + std::string(1, '\0') + "abcdefgh\r\n12345678\nxy\r\n");
+        "SplitStart = 0\r\nSplitLength = 3\r\nSplitStart = 3\r\nSplitLength = 5\r\nObjectIndex = "
+        "A=0\r\n"
+        "ObjectIndex = B=1\r\n" +
+            std::string(1, '\0') + "abcdefgh\r\n12345678\nxy\r\n");
 
     Put("expr", "sum", "1+2*3-4/5");
     Put("expr", "funcs", "sqrt(abs(-16))+sin(0)*cos(x)^2 mod 3");

@@ -2,7 +2,7 @@
 # Installs the Debian packages Pressel needs to build and test, if missing.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format-14
   libzint-dev libsodium-dev zlib1g-dev libuemf-dev
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools

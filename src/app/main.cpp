@@ -2,6 +2,7 @@
 // of the engine, shows the designer window and opens the form named on the command line.
 #include "QtClipboard.h"
 #include "QtPlatform.h"
+#include "formats/StandardFormats.h"
 #include "kpdesigner/DesignerSettings.h"
 #include "kpdesigner/PageView.h"
 #include "kpdesigner/QtPrintDialog.h"
@@ -105,6 +106,7 @@ int main(int argc, char **argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pressel")));
     std::setlocale(LC_NUMERIC, "C");
     pressel::EnsureGuiApplication();
+    pressel::RegisterStandardFormats();
     pressel::QtClipboard::Install(); // forms, pages and objects reach other programs
 
     pressel::TfmKPDesigner window;

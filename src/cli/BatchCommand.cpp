@@ -22,7 +22,9 @@ namespace pressel::cli {
 namespace {
 
 std::atomic<bool> gInterrupted{false};
-void OnInterrupt(int) { gInterrupted = true; }
+void OnInterrupt(int) {
+    gInterrupted = true;
+}
 
 // Keeps one document open across the print jobs of a run, so that every group's pages
 // go into one PDF: a job's end only ends its last page, and the next job's start begins
@@ -107,10 +109,10 @@ void Progress(size_t done, size_t total, bool tty) {
 } // namespace
 
 int CmdBatch(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2,
-                         {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password"},
-                         {"dry-run"});
+    Args a = Args::Parse(
+        argc, argv, 2,
+        {"template", "pdf", "printer", "start", "stop", "log-dir", "interval", "password"},
+        {"dry-run"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "

@@ -38,7 +38,8 @@ int CmdSplit(int argc, char **argv) {
             continue;
         }
         for (size_t i = 0; i < items->size(); ++i) {
-            if (i) out += '\t';
+            if (i)
+                out += '\t';
             out += cp.ToUtf8((*items)[i]);
         }
         out += '\n';

@@ -1,9 +1,9 @@
 // eval and fill: expressions and field data from the command line.
 #include "Cli.h"
 
-#include "korvanstream/TextForm.h"
 #include "kpParser/MathParser.h"
 #include "kpclasses/FormFiles.h"
+#include "text/FormatFloat.h"
 
 #include <iostream>
 
@@ -34,7 +34,7 @@ int CmdEval(int argc, char **argv) {
             std::cout << "math error\n";
         return kExitFailed;
     }
-    std::cout << FormatFloatGeneral(parser.ParseValue, 15) << "\n";
+    std::cout << FormatGeneral(parser.ParseValue, '.', 15) << "\n";
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 
 #include "QtPlatform.h"
 #include "base/Errors.h"
+#include "formats/StandardFormats.h"
 
 #include <clocale>
 #include <malloc.h>
@@ -38,10 +39,12 @@ Args Args::Parse(int argc, char **argv, int first, const std::vector<std::string
             }
             bool takesValue = false;
             for (const auto &v : valueOptions)
-                if (v == name) takesValue = true;
+                if (v == name)
+                    takesValue = true;
             bool isFlag = false;
             for (const auto &f : flags)
-                if (f == name) isFlag = true;
+                if (f == name)
+                    isFlag = true;
             if (!takesValue && !isFlag)
                 throw UsageError("unknown option --" + name);
             if (takesValue && !hasValue) {
@@ -75,12 +78,13 @@ int Args::GetInt(const std::string &name, int def) const {
             throw std::invalid_argument("");
         return v;
     } catch (const std::exception &) {
-        throw UsageError("option --" + name + " needs a whole number, not \"" + it->second +
-                         "\"");
+        throw UsageError("option --" + name + " needs a whole number, not \"" + it->second + "\"");
     }
 }
 
-void Message(const std::string &text) { std::cerr << "pressel-cli: " << text << std::endl; }
+void Message(const std::string &text) {
+    std::cerr << "pressel-cli: " << text << std::endl;
+}
 
 const std::vector<Command> &Commands() {
     static const std::vector<Command> commands = {
@@ -125,6 +129,7 @@ int main(int argc, char **argv) {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    pressel::RegisterStandardFormats();
     if (argc < 2) {
         PrintOverview();
         return kExitUsage;

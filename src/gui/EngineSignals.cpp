@@ -17,7 +17,9 @@ EngineSignals::EngineSignals(TKPEngine *engine, QObject *parent)
     };
 }
 
-EngineSignals::~EngineSignals() { Detach(); }
+EngineSignals::~EngineSignals() {
+    Detach();
+}
 
 void EngineSignals::Detach() {
     if (!engine_)

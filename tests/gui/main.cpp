@@ -1,6 +1,7 @@
 // The widget tests run on the offscreen platform with their settings folders in a fresh
 // temporary folder, so no test reads or writes the user's own settings.
 #include "QtPlatform.h"
+#include "formats/StandardFormats.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,5 +23,6 @@ int main(int argc, char **argv) {
     pressel::LoadFontRules();
     QApplication app(argc, argv);
     pressel::EnsureGuiApplication();
+    pressel::RegisterStandardFormats();
     return RUN_ALL_TESTS();
 }

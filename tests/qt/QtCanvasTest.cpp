@@ -189,7 +189,7 @@ TEST(QtCanvas, JustificationEscapementAndClipping) {
 
 TEST(QtCanvas, AFormPaintsWhereItsObjectsLie) {
     TQtCanvasFactory factory;
-    TCanvasFactory::Install(&factory);
+    TScopedCanvasFactory installed(&factory);
     TKPEngine engine;
     TKPPage *page = engine.Pages(0);
     page->SetPaperSize(kpCustomPaper);
@@ -269,7 +269,8 @@ TEST(QtCanvas, KeptShapesDrawAsPlainText) {
             int y = pass * 150;
             TCanvasFont plain = Font("Arial", -15);
             TCanvasFont styled = Font("Times New Roman", 18);
-            styled.Style = (1 << fsBold) | (1 << fsItalic) | (1 << fsUnderline) | (1 << fsStrikeOut);
+            styled.Style =
+                (1 << fsBold) | (1 << fsItalic) | (1 << fsUnderline) | (1 << fsStrikeOut);
             TCanvasFont cjk = Font(kSongTi, -16);
             c.Font = plain;
             c.SetTextAlign(taLeft | taTop);

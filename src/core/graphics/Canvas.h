@@ -2,9 +2,10 @@
 // operations pages and objects need. The Qt layer implements it over QPainter; core
 // tests use a recording fake. Texts are byte strings in the system code page.
 #pragma once
-#include "graphics/Geometry.h"
+#include "base/ScopedInstall.h"
 #include "graphics/Bitmap.h"
-#include "kpclasses/KPTypes.h"
+#include "graphics/DrawingTypes.h"
+#include "graphics/Geometry.h"
 
 #include <memory>
 #include <string>
@@ -126,5 +127,8 @@ public:
     static TCanvasFactory *Current();
     static void Install(TCanvasFactory *factory);
 };
+
+// Installs a canvas factory until the end of the scope.
+using TScopedCanvasFactory = TScopedInstall<TCanvasFactory>;
 
 } // namespace pressel

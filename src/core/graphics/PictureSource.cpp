@@ -65,6 +65,16 @@ void AddPictureDecoder(TPictureDecoder decoder) {
     Cache().clear();
 }
 
+void RemovePictureDecoder(TPictureDecoder decoder) {
+    auto &list = Decoders();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (*it == decoder) {
+            list.erase(std::next(it).base());
+            break;
+        }
+    Cache().clear();
+}
+
 void ClearPictureDecoders() {
     Decoders().clear();
     Cache().clear();

@@ -16,8 +16,24 @@ using TPictureDecoder = bool (*)(const TPicture &, TBitmap32 &);
 // Decoders are tried in the order they were added; the first that answers true wins.
 // The graphics library's own decoder is in the list from the start when it is built in.
 void AddPictureDecoder(TPictureDecoder decoder);
+// Removes the decoder added last with that function (nothing when it is not in the list).
+void RemovePictureDecoder(TPictureDecoder decoder);
 void ClearPictureDecoders();
 int PictureDecoderCount();
+
+// Adds a decoder until the end of the scope.
+class TScopedPictureDecoder {
+public:
+    explicit TScopedPictureDecoder(TPictureDecoder decoder) : decoder_(decoder) {
+        AddPictureDecoder(decoder);
+    }
+    ~TScopedPictureDecoder() { RemovePictureDecoder(decoder_); }
+    TScopedPictureDecoder(const TScopedPictureDecoder &) = delete;
+    TScopedPictureDecoder &operator=(const TScopedPictureDecoder &) = delete;
+
+private:
+    TPictureDecoder decoder_;
+};
 
 // The graphic drawn onto a fresh white bitmap of its own pixel size, so transparent
 // pixels show white; nullptr for an empty picture or one no decoder reads. Results are

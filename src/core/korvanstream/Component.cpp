@@ -30,7 +30,9 @@ std::map<std::string, const TClassInfo *> &Registry() {
 }
 } // namespace
 
-void TClassRegistry::Register(const TClassInfo *cls) { Registry()[cls->Name] = cls; }
+void TClassRegistry::Register(const TClassInfo *cls) {
+    Registry()[cls->Name] = cls;
+}
 
 const TClassInfo *TClassRegistry::Find(const std::string &name) {
     RegisterDocumentClasses();
@@ -81,7 +83,9 @@ IClipboard *&ClipboardSlot() {
 }
 } // namespace
 
-IClipboard *IClipboard::Current() { return ClipboardSlot(); }
+IClipboard *IClipboard::Current() {
+    return ClipboardSlot();
+}
 void IClipboard::Install(IClipboard *clipboard) {
     static TProcessClipboard fallback;
     ClipboardSlot() = clipboard ? clipboard : &fallback;
@@ -91,9 +95,8 @@ void IClipboard::Install(IClipboard *clipboard) {
 
 std::vector<TPropInfo> BaseNodeProps() {
     std::vector<TPropInfo> v;
-    v.push_back(WithDefault(PropsOf<TKorvanStream>::Int("Tag", &TKorvanStream::Tag,
-                                                        &TKorvanStream::SetTag),
-                            0));
+    v.push_back(WithDefault(
+        PropsOf<TKorvanStream>::Int("Tag", &TKorvanStream::Tag, &TKorvanStream::SetTag), 0));
     TPropInfo ev;
     ev.Name = "OnCompareItems";
     ev.Kind = tkMethod;
@@ -104,12 +107,12 @@ std::vector<TPropInfo> BaseNodeProps() {
 }
 
 const TClassInfo &TKorvanStream::StaticClass() {
-    static const TClassInfo info{
-        "TKorvanStream", nullptr, [] { return std::make_unique<TKorvanStream>(); },
-        [] () -> const std::vector<TPropInfo> & {
-            static const std::vector<TPropInfo> props = BaseNodeProps();
-            return props;
-        }};
+    static const TClassInfo info{"TKorvanStream", nullptr,
+                                 [] { return std::make_unique<TKorvanStream>(); },
+                                 []() -> const std::vector<TPropInfo> & {
+                                     static const std::vector<TPropInfo> props = BaseNodeProps();
+                                     return props;
+                                 }};
     return info;
 }
 
@@ -122,24 +125,28 @@ TKorvanStream::~TKorvanStream() {
 }
 
 TKorvanStream *TKorvanStream::CreateOf(const TClassInfo &cls, TKorvanStream *owner) {
+    if (!owner)
+        throw EKorvanError("Class " + cls.Name + " created without an owner");
     if (!cls.Create)
         throw EKorvanError("Class " + cls.Name + " not found");
     std::unique_ptr<TKorvanStream> node = cls.Create();
     TKorvanStream *p = node.get();
-    if (owner)
-        owner->InsertOwned(std::move(node));
-    else
-        node.release(); // a root: the caller owns it
+    owner->InsertOwned(std::move(node));
     try {
         p->AfterConstruction();
     } catch (...) {
-        if (owner)
-            owner->Extract(p); // destroyed here
-        else
-            delete p;
+        owner->Extract(p); // destroyed here
         throw;
     }
     return p;
+}
+
+std::unique_ptr<TKorvanStream> TKorvanStream::CreateRootOf(const TClassInfo &cls) {
+    if (!cls.Create)
+        throw EKorvanError("Class " + cls.Name + " not found");
+    std::unique_ptr<TKorvanStream> node = cls.Create();
+    node->AfterConstruction(); // the node is destroyed when this throws
+    return node;
 }
 
 void TKorvanStream::InsertOwned(std::unique_ptr<TKorvanStream> child) {
@@ -237,8 +244,8 @@ TKorvanStream *TKorvanStream::ChildOf(const TClassInfo &cls, int n) const {
                 return c.get();
             ++k;
         }
-    throw EKorvanError("Index out of bounds: " + name_ + "." + cls.Name + " (" +
-                       std::to_string(n) + ")");
+    throw EKorvanError("Index out of bounds: " + name_ + "." + cls.Name + " (" + std::to_string(n) +
+                       ")");
 }
 
 TKorvanStream *TKorvanStream::AddChild(TKorvanStream *node) {
@@ -253,7 +260,9 @@ TKorvanStream *TKorvanStream::AddChild(TKorvanStream *node) {
     return children_.back().get();
 }
 
-TKorvanStream *TKorvanStream::AddNewChild(const TClassInfo &cls) { return CreateOf(cls, this); }
+TKorvanStream *TKorvanStream::AddNewChild(const TClassInfo &cls) {
+    return CreateOf(cls, this);
+}
 
 TKorvanStream *TKorvanStream::AddNewChildByName(const std::string &className) {
     return AddNewChild(TClassRegistry::Get(className));
@@ -265,14 +274,21 @@ TKorvanStream *TKorvanStream::AddCopy(TKorvanStream *source) {
     return n;
 }
 
-void TKorvanStream::SetParentStream(TKorvanStream *parent) { parentStream_ = parent; }
+void TKorvanStream::SetParentStream(TKorvanStream *parent) {
+    parentStream_ = parent;
+}
 
 void TKorvanStream::BuildPropList() {
     propList_.clear();
     for (const auto &p : Props()) {
         switch (p.Kind) {
-        case tkInteger: case tkChar: case tkEnumeration: case tkFloat:
-        case tkString: case tkSet: case tkLString:
+        case tkInteger:
+        case tkChar:
+        case tkEnumeration:
+        case tkFloat:
+        case tkString:
+        case tkSet:
+        case tkLString:
             if (p.Name != "Name" && p.Name != "Tag")
                 propList_.push_back(&p);
             break;
@@ -286,9 +302,16 @@ void TKorvanStream::ResetProperties() {
     BuildPropList();
     for (const TPropInfo *p : propList_) {
         switch (p->Kind) {
-        case tkFloat: p->SetFloat(this, 0.0L); break;
-        case tkString: case tkLString: p->SetStr(this, std::string()); break;
-        default: p->SetOrd(this, 0); break;
+        case tkFloat:
+            p->SetFloat(this, 0.0L);
+            break;
+        case tkString:
+        case tkLString:
+            p->SetStr(this, std::string());
+            break;
+        default:
+            p->SetOrd(this, 0);
+            break;
         }
     }
 }
@@ -436,12 +459,15 @@ void TKorvanStream::LoadFromText(std::string_view text) {
     LoadFromStream(m);
 }
 
-void TKorvanStream::SaveToStrings(TStringList &list) { list.SetText(SaveToText()); }
+void TKorvanStream::SaveToStrings(TStringList &list) {
+    list.SetText(SaveToText());
+}
 
 void TKorvanStream::LoadFromStrings(const TStringList &list) {
     std::string text;
     for (size_t i = 0; i < list.Lines.size(); ++i) {
-        if (i) text += "\r\n";
+        if (i)
+            text += "\r\n";
         text += list.Lines[i];
     }
     LoadFromText(text);
@@ -463,7 +489,9 @@ void TKorvanStream::CopyToClipboard() {
     IClipboard::Current()->SetText(text);
 }
 
-void TKorvanStream::PasteFromClipboard() { LoadFromText(IClipboard::Current()->GetText()); }
+void TKorvanStream::PasteFromClipboard() {
+    LoadFromText(IClipboard::Current()->GetText());
+}
 
 int TKorvanStream::SaveToBuffer(void *buffer, int size) {
     TMemoryStream m;
@@ -484,7 +512,7 @@ int TKorvanStream::LoadFromBuffer(const void *buffer, int size) {
 std::unique_ptr<TPersistent> TKorvanStream::MakeReadBaseline() const {
     if (!ClassType().Create)
         return nullptr;
-    return std::unique_ptr<TPersistent>(CreateOf(ClassType(), nullptr));
+    return CreateRootOf(ClassType());
 }
 
 void TKorvanStream::AssignUnchangedDuringRead(TKorvanStream *source) {

@@ -3,6 +3,7 @@
 // (binary or text form) and read one back, and offers child ordering, property access
 // by index and name, copying through the stream and clipboard entry points.
 #pragma once
+#include "base/ScopedInstall.h"
 #include "korvanstream/TypeInfo.h"
 
 #include <cstdint>
@@ -81,9 +82,8 @@ protected:
     int writing_ = 0;
 };
 
-using TCompareItemsEvent =
-    std::function<void(TKorvanStream *sender, TKorvanStream *child1, TKorvanStream *child2,
-                       bool &needSwap)>;
+using TCompareItemsEvent = std::function<void(TKorvanStream *sender, TKorvanStream *child1,
+                                              TKorvanStream *child2, bool &needSwap)>;
 
 // The clipboard as the core sees it; the Qt layer installs the real one.
 class IClipboard {
@@ -98,6 +98,9 @@ public:
     static void Install(IClipboard *clipboard); // nullptr restores the in-process one
 };
 
+// Installs a clipboard until the end of the scope.
+using TScopedClipboard = TScopedInstall<IClipboard>;
+
 class TKorvanStream : public TPersistent {
 public:
     TKorvanStream();
@@ -109,11 +112,18 @@ public:
     const TClassInfo &ClassType() const override { return StaticClass(); }
 
     // Creates a node of the class owned by owner (last child); runs the class's
-    // construction steps that depend on the owner.
+    // construction steps that depend on the owner. owner must not be nullptr: roots come
+    // from CreateRoot.
     template <class T> static T *Create(TKorvanStream *owner) {
         return static_cast<T *>(CreateOf(T::StaticClass(), owner));
     }
     static TKorvanStream *CreateOf(const TClassInfo &cls, TKorvanStream *owner);
+    // Creates a root: a node of no owner (a form, or a page or object held outside a form
+    // for the clipboard or for undeleting), owned by the returned pointer.
+    template <class T> static std::unique_ptr<T> CreateRoot() {
+        return std::unique_ptr<T>(static_cast<T *>(CreateRootOf(T::StaticClass()).release()));
+    }
+    static std::unique_ptr<TKorvanStream> CreateRootOf(const TClassInfo &cls);
 
     // Component base
     TKorvanStream *Owner() const { return owner_; }

@@ -54,9 +54,12 @@ void TComponentWriter::WriteInteger(int64_t v) {
 }
 
 void TComponentWriter::WriteIdent(const std::string &ident) {
-    if (SameTextIgnoreCase(ident, "False")) s_.WriteByte(vaFalse);
-    else if (SameTextIgnoreCase(ident, "True")) s_.WriteByte(vaTrue);
-    else if (SameTextIgnoreCase(ident, "nil")) s_.WriteByte(vaNil);
+    if (SameTextIgnoreCase(ident, "False"))
+        s_.WriteByte(vaFalse);
+    else if (SameTextIgnoreCase(ident, "True"))
+        s_.WriteByte(vaTrue);
+    else if (SameTextIgnoreCase(ident, "nil"))
+        s_.WriteByte(vaNil);
     else {
         s_.WriteByte(vaIdent);
         WriteShortStr(ident);
@@ -122,7 +125,10 @@ void TComponentWriter::WriteProperties(TPersistent *node) {
 
 void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
     switch (p.Kind) {
-    case tkInteger: case tkChar: case tkEnumeration: case tkSet: {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet: {
         int64_t v = p.GetOrd(node);
         if (p.HasDefault && v == p.Default && !ReadWouldDiffer(node, p))
             return;
@@ -153,7 +159,8 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
         WriteFloat(v);
         return;
     }
-    case tkString: case tkLString: {
+    case tkString:
+    case tkLString: {
         std::string v = p.GetStr(node);
         if (v.empty() && !ReadWouldDiffer(node, p))
             return;
@@ -248,18 +255,35 @@ void TComponentReader::SkipValue(int depth) {
     TValueType t = ReadValueType();
     uint32_t n;
     switch (t) {
-    case vaNull: case vaFalse: case vaTrue: case vaNil: return;
+    case vaNull:
+    case vaFalse:
+    case vaTrue:
+    case vaNil:
+        return;
     case vaList:
         while (PeekValueType() != vaNull)
             SkipValue(depth + 1);
         s_.ReadByte();
         return;
-    case vaInt8: s_.ReadView(1); return;
-    case vaInt16: s_.ReadView(2); return;
-    case vaInt32: case vaSingle: s_.ReadView(4); return;
-    case vaExtended: s_.ReadView(10); return;
-    case vaString: case vaIdent: ReadShortStr(); return;
-    case vaBinary: case vaLString:
+    case vaInt8:
+        s_.ReadView(1);
+        return;
+    case vaInt16:
+        s_.ReadView(2);
+        return;
+    case vaInt32:
+    case vaSingle:
+        s_.ReadView(4);
+        return;
+    case vaExtended:
+        s_.ReadView(10);
+        return;
+    case vaString:
+    case vaIdent:
+        ReadShortStr();
+        return;
+    case vaBinary:
+    case vaLString:
         s_.Read(&n, 4);
         s_.ReadView(n);
         return;
@@ -288,7 +312,11 @@ void TComponentReader::SkipValue(int depth) {
         }
         s_.ReadByte();
         return;
-    case vaCurrency: case vaDate: case vaInt64: s_.ReadView(8); return;
+    case vaCurrency:
+    case vaDate:
+    case vaInt64:
+        s_.ReadView(8);
+        return;
     }
 }
 
@@ -298,10 +326,14 @@ void TComponentReader::ReadPrefix() {
         s_.ReadByte();
         if (b & 2) { // child position follows
             TValueType t = ReadValueType();
-            if (t == vaInt8) s_.ReadView(1);
-            else if (t == vaInt16) s_.ReadView(2);
-            else if (t == vaInt32) s_.ReadView(4);
-            else throw EStreamError("Invalid stream format");
+            if (t == vaInt8)
+                s_.ReadView(1);
+            else if (t == vaInt16)
+                s_.ReadView(2);
+            else if (t == vaInt32)
+                s_.ReadView(4);
+            else
+                throw EStreamError("Invalid stream format");
         }
     }
 }
@@ -419,16 +451,57 @@ TComponentReader::ReadValue TComponentReader::ReadAtom(int depth) {
     ReadValue v;
     v.type = ReadValueType();
     switch (v.type) {
-    case vaInt8: { int8_t x; s_.Read(&x, 1); v.i = x; break; }
-    case vaInt16: { int16_t x; s_.Read(&x, 2); v.i = x; break; }
-    case vaInt32: { int32_t x; s_.Read(&x, 4); v.i = x; break; }
-    case vaInt64: { int64_t x; s_.Read(&x, 8); v.i = x; break; }
-    case vaExtended: v.f = ReadExtended(s_); break;
-    case vaSingle: { float x; s_.Read(&x, 4); v.f = x; break; }
-    case vaDate: { double x; s_.Read(&x, 8); v.f = x; break; }
-    case vaCurrency: { int64_t x; s_.Read(&x, 8); v.f = static_cast<long double>(x) / 10000; break; }
-    case vaString: case vaIdent: v.s = ReadShortStr(); break;
-    case vaLString: case vaBinary: {
+    case vaInt8: {
+        int8_t x;
+        s_.Read(&x, 1);
+        v.i = x;
+        break;
+    }
+    case vaInt16: {
+        int16_t x;
+        s_.Read(&x, 2);
+        v.i = x;
+        break;
+    }
+    case vaInt32: {
+        int32_t x;
+        s_.Read(&x, 4);
+        v.i = x;
+        break;
+    }
+    case vaInt64: {
+        int64_t x;
+        s_.Read(&x, 8);
+        v.i = x;
+        break;
+    }
+    case vaExtended:
+        v.f = ReadExtended(s_);
+        break;
+    case vaSingle: {
+        float x;
+        s_.Read(&x, 4);
+        v.f = x;
+        break;
+    }
+    case vaDate: {
+        double x;
+        s_.Read(&x, 8);
+        v.f = x;
+        break;
+    }
+    case vaCurrency: {
+        int64_t x;
+        s_.Read(&x, 8);
+        v.f = static_cast<long double>(x) / 10000;
+        break;
+    }
+    case vaString:
+    case vaIdent:
+        v.s = ReadShortStr();
+        break;
+    case vaLString:
+    case vaBinary: {
         uint32_t n;
         s_.Read(&n, 4);
         v.s = std::string(s_.ReadView(n));
@@ -451,14 +524,20 @@ TComponentReader::ReadValue TComponentReader::ReadAtom(int depth) {
                     i += 2;
                 }
             }
-            if (c < 0x80) utf8 += char(c);
-            else if (c < 0x800) { utf8 += char(0xC0 | (c >> 6)); utf8 += char(0x80 | (c & 63)); }
-            else if (c < 0x10000) {
-                utf8 += char(0xE0 | (c >> 12)); utf8 += char(0x80 | ((c >> 6) & 63));
+            if (c < 0x80)
+                utf8 += char(c);
+            else if (c < 0x800) {
+                utf8 += char(0xC0 | (c >> 6));
+                utf8 += char(0x80 | (c & 63));
+            } else if (c < 0x10000) {
+                utf8 += char(0xE0 | (c >> 12));
+                utf8 += char(0x80 | ((c >> 6) & 63));
                 utf8 += char(0x80 | (c & 63));
             } else {
-                utf8 += char(0xF0 | (c >> 18)); utf8 += char(0x80 | ((c >> 12) & 63));
-                utf8 += char(0x80 | ((c >> 6) & 63)); utf8 += char(0x80 | (c & 63));
+                utf8 += char(0xF0 | (c >> 18));
+                utf8 += char(0x80 | ((c >> 12) & 63));
+                utf8 += char(0x80 | ((c >> 6) & 63));
+                utf8 += char(0x80 | (c & 63));
             }
         }
         v.s = CodePage::System().FromUtf8(utf8);
@@ -467,14 +546,22 @@ TComponentReader::ReadValue TComponentReader::ReadAtom(int depth) {
     case vaSet:
         for (;;) {
             std::string m = ReadShortStr();
-            if (m.empty()) break;
+            if (m.empty())
+                break;
             v.set.push_back(std::move(m));
         }
         break;
-    case vaFalse: v.i = 0; break;
-    case vaTrue: v.i = 1; break;
-    case vaNull: case vaNil: break;
-    case vaList: case vaCollection:
+    case vaFalse:
+        v.i = 0;
+        break;
+    case vaTrue:
+        v.i = 1;
+        break;
+    case vaNull:
+    case vaNil:
+        break;
+    case vaList:
+    case vaCollection:
         // Structured values fit no property of a document: skip their content.
         s_.Seek(s_.Position() - 1);
         SkipValue(depth + 1);
@@ -510,21 +597,28 @@ bool TComponentReader::Apply(TPersistent *node, const TPropInfo &p, const ReadVa
         return false;
     case tkEnumeration: {
         std::string id;
-        if (v.type == vaIdent) id = v.s;
-        else if (v.type == vaFalse) id = "False";
-        else if (v.type == vaTrue) id = "True";
-        else return false;
+        if (v.type == vaIdent)
+            id = v.s;
+        else if (v.type == vaFalse)
+            id = "False";
+        else if (v.type == vaTrue)
+            id = "True";
+        else
+            return false;
         int k = p.Type->EnumIndex(id);
-        if (k < 0) return false;
+        if (k < 0)
+            return false;
         p.SetOrd(node, k);
         return true;
     }
     case tkSet: {
-        if (v.type != vaSet) return false;
+        if (v.type != vaSet)
+            return false;
         int64_t bits = 0;
         for (const auto &m : v.set) {
             int k = p.Type->ElemType->EnumIndex(m);
-            if (k < 0 || k >= 64) return false;
+            if (k < 0 || k >= 64)
+                return false;
             bits |= int64_t(1) << k;
         }
         p.SetOrd(node, bits);
@@ -541,7 +635,8 @@ bool TComponentReader::Apply(TPersistent *node, const TPropInfo &p, const ReadVa
             return true;
         }
         return false;
-    case tkString: case tkLString:
+    case tkString:
+    case tkLString:
         if (v.type == vaString || v.type == vaLString || v.type == vaWString) {
             p.SetStr(node, v.s);
             return true;

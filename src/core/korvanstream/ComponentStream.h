@@ -13,9 +13,26 @@
 namespace pressel {
 
 enum TValueType : uint8_t {
-    vaNull = 0, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse,
-    vaTrue, vaBinary, vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate,
-    vaWString, vaInt64
+    vaNull = 0,
+    vaList,
+    vaInt8,
+    vaInt16,
+    vaInt32,
+    vaExtended,
+    vaString,
+    vaIdent,
+    vaFalse,
+    vaTrue,
+    vaBinary,
+    vaSet,
+    vaLString,
+    vaNil,
+    vaCollection,
+    vaSingle,
+    vaCurrency,
+    vaDate,
+    vaWString,
+    vaInt64
 };
 
 // The deepest nesting of components, lists and collections a reader accepts.
@@ -74,8 +91,8 @@ private:
         TValueType type = vaNull;
         int64_t i = 0;
         long double f = 0;
-        std::string s;                 // string, ident, binary bytes
-        std::vector<std::string> set;  // set members
+        std::string s;                // string, ident, binary bytes
+        std::vector<std::string> set; // set members
     };
     void ReadComponent(TKorvanStream *parent, TKorvanStream *root, int depth);
     void SkipComponent(int depth);

@@ -1,8 +1,8 @@
 #include "korvanstream/Describe.h"
 
 #include "graphics/Picture.h"
-#include "korvanstream/TextForm.h"
 #include "text/CodePage.h"
+#include "text/FormatFloat.h"
 
 #include <cstdio>
 
@@ -14,11 +14,21 @@ std::string JsonString(const std::string &utf8) {
     std::string r = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': r += "\\\""; break;
-        case '\\': r += "\\\\"; break;
-        case '\n': r += "\\n"; break;
-        case '\r': r += "\\r"; break;
-        case '\t': r += "\\t"; break;
+        case '"':
+            r += "\\\"";
+            break;
+        case '\\':
+            r += "\\\\";
+            break;
+        case '\n':
+            r += "\\n";
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        case '\t':
+            r += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char b[8];
@@ -35,7 +45,8 @@ std::string JsonString(const std::string &utf8) {
 // A property value: JSON text when json, else plain text.
 std::string Value(TPersistent *node, const TPropInfo &p, bool json) {
     switch (p.Kind) {
-    case tkInteger: case tkChar: {
+    case tkInteger:
+    case tkChar: {
         int64_t v = p.GetOrd(node);
         if (const char *id = p.Type->IntToIdent(static_cast<int32_t>(v)))
             return json ? JsonString(id) : std::string(id);
@@ -57,14 +68,17 @@ std::string Value(TPersistent *node, const TPropInfo &p, bool json) {
         const auto &names = p.Type->ElemType->Names;
         for (size_t i = 0; i < names.size() && i < 64; ++i)
             if (bits & (int64_t(1) << i)) {
-                if (!first) r += ", ";
+                if (!first)
+                    r += ", ";
                 r += json ? JsonString(names[i]) : names[i];
                 first = false;
             }
         return r + "]";
     }
-    case tkFloat: return FormatFloatGeneral(p.GetFloat(node));
-    case tkString: case tkLString: {
+    case tkFloat:
+        return FormatGeneral(p.GetFloat(node), '.');
+    case tkString:
+    case tkLString: {
         std::string u = CodePage::System().ToUtf8(p.GetStr(node));
         return json ? JsonString(u) : TextQuote(u);
     }
@@ -73,13 +87,14 @@ std::string Value(TPersistent *node, const TPropInfo &p, bool json) {
         if (!pic || pic->Empty())
             return json ? "null" : "(none)";
         if (json)
-            return "{\"class\": " + JsonString(pic->GraphicClass()) + ", \"width\": " +
-                   std::to_string(pic->Width()) + ", \"height\": " +
-                   std::to_string(pic->Height()) + "}";
+            return "{\"class\": " + JsonString(pic->GraphicClass()) +
+                   ", \"width\": " + std::to_string(pic->Width()) +
+                   ", \"height\": " + std::to_string(pic->Height()) + "}";
         return pic->GraphicClass() + " " + std::to_string(pic->Width()) + "x" +
                std::to_string(pic->Height());
     }
-    case tkMethod: break;
+    case tkMethod:
+        break;
     }
     return json ? "null" : "";
 }
@@ -123,10 +138,14 @@ void Json(TKorvanStream *node, int level, std::string &out) {
 std::string TextQuote(const std::string &s) {
     std::string r = "'";
     for (char c : s) {
-        if (c == '\'') r += "''";
-        else if (c == '\r') r += "\\r";
-        else if (c == '\n') r += "\\n";
-        else r += c;
+        if (c == '\'')
+            r += "''";
+        else if (c == '\r')
+            r += "\\r";
+        else if (c == '\n')
+            r += "\\n";
+        else
+            r += c;
     }
     return r + "'";
 }

@@ -21,7 +21,10 @@ public:
     size_t Remaining() const { return data_.size() - pos_; }
     const std::string &Data() const { return data_; }
     std::string &Data() { return data_; }
-    void Clear() { data_.clear(); pos_ = 0; }
+    void Clear() {
+        data_.clear();
+        pos_ = 0;
+    }
 
     void Write(const void *p, size_t n) {
         if (pos_ == data_.size())

@@ -57,9 +57,7 @@ template <class C> struct PropsOf {
         p.GetStr = [get](const TPersistent *o) {
             return std::string((static_cast<const C *>(o)->*get)());
         };
-        p.SetStr = [set](TPersistent *o, const std::string &v) {
-            (static_cast<C *>(o)->*set)(v);
-        };
+        p.SetStr = [set](TPersistent *o, const std::string &v) { (static_cast<C *>(o)->*set)(v); };
         return p;
     }
     static TPropInfo Pic(const char *name, TPicture *(C::*get)()) {

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
 #include "text/CodePage.h"
+#include "text/FormatFloat.h"
 
 #include <cctype>
 #include <charconv>
@@ -12,51 +13,6 @@
 #include <vector>
 
 namespace pressel {
-
-std::string FormatFloatGeneral(long double v, int precision) {
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-    if (v == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
-    // Parse sign, digits and exponent without trusting the locale's decimal point.
-    std::string digits;
-    bool neg = false;
-    const char *p = buf;
-    if (*p == '-') { neg = true; ++p; }
-    while (*p && *p != 'e' && *p != 'E') {
-        if (*p >= '0' && *p <= '9') digits += *p;
-        ++p;
-    }
-    int e = 0;
-    if (*p) e = std::atoi(p + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int exponent = e + 1; // value = 0.d1d2... x 10^exponent
-    std::string out = neg ? "-" : "";
-    if (exponent > precision || exponent < -3) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        out += 'E';
-        out += std::to_string(e);
-    } else if (exponent <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-exponent), '0');
-        out += digits;
-    } else {
-        if (digits.size() <= static_cast<size_t>(exponent)) {
-            out += digits;
-            out.append(exponent - digits.size(), '0');
-        } else {
-            out += digits.substr(0, exponent);
-            out += '.';
-            out += digits.substr(exponent);
-        }
-    }
-    return out;
-}
 
 // ---- binary to text ---------------------------------------------------------------------
 
@@ -89,11 +45,28 @@ private:
     }
     int64_t ReadIntOf(TValueType t) {
         switch (t) {
-        case vaInt8: { int8_t x; s_.Read(&x, 1); return x; }
-        case vaInt16: { int16_t x; s_.Read(&x, 2); return x; }
-        case vaInt32: { int32_t x; s_.Read(&x, 4); return x; }
-        case vaInt64: { int64_t x; s_.Read(&x, 8); return x; }
-        default: throw EStreamError("Invalid stream format");
+        case vaInt8: {
+            int8_t x;
+            s_.Read(&x, 1);
+            return x;
+        }
+        case vaInt16: {
+            int16_t x;
+            s_.Read(&x, 2);
+            return x;
+        }
+        case vaInt32: {
+            int32_t x;
+            s_.Read(&x, 4);
+            return x;
+        }
+        case vaInt64: {
+            int64_t x;
+            s_.Read(&x, 8);
+            return x;
+        }
+        default:
+            throw EStreamError("Invalid stream format");
         }
     }
     TValueType ReadType() {
@@ -116,9 +89,12 @@ private:
             if (flags & 2)
                 pos = ReadIntOf(ReadType());
         }
-        if (flags & 1) out_ += "inherited ";
-        else if (flags & 4) out_ += "inline ";
-        else out_ += "object ";
+        if (flags & 1)
+            out_ += "inherited ";
+        else if (flags & 4)
+            out_ += "inline ";
+        else
+            out_ += "object ";
         std::string cls = ReadShortStr();
         std::string name = ReadShortStr();
         if (!name.empty()) {
@@ -240,21 +216,36 @@ private:
             --level_;
             out_ += ')';
             break;
-        case vaInt8: case vaInt16: case vaInt32: case vaInt64:
+        case vaInt8:
+        case vaInt16:
+        case vaInt32:
+        case vaInt64:
             out_ += std::to_string(ReadIntOf(t));
             break;
         case vaExtended:
-            out_ += FormatFloatGeneral(ReadExtended(s_));
+            out_ += FormatGeneral(ReadExtended(s_), '.');
             break;
-        case vaSingle: { float x; s_.Read(&x, 4); out_ += FormatFloatGeneral(x) + "s"; break; }
-        case vaDate: { double x; s_.Read(&x, 8); out_ += FormatFloatGeneral(x) + "d"; break; }
+        case vaSingle: {
+            float x;
+            s_.Read(&x, 4);
+            out_ += FormatGeneral(x, '.') + "s";
+            break;
+        }
+        case vaDate: {
+            double x;
+            s_.Read(&x, 8);
+            out_ += FormatGeneral(x, '.') + "d";
+            break;
+        }
         case vaCurrency: {
             int64_t x;
             s_.Read(&x, 8);
-            out_ += FormatFloatGeneral(static_cast<long double>(x) / 10000) + "c";
+            out_ += FormatGeneral(static_cast<long double>(x) / 10000, '.') + "c";
             break;
         }
-        case vaString: ConvertString(ReadShortStr()); break;
+        case vaString:
+            ConvertString(ReadShortStr());
+            break;
         case vaLString: {
             uint32_t n;
             s_.Read(&n, 4);
@@ -276,22 +267,39 @@ private:
             for (size_t i = 0; i + 1 < raw.size(); i += 2) {
                 unsigned c = uint8_t(raw[i]) | (unsigned(uint8_t(raw[i + 1])) << 8);
                 if (c >= 32 && c < 127 && c != '\'') {
-                    if (!inQuote) { out_ += '\''; inQuote = true; }
+                    if (!inQuote) {
+                        out_ += '\'';
+                        inQuote = true;
+                    }
                     out_ += static_cast<char>(c);
                 } else {
-                    if (inQuote) { out_ += '\''; inQuote = false; }
+                    if (inQuote) {
+                        out_ += '\'';
+                        inQuote = false;
+                    }
                     out_ += '#';
                     out_ += std::to_string(c);
                 }
             }
-            if (inQuote) out_ += '\'';
+            if (inQuote)
+                out_ += '\'';
             break;
         }
-        case vaIdent: out_ += ReadShortStr(); break;
-        case vaFalse: out_ += "False"; break;
-        case vaTrue: out_ += "True"; break;
-        case vaNil: out_ += "nil"; break;
-        case vaNull: out_ += "nil"; break;
+        case vaIdent:
+            out_ += ReadShortStr();
+            break;
+        case vaFalse:
+            out_ += "False";
+            break;
+        case vaTrue:
+            out_ += "True";
+            break;
+        case vaNil:
+            out_ += "nil";
+            break;
+        case vaNull:
+            out_ += "nil";
+            break;
         case vaBinary: {
             uint32_t n;
             s_.Read(&n, 4);
@@ -303,8 +311,10 @@ private:
             bool first = true;
             for (;;) {
                 std::string m = ReadShortStr();
-                if (m.empty()) break;
-                if (!first) out_ += ", ";
+                if (m.empty())
+                    break;
+                if (!first)
+                    out_ += ", ";
                 out_ += m;
                 first = false;
             }
@@ -368,7 +378,8 @@ private:
 
     void SkipBlanks() {
         while (p_ < t_.size() && static_cast<unsigned char>(t_[p_]) <= ' ') {
-            if (t_[p_] == '\n') ++line_;
+            if (t_[p_] == '\n')
+                ++line_;
             ++p_;
         }
     }
@@ -389,7 +400,8 @@ private:
         char c = t_[p_];
         if (IsIdentStart(c)) {
             size_t s = p_;
-            while (p_ < t_.size() && IsIdentChar(t_[p_])) ++p_;
+            while (p_ < t_.size() && IsIdentChar(t_[p_]))
+                ++p_;
             tokText_ = std::string(t_.substr(s, p_ - s));
             tok_ = tkSymbol;
         } else if (c == '\'' || c == '#') {
@@ -402,11 +414,14 @@ private:
                     size_t s = p_;
                     while (p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9') {
                         v = v * 10 + (t_[p_] - '0');
-                        if (v > 0xFFFF) Error("Invalid string constant");
+                        if (v > 0xFFFF)
+                            Error("Invalid string constant");
                         ++p_;
                     }
-                    if (p_ == s) Error("Invalid string constant");
-                    if (v >= 256) isWide = true;
+                    if (p_ == s)
+                        Error("Invalid string constant");
+                    if (v >= 256)
+                        isWide = true;
                     codes.push_back(v | 0x80000000u); // marks a #code
                 } else {
                     ++p_;
@@ -428,13 +443,15 @@ private:
                 }
             }
             if (!isWide) {
-                for (uint32_t v : codes) tokText_ += static_cast<char>(v & 0xFF);
+                for (uint32_t v : codes)
+                    tokText_ += static_cast<char>(v & 0xFF);
                 tok_ = tkStr;
             } else {
                 // Quoted runs are bytes in the code page; #codes are UTF-16 units.
                 std::string run;
                 auto flush = [&] {
-                    if (run.empty()) return;
+                    if (run.empty())
+                        return;
                     std::string u8 = CodePage::System().ToUtf8(run);
                     AppendUtf8AsUtf16(u8);
                     run.clear();
@@ -453,7 +470,8 @@ private:
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             size_t s = p_;
             ++p_;
-            while (p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9') ++p_;
+            while (p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9')
+                ++p_;
             tok_ = tkInt;
             while (p_ < t_.size() && (std::strchr("0123456789.eE+-", t_[p_]) && t_[p_] != 0)) {
                 ++p_;
@@ -468,9 +486,11 @@ private:
             }
         } else if (c == '$') {
             size_t s = ++p_;
-            while (p_ < t_.size() && std::isxdigit(static_cast<unsigned char>(t_[p_]))) ++p_;
+            while (p_ < t_.size() && std::isxdigit(static_cast<unsigned char>(t_[p_])))
+                ++p_;
             std::string hexs(t_.substr(s, p_ - s));
-            if (hexs.empty() || hexs.size() > 16) Error("Invalid property value");
+            if (hexs.empty() || hexs.size() > 16)
+                Error("Invalid property value");
             tokText_ = std::to_string(static_cast<int64_t>(std::stoull(hexs, nullptr, 16)));
             tok_ = tkInt;
         } else {
@@ -485,12 +505,17 @@ private:
             unsigned char c = u8[i];
             uint32_t cp;
             size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            if (i + n > u8.size()) break;
-            if (n == 1) cp = c;
-            else if (n == 2) cp = ((c & 31) << 6) | (u8[i + 1] & 63);
-            else if (n == 3) cp = ((c & 15) << 12) | ((u8[i + 1] & 63) << 6) | (u8[i + 2] & 63);
-            else cp = ((c & 7) << 18) | ((u8[i + 1] & 63) << 12) | ((u8[i + 2] & 63) << 6) |
-                      (u8[i + 3] & 63);
+            if (i + n > u8.size())
+                break;
+            if (n == 1)
+                cp = c;
+            else if (n == 2)
+                cp = ((c & 31) << 6) | (u8[i + 1] & 63);
+            else if (n == 3)
+                cp = ((c & 15) << 12) | ((u8[i + 1] & 63) << 6) | (u8[i + 2] & 63);
+            else
+                cp = ((c & 7) << 18) | ((u8[i + 1] & 63) << 12) | ((u8[i + 2] & 63) << 6) |
+                     (u8[i + 3] & 63);
             i += n;
             if (cp >= 0x10000) {
                 cp -= 0x10000;
@@ -507,19 +532,25 @@ private:
     }
     bool CharIs(char c) const { return tok_ == tkChar && tokText_[0] == c; }
     void CheckChar(char c) {
-        if (!CharIs(c)) Error(std::string("'") + c + "' expected");
+        if (!CharIs(c))
+            Error(std::string("'") + c + "' expected");
     }
     std::string CheckSymbol() {
-        if (tok_ != tkSymbol) Error("Identifier expected");
+        if (tok_ != tkSymbol)
+            Error("Identifier expected");
         return tokText_;
     }
 
     void ConvertObject(int depth) {
-        if (depth > kMaxStreamDepth) Error("Invalid property value");
+        if (depth > kMaxStreamDepth)
+            Error("Invalid property value");
         int flags = 0;
-        if (SymbolIs("inherited")) flags = 1;
-        else if (SymbolIs("inline")) flags = 4;
-        else if (!SymbolIs("object")) Error("Identifier expected");
+        if (SymbolIs("inherited"))
+            flags = 1;
+        else if (SymbolIs("inline"))
+            flags = 4;
+        else if (!SymbolIs("object"))
+            Error("Identifier expected");
         Next();
         std::string name = CheckSymbol();
         std::string cls;
@@ -535,7 +566,8 @@ private:
         int64_t pos = 0;
         if (CharIs('[')) {
             Next();
-            if (tok_ != tkInt) Error("Invalid property value");
+            if (tok_ != tkInt)
+                Error("Invalid property value");
             pos = ParseInt();
             Next();
             CheckChar(']');
@@ -544,19 +576,23 @@ private:
         }
         if (flags) {
             out_.WriteByte(static_cast<uint8_t>(0xF0 | flags));
-            if (flags & 2) w_.WriteInteger(pos);
+            if (flags & 2)
+                w_.WriteInteger(pos);
         }
-        if (cls.size() > 255 || name.size() > 255) Error("Invalid property value");
+        if (cls.size() > 255 || name.size() > 255)
+            Error("Invalid property value");
         w_.WriteShortStr(cls);
         w_.WriteShortStr(name);
         while (!(SymbolIs("end") || SymbolIs("object") || SymbolIs("inherited") ||
                  SymbolIs("inline"))) {
-            if (tok_ == tkEOF) Error("Identifier expected");
+            if (tok_ == tkEOF)
+                Error("Identifier expected");
             ConvertProperty(depth);
         }
         out_.WriteByte(0);
         while (!SymbolIs("end")) {
-            if (tok_ == tkEOF) Error("Identifier expected");
+            if (tok_ == tkEOF)
+                Error("Identifier expected");
             ConvertObject(depth + 1);
         }
         out_.WriteByte(0);
@@ -572,7 +608,8 @@ private:
             name += CheckSymbol();
             Next();
         }
-        if (name.size() > 255) Error("Invalid property value");
+        if (name.size() > 255)
+            Error("Invalid property value");
         w_.WritePropName(name);
         CheckChar('=');
         Next();
@@ -588,29 +625,44 @@ private:
     }
 
     void ConvertValue(int depth) {
-        if (depth > kMaxStreamDepth) Error("Invalid property value");
+        if (depth > kMaxStreamDepth)
+            Error("Invalid property value");
         switch (tok_) {
-        case tkStr: case tkWStr: {
+        case tkStr:
+        case tkWStr: {
             // Pieces joined by "+"; any wide piece makes the whole string wide.
-            struct Piece { bool wide; std::string narrow; std::vector<uint16_t> units; };
+            struct Piece {
+                bool wide;
+                std::string narrow;
+                std::vector<uint16_t> units;
+            };
             std::vector<Piece> pieces;
             bool anyWide = false;
             for (;;) {
-                if (tok_ == tkStr) pieces.push_back({false, tokText_, {}});
-                else if (tok_ == tkWStr) { pieces.push_back({true, {}, wide_}); anyWide = true; }
-                else Error("Invalid string constant");
+                if (tok_ == tkStr)
+                    pieces.push_back({false, tokText_, {}});
+                else if (tok_ == tkWStr) {
+                    pieces.push_back({true, {}, wide_});
+                    anyWide = true;
+                } else
+                    Error("Invalid string constant");
                 Next();
-                if (!CharIs('+')) break;
+                if (!CharIs('+'))
+                    break;
                 Next();
             }
             if (!anyWide) {
                 std::string s;
-                for (auto &pc : pieces) s += pc.narrow;
+                for (auto &pc : pieces)
+                    s += pc.narrow;
                 w_.WriteString(s);
             } else {
                 std::vector<uint16_t> w;
                 for (auto &pc : pieces) {
-                    if (pc.wide) { w.insert(w.end(), pc.units.begin(), pc.units.end()); continue; }
+                    if (pc.wide) {
+                        w.insert(w.end(), pc.units.begin(), pc.units.end());
+                        continue;
+                    }
                     wide_.clear();
                     AppendUtf8AsUtf16(CodePage::System().ToUtf8(pc.narrow));
                     w.insert(w.end(), wide_.begin(), wide_.end());
@@ -618,12 +670,14 @@ private:
                 out_.WriteByte(vaWString);
                 uint32_t n = static_cast<uint32_t>(w.size());
                 out_.Write(&n, 4);
-                for (uint16_t u : w) out_.Write(&u, 2);
+                for (uint16_t u : w)
+                    out_.Write(&u, 2);
             }
             return;
         }
         case tkSymbol:
-            if (tokText_.size() > 255) Error("Invalid property value");
+            if (tokText_.size() > 255)
+                Error("Invalid property value");
             w_.WriteIdent(tokText_);
             Next();
             return;
@@ -666,10 +720,12 @@ private:
             if (!CharIs(']')) {
                 for (;;) {
                     std::string m = CheckSymbol();
-                    if (m.size() > 255) Error("Invalid property value");
+                    if (m.size() > 255)
+                        Error("Invalid property value");
                     w_.WriteShortStr(m);
                     Next();
-                    if (CharIs(']')) break;
+                    if (CharIs(']'))
+                        break;
                     CheckChar(',');
                     Next();
                 }
@@ -680,7 +736,8 @@ private:
             Next();
             out_.WriteByte(vaList);
             while (!CharIs(')')) {
-                if (tok_ == tkEOF) Error("Invalid property value");
+                if (tok_ == tkEOF)
+                    Error("Invalid property value");
                 ConvertValue(depth + 1);
             }
             out_.WriteByte(0);
@@ -690,34 +747,48 @@ private:
             std::string bytes;
             int nib = -1;
             for (;;) {
-                if (p_ >= t_.size()) Error("Invalid binary value");
+                if (p_ >= t_.size())
+                    Error("Invalid binary value");
                 char h = t_[p_++];
-                if (h == '}') break;
-                if (h == '\n') { ++line_; continue; }
-                if (static_cast<unsigned char>(h) <= ' ') continue;
+                if (h == '}')
+                    break;
+                if (h == '\n') {
+                    ++line_;
+                    continue;
+                }
+                if (static_cast<unsigned char>(h) <= ' ')
+                    continue;
                 int d;
-                if (h >= '0' && h <= '9') d = h - '0';
-                else if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
-                else if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
-                else Error("Invalid binary value");
-                if (nib < 0) nib = d;
+                if (h >= '0' && h <= '9')
+                    d = h - '0';
+                else if (h >= 'A' && h <= 'F')
+                    d = h - 'A' + 10;
+                else if (h >= 'a' && h <= 'f')
+                    d = h - 'a' + 10;
+                else
+                    Error("Invalid binary value");
+                if (nib < 0)
+                    nib = d;
                 else {
                     bytes += static_cast<char>(nib * 16 + d);
                     nib = -1;
                 }
             }
-            if (nib >= 0) Error("Invalid binary value");
+            if (nib >= 0)
+                Error("Invalid binary value");
             w_.WriteBinary(bytes);
             Next();
         } else if (c == '<') {
             Next();
             out_.WriteByte(vaCollection);
             while (!CharIs('>')) {
-                if (!SymbolIs("item")) Error("Identifier expected");
+                if (!SymbolIs("item"))
+                    Error("Identifier expected");
                 Next();
                 if (CharIs('[')) {
                     Next();
-                    if (tok_ != tkInt) Error("Invalid property value");
+                    if (tok_ != tkInt)
+                        Error("Invalid property value");
                     w_.WriteInteger(ParseInt());
                     Next();
                     CheckChar(']');
@@ -725,7 +796,8 @@ private:
                 }
                 out_.WriteByte(vaList);
                 while (!SymbolIs("end")) {
-                    if (tok_ == tkEOF) Error("Identifier expected");
+                    if (tok_ == tkEOF)
+                        Error("Identifier expected");
                     ConvertProperty(depth + 1);
                 }
                 out_.WriteByte(0);
@@ -751,8 +823,12 @@ private:
 
 } // namespace
 
-std::string ObjectBinaryToText(std::string_view binary) { return BinaryToText(binary).Run(); }
+std::string ObjectBinaryToText(std::string_view binary) {
+    return BinaryToText(binary).Run();
+}
 
-std::string ObjectTextToBinary(std::string_view text) { return TextToBinary(text).Run(); }
+std::string ObjectTextToBinary(std::string_view text) {
+    return TextToBinary(text).Run();
+}
 
 } // namespace pressel

@@ -1,5 +1,6 @@
 // The text form of the component stream, produced from the binary form and turned
-// back into it; both directions are loss-free for everything the system writes.
+// back into it; both directions are loss-free for everything the system writes. Numbers
+// are written in the general form of text/FormatFloat.h with "." as decimal separator.
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,10 +9,5 @@ namespace pressel {
 
 std::string ObjectBinaryToText(std::string_view binary);
 std::string ObjectTextToBinary(std::string_view text);
-
-// Floating-point text as the text form writes it: general format, at most 15
-// significant digits, "." as decimal separator, exponent only for very large or
-// very small values.
-std::string FormatFloatGeneral(long double v, int precision = 15);
 
 } // namespace pressel

@@ -12,8 +12,17 @@ namespace pressel {
 class TPersistent;
 class TPicture;
 
-enum TTypeKind { tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkLString, tkClass,
-                 tkMethod };
+enum TTypeKind {
+    tkInteger,
+    tkChar,
+    tkEnumeration,
+    tkFloat,
+    tkString,
+    tkSet,
+    tkLString,
+    tkClass,
+    tkMethod
+};
 enum TOrdType { otSByte, otUByte, otSWord, otUWord, otSLong };
 enum TFloatType { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
 
@@ -28,13 +37,13 @@ struct TTypeInfo {
     TTypeKind Kind = tkInteger;
     TOrdType OrdType = otSLong;
     TFloatType FloatType = ftExtended;
-    std::vector<std::string> Names;        // enumeration value names, ordinal 0 first
-    const TTypeInfo *ElemType = nullptr;   // element enumeration of a set
+    std::vector<std::string> Names;                   // enumeration value names, ordinal 0 first
+    const TTypeInfo *ElemType = nullptr;              // element enumeration of a set
     const std::vector<TIdentEntry> *Idents = nullptr; // integer types written as identifiers
 
     int EnumIndex(const std::string &name) const; // -1 when unknown (case-insensitive)
     bool IdentToInt(const std::string &name, int32_t &v) const;
-    const char *IntToIdent(int32_t v) const;       // nullptr when the value has no name
+    const char *IntToIdent(int32_t v) const; // nullptr when the value has no name
 };
 
 enum TStoredRule { srAlways, srNever, srPredicate };
@@ -62,20 +71,20 @@ struct TPropInfo {
 
 // Shared type descriptors.
 namespace types {
-extern const TTypeInfo Integer;      // 32-bit signed
-extern const TTypeInfo Byte;         // 8-bit unsigned
-extern const TTypeInfo Boolean;      // False, True
-extern const TTypeInfo Color;        // TColor, named colors
-extern const TTypeInfo FontCharset;  // TFontCharset, named character sets
-extern const TTypeInfo String;       // long string
+extern const TTypeInfo Integer;     // 32-bit signed
+extern const TTypeInfo Byte;        // 8-bit unsigned
+extern const TTypeInfo Boolean;     // False, True
+extern const TTypeInfo Color;       // TColor, named colors
+extern const TTypeInfo FontCharset; // TFontCharset, named character sets
+extern const TTypeInfo String;      // long string
 extern const TTypeInfo Single;
 extern const TTypeInfo Double;
-extern const TTypeInfo Picture;      // TPicture
-extern const TTypeInfo Method;       // events
+extern const TTypeInfo Picture; // TPicture
+extern const TTypeInfo Method;  // events
 extern const TTypeInfo PenStyle;
 extern const TTypeInfo BrushStyle;
-extern const TTypeInfo FontStyle;    // element enumeration
-extern const TTypeInfo FontStyles;   // the set
+extern const TTypeInfo FontStyle;  // element enumeration
+extern const TTypeInfo FontStyles; // the set
 } // namespace types
 
 } // namespace pressel

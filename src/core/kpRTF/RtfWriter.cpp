@@ -3,7 +3,7 @@
 #include "graphics/Bytes.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/EmfToWmf.h"
-#include "kpclasses/ImageExports.h"
+#include "kpRTF/ImageExports.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"
 

@@ -1,8 +1,6 @@
 #include "kpclasses/FormFiles.h"
 
 #include "base/Errors.h"
-#include "kpclasses/Exporters.h"
-#include "kpconvert/StandardImporters.h"
 #include "text/CodePage.h"
 
 #include <map>
@@ -75,8 +73,6 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName) {
         return 0;
     }
     if (ext == ".qzn" || ext == ".emf" || ext == ".wmf") {
-        static const bool registered = (RegisterStandardImporters(), true);
-        (void)registered;
         auto it = Importers().find(ext);
         if (it == Importers().end())
             throw EKPConvertError("Opening " + ext + " files is not available in this build");
@@ -100,7 +96,6 @@ int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPassword
 }
 
 int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
-    RegisterStandardExporters(); // built-in writers (.pdf, ...), registered on first use
     std::string ext = FileExtension(fileName);
     if (ext == ".kpb") {
         engine.Form()->SaveToFile(fileName);
@@ -114,8 +109,8 @@ int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
         list.SaveToFile(fileName);
     } else if (ext == ".jpg" || ext == ".jpeg") {
         throw EKPConvertError("JPG not enabled");
-    } else if (ext == ".emf" || ext == ".wmf" || ext == ".bmp" || ext == ".gif" ||
-               ext == ".rtf" || ext == ".pdf") {
+    } else if (ext == ".emf" || ext == ".wmf" || ext == ".bmp" || ext == ".gif" || ext == ".rtf" ||
+               ext == ".pdf") {
         auto it = Exporters().find(ext);
         if (it == Exporters().end())
             throw EKPConvertError("Saving as " + ext + " is not available in this build");

@@ -19,8 +19,8 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName);
 int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPasswordPrompt &prompt);
 int SaveFormFile(TKPEngine &engine, const std::string &fileName);
 
-// Writers for further formats register here (".pdf", ".rtf", ".emf", ...): the save
-// dispatch calls them for their extension.
+// Writers and imports of further formats register here (".pdf", ".rtf", ".qzn", ...; the
+// standard ones through RegisterStandardFormats): the dispatch calls them by extension.
 using TFormExporter = std::function<void(TKPEngine &engine, const std::string &fileName)>;
 void RegisterFormExporter(const std::string &extension, TFormExporter exporter);
 using TFormImporter = std::function<void(TKPEngine &engine, const std::string &fileName)>;

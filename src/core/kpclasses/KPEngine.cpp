@@ -28,18 +28,18 @@ const std::vector<TPropInfo> &EngineProps() {
         v.push_back(WithDefault(E::Ord("PreviewOptions", types::PreviewOptions,
                                        &TKPEngine::PreviewOptions, &TKPEngine::SetPreviewOptions),
                                 kDefaultPreviewOptions));
-        v.push_back(E::Str("PreviewCaption", &TKPEngine::PreviewCaption,
-                           &TKPEngine::SetPreviewCaption));
+        v.push_back(
+            E::Str("PreviewCaption", &TKPEngine::PreviewCaption, &TKPEngine::SetPreviewCaption));
         v.push_back(E::Str("PrintJob", &TKPEngine::PrintJob, &TKPEngine::SetPrintJob));
         v.push_back(E::Str("PreviewZoom", &TKPEngine::PreviewZoom, &TKPEngine::SetPreviewZoom));
-        v.push_back(E::Bool("WantExceptions", &TKPEngine::WantExceptions,
-                            &TKPEngine::SetWantExceptions));
-        v.push_back(E::Bool("StoreAllFields", &TKPEngine::StoreAllFields,
-                            &TKPEngine::SetStoreAllFields));
+        v.push_back(
+            E::Bool("WantExceptions", &TKPEngine::WantExceptions, &TKPEngine::SetWantExceptions));
+        v.push_back(
+            E::Bool("StoreAllFields", &TKPEngine::StoreAllFields, &TKPEngine::SetStoreAllFields));
         v.push_back(E::Str("Version", &TKPEngine::Version, &TKPEngine::SetVersion));
-        for (const char *ev : {"OnChange", "OnDimChange", "OnPreviewCreateControl",
-                               "OnPreviewDestroyControl", "OnPreviewPageCount",
-                               "OnPreviewPageShow"}) {
+        for (const char *ev :
+             {"OnChange", "OnDimChange", "OnPreviewCreateControl", "OnPreviewDestroyControl",
+              "OnPreviewPageCount", "OnPreviewPageShow"}) {
             TPropInfo e;
             e.Name = ev;
             e.Kind = tkMethod;
@@ -58,7 +58,9 @@ const TClassInfo &TKPEngine::StaticClass() {
     return info;
 }
 
-TKPEngine::TKPEngine() { NewForm(); }
+TKPEngine::TKPEngine() {
+    NewForm();
+}
 
 TKPEngine::~TKPEngine() {
     // Reports made while the form is destroyed must not reach a half-destroyed engine.
@@ -83,7 +85,7 @@ void TKPEngine::NewForm() {
     if (form_)
         form_->SetEngine(nullptr);
     form_.reset();
-    form_.reset(TKorvanStream::Create<TKPForm>(nullptr));
+    form_ = TKorvanStream::CreateRoot<TKPForm>();
     form_->SetEngine(this);
     AddPage();
     Change(form_.get(), false);
@@ -109,9 +111,13 @@ TKPPage *TKPEngine::AddPage() {
     return page;
 }
 
-int TKPEngine::PageCount() const { return form_->PageCount(); }
+int TKPEngine::PageCount() const {
+    return form_->PageCount();
+}
 
-TKPPage *TKPEngine::Pages(int index) const { return form_->Pages(index); }
+TKPPage *TKPEngine::Pages(int index) const {
+    return form_->Pages(index);
+}
 
 int TKPEngine::PreviewPageCount() {
     int count = PageCount();
@@ -143,7 +149,10 @@ template <class F> void ForEachField(const TKPForm *form, F f) {
 
 int TKPEngine::FieldCount() const {
     int n = 0;
-    ForEachField(form_.get(), [&](TKPField *) { ++n; return true; });
+    ForEachField(form_.get(), [&](TKPField *) {
+        ++n;
+        return true;
+    });
     return n;
 }
 
@@ -181,21 +190,33 @@ TKPField *TKPEngine::FieldByName(const std::string &name) const {
 
 void TKPEngine::ClearData() {
     BeginUpdate();
-    ForEachField(form_.get(), [](TKPField *f) { f->SetData(std::string()); return true; });
+    ForEachField(form_.get(), [](TKPField *f) {
+        f->SetData(std::string());
+        return true;
+    });
     EndUpdate();
 }
 
 void TKPEngine::StoreActiveFields() {
     BeginUpdate();
-    ForEachField(form_.get(), [](TKPField *f) { f->SetStore(f->Active()); return true; });
+    ForEachField(form_.get(), [](TKPField *f) {
+        f->SetStore(f->Active());
+        return true;
+    });
     EndUpdate();
 }
 
-void TKPEngine::LoadFieldData(const TStringList &list) { pressel::LoadFieldData(*this, list); }
+void TKPEngine::LoadFieldData(const TStringList &list) {
+    pressel::LoadFieldData(*this, list);
+}
 
-void TKPEngine::SaveFieldData(TStringList &list) const { pressel::SaveFieldData(*this, list); }
+void TKPEngine::SaveFieldData(TStringList &list) const {
+    pressel::SaveFieldData(*this, list);
+}
 
-void TKPEngine::CopyForm() { form_->CopyToClipboard(); }
+void TKPEngine::CopyForm() {
+    form_->CopyToClipboard();
+}
 
 void TKPEngine::PasteForm() {
     NewForm();
@@ -242,11 +263,11 @@ void TKPEngine::CalculateExpressions() {
         for (TKPField *f : fields) {
             if (f->Expression().empty())
                 continue;
-            auto v = EvaluateFieldExpression(
-                f->Expression(), f->FieldName(), names, [this](const std::string &n) {
-                    TKPField *r = FieldByName(n);
-                    return FieldNumberText(r->Kind(), r->Data());
-                });
+            auto v = EvaluateFieldExpression(f->Expression(), f->FieldName(), names,
+                                             [this](const std::string &n) {
+                                                 TKPField *r = FieldByName(n);
+                                                 return FieldNumberText(r->Kind(), r->Data());
+                                             });
             if (v)
                 f->SetAsFloat(*v);
         }

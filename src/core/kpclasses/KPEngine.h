@@ -11,12 +11,11 @@
 
 namespace pressel {
 
-using TkpChangeEvent = std::function<void(TKPEngine *sender, TKorvanStream *aObject,
-                                          bool isLoading)>;
+using TkpChangeEvent =
+    std::function<void(TKPEngine *sender, TKorvanStream *aObject, bool isLoading)>;
 using TkpControlEvent = std::function<void(TKPEngine *sender, TKPField *field, void *control)>;
 using TKPPageCountEvent = std::function<void(TKPEngine *sender, int &count)>;
-using TKPPageShowEvent =
-    std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
+using TKPPageShowEvent = std::function<void(TKPEngine *sender, int virtualPage, int &actualPage)>;
 
 class TKPEngine : public TPersistent {
 public:
@@ -41,9 +40,15 @@ public:
     TKPPageShowEvent OnPreviewPageShow;
 
     TkpRulerUnits RulerUnits() const { return rulerUnits_; }
-    void SetRulerUnits(TkpRulerUnits v) { rulerUnits_ = v; Change(nullptr, false); }
+    void SetRulerUnits(TkpRulerUnits v) {
+        rulerUnits_ = v;
+        Change(nullptr, false);
+    }
     TkpPaintOptions PaintOptions() const { return paintOptions_; }
-    void SetPaintOptions(TkpPaintOptions v) { paintOptions_ = v; Change(nullptr, false); }
+    void SetPaintOptions(TkpPaintOptions v) {
+        paintOptions_ = v;
+        Change(nullptr, false);
+    }
     TkpPreviewOptions PreviewOptions() const { return previewOptions_; }
     void SetPreviewOptions(TkpPreviewOptions v) { previewOptions_ = v; }
     const std::string &PreviewCaption() const { return previewCaption_; }

@@ -35,14 +35,14 @@ const std::vector<TPropInfo> &FormProps() {
         v.push_back(P::Str("Comment", &TKPForm::Comment, &TKPForm::SetComment));
         v.push_back(P::Str("Password", &TKPForm::Password, &TKPForm::SetPassword));
         v.push_back(P::Int("PixelsPerInch", &TKPForm::PixelsPerInch, &TKPForm::SetPixelsPerInch));
-        v.push_back(P::Ord("ActiveColor", types::Color, &TKPForm::ActiveColor,
-                           &TKPForm::SetActiveColor));
+        v.push_back(
+            P::Ord("ActiveColor", types::Color, &TKPForm::ActiveColor, &TKPForm::SetActiveColor));
         v.push_back(P::Ord("ActivePenColor", types::Color, &TKPForm::ActivePenColor,
                            &TKPForm::SetActivePenColor));
         v.push_back(P::Ord("ActivePenStyle", types::PenStyle, &TKPForm::ActivePenStyle,
                            &TKPForm::SetActivePenStyle));
-        v.push_back(P::Int("ActivePenWidth", &TKPForm::ActivePenWidth,
-                           &TKPForm::SetActivePenWidth));
+        v.push_back(
+            P::Int("ActivePenWidth", &TKPForm::ActivePenWidth, &TKPForm::SetActivePenWidth));
         v.push_back(P::Ord("ActiveBrushColor", types::Color, &TKPForm::ActiveBrushColor,
                            &TKPForm::SetActiveBrushColor));
         v.push_back(P::Ord("ActiveBrushStyle", types::BrushStyle, &TKPForm::ActiveBrushStyle,
@@ -156,7 +156,9 @@ TKPField *TKPForm::DefaultField() const {
     return static_cast<TKPField *>(ChildOf(TKPDefaultField::StaticClass(), 0));
 }
 
-int TKPForm::PageCount() const { return CountOf(TKPPage::StaticClass()); }
+int TKPForm::PageCount() const {
+    return CountOf(TKPPage::StaticClass());
+}
 
 TKPPage *TKPForm::Pages(int index) const {
     return static_cast<TKPPage *>(ChildOf(TKPPage::StaticClass(), index));
@@ -206,39 +208,34 @@ const std::vector<TPropInfo> &PageProps() {
     static const std::vector<TPropInfo> props = [] {
         std::vector<TPropInfo> v = BaseNodeProps();
         v.push_back(P::Str("PageName", &TKPPage::PageName, &TKPPage::SetPageName));
-        v.push_back(WithDefault(P::Ord("PaperSize", types::PaperSize, &TKPPage::PaperSize,
-                                       &TKPPage::SetPaperSize),
-                                kpLetter));
-        v.push_back(WithDefault(P::Ord("Orientation", types::Orientation,
-                                       &TKPPage::Orientation, &TKPPage::SetOrientation),
+        v.push_back(WithDefault(
+            P::Ord("PaperSize", types::PaperSize, &TKPPage::PaperSize, &TKPPage::SetPaperSize),
+            kpLetter));
+        v.push_back(WithDefault(P::Ord("Orientation", types::Orientation, &TKPPage::Orientation,
+                                       &TKPPage::SetOrientation),
                                 kpPortrait));
-        v.push_back(P::StoredIf(P::Int("Width", &TKPPage::Width, &TKPPage::SetWidth),
-                                &TKPPage::StoreSize));
+        v.push_back(
+            P::StoredIf(P::Int("Width", &TKPPage::Width, &TKPPage::SetWidth), &TKPPage::StoreSize));
         v.push_back(P::StoredIf(P::Int("Height", &TKPPage::Height, &TKPPage::SetHeight),
                                 &TKPPage::StoreSize));
-        v.push_back(P::Int("PrinterOffsetX", &TKPPage::PrinterOffsetX,
-                           &TKPPage::SetPrinterOffsetX));
-        v.push_back(P::Int("PrinterOffsetY", &TKPPage::PrinterOffsetY,
-                           &TKPPage::SetPrinterOffsetY));
-        v.push_back(WithDefault(P::Ord("Color", types::Color, &TKPPage::Color,
-                                       &TKPPage::SetColor),
+        v.push_back(
+            P::Int("PrinterOffsetX", &TKPPage::PrinterOffsetX, &TKPPage::SetPrinterOffsetX));
+        v.push_back(
+            P::Int("PrinterOffsetY", &TKPPage::PrinterOffsetY, &TKPPage::SetPrinterOffsetY));
+        v.push_back(WithDefault(P::Ord("Color", types::Color, &TKPPage::Color, &TKPPage::SetColor),
                                 clWhite));
-        v.push_back(WithDefault(P::Bool("PrinterStretch", &TKPPage::PrinterStretch,
-                                        &TKPPage::SetPrinterStretch),
-                                0));
-        v.push_back(WithDefault(P::Bool("PrinterDuplex", &TKPPage::PrinterDuplex,
-                                        &TKPPage::SetPrinterDuplex),
-                                0));
-        v.push_back(WithDefault(P::Bool("PrinterColor", &TKPPage::PrinterColor,
-                                        &TKPPage::SetPrinterColor),
-                                1));
-        v.push_back(P::Pic("Background", static_cast<TPicture *(TKPPage::*)()>(
-                                             &TKPPage::Background)));
+        v.push_back(WithDefault(
+            P::Bool("PrinterStretch", &TKPPage::PrinterStretch, &TKPPage::SetPrinterStretch), 0));
+        v.push_back(WithDefault(
+            P::Bool("PrinterDuplex", &TKPPage::PrinterDuplex, &TKPPage::SetPrinterDuplex), 0));
+        v.push_back(WithDefault(
+            P::Bool("PrinterColor", &TKPPage::PrinterColor, &TKPPage::SetPrinterColor), 1));
+        v.push_back(
+            P::Pic("Background", static_cast<TPicture *(TKPPage::*)()>(&TKPPage::Background)));
         v.push_back(WithDefault(P::Ord("BackgroundAlign", types::BackgroundAlign,
                                        &TKPPage::BackgroundAlign, &TKPPage::SetBackgroundAlign),
                                 kpStretch));
-        v.push_back(WithDefault(P::Bool("Visible", &TKPPage::Visible, &TKPPage::SetVisible),
-                                1));
+        v.push_back(WithDefault(P::Bool("Visible", &TKPPage::Visible, &TKPPage::SetVisible), 1));
         return v;
     }();
     return props;
@@ -299,10 +296,12 @@ TKPObject *TKPPage::Objects(int index) const {
     return o;
 }
 
-#define KP_PAGE_PAIR(Plural, Count, Class)                                                     \
-    int TKPPage::Count() const { return CountOf(Class::StaticClass()); }                       \
-    Class *TKPPage::Plural(int n) const {                                                      \
-        return static_cast<Class *>(ChildOf(Class::StaticClass(), n));                         \
+#define KP_PAGE_PAIR(Plural, Count, Class)                                                         \
+    int TKPPage::Count() const {                                                                   \
+        return CountOf(Class::StaticClass());                                                      \
+    }                                                                                              \
+    Class *TKPPage::Plural(int n) const {                                                          \
+        return static_cast<Class *>(ChildOf(Class::StaticClass(), n));                             \
     }
 KP_PAGE_PAIR(Fields, FieldCount, TKPField)
 KP_PAGE_PAIR(Frames, FrameCount, TKPFrame)
@@ -314,13 +313,27 @@ KP_PAGE_PAIR(Texts, TextCount, TKPText)
 TKPObject *TKPPage::AddObject(const TClassInfo &cls) {
     return static_cast<TKPObject *>(AddNewChild(cls));
 }
-TKPField *TKPPage::AddField() { return Create<TKPField>(this); }
-TKPFrame *TKPPage::AddFrame() { return Create<TKPFrame>(this); }
-TKPLine *TKPPage::AddLine() { return Create<TKPLine>(this); }
-TKPLogo *TKPPage::AddLogo() { return Create<TKPLogo>(this); }
-TKPBarCode *TKPPage::AddBarCode() { return Create<TKPBarCode>(this); }
-TKPText *TKPPage::AddText() { return Create<TKPText>(this); }
-TKPButton *TKPPage::AddButton() { return Create<TKPButton>(this); }
+TKPField *TKPPage::AddField() {
+    return Create<TKPField>(this);
+}
+TKPFrame *TKPPage::AddFrame() {
+    return Create<TKPFrame>(this);
+}
+TKPLine *TKPPage::AddLine() {
+    return Create<TKPLine>(this);
+}
+TKPLogo *TKPPage::AddLogo() {
+    return Create<TKPLogo>(this);
+}
+TKPBarCode *TKPPage::AddBarCode() {
+    return Create<TKPBarCode>(this);
+}
+TKPText *TKPPage::AddText() {
+    return Create<TKPText>(this);
+}
+TKPButton *TKPPage::AddButton() {
+    return Create<TKPButton>(this);
+}
 
 namespace {
 // Fields that keyboard navigation may stop at, other than tab order t.

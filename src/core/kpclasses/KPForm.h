@@ -23,10 +23,12 @@ class TKPBarCode;
 class TKPButton;
 class TKPText;
 
-#define KP_CLASS_INFO                                                                          \
-public:                                                                                        \
-    static const TClassInfo &StaticClass();                                                    \
-    const TClassInfo &ClassType() const override { return StaticClass(); }
+#define KP_CLASS_INFO                                                                              \
+public:                                                                                            \
+    static const TClassInfo &StaticClass();                                                        \
+    const TClassInfo &ClassType() const override {                                                 \
+        return StaticClass();                                                                      \
+    }
 
 class TKPStream : public TKorvanStream {
     KP_CLASS_INFO
@@ -111,7 +113,10 @@ public:
     TKPPage();
 
     const std::string &PageName() const { return pageName_; }
-    void SetPageName(const std::string &v) { pageName_ = v; ReportChange(); }
+    void SetPageName(const std::string &v) {
+        pageName_ = v;
+        ReportChange();
+    }
     TkpPaperSize PaperSize() const { return paperSize_; }
     void SetPaperSize(TkpPaperSize p);
     TkpOrientation Orientation() const { return orientation_; }
@@ -121,24 +126,48 @@ public:
     int32_t Height() const { return height_; }
     void SetHeight(int32_t v);
     int32_t PrinterOffsetX() const { return printerOffsetX_; }
-    void SetPrinterOffsetX(int32_t v) { printerOffsetX_ = v; ReportChange(); }
+    void SetPrinterOffsetX(int32_t v) {
+        printerOffsetX_ = v;
+        ReportChange();
+    }
     int32_t PrinterOffsetY() const { return printerOffsetY_; }
-    void SetPrinterOffsetY(int32_t v) { printerOffsetY_ = v; ReportChange(); }
+    void SetPrinterOffsetY(int32_t v) {
+        printerOffsetY_ = v;
+        ReportChange();
+    }
     TColor Color() const { return color_; }
-    void SetColor(TColor v) { color_ = v; ReportChange(); }
+    void SetColor(TColor v) {
+        color_ = v;
+        ReportChange();
+    }
     bool PrinterStretch() const { return printerStretch_; }
-    void SetPrinterStretch(bool v) { printerStretch_ = v; ReportChange(); }
+    void SetPrinterStretch(bool v) {
+        printerStretch_ = v;
+        ReportChange();
+    }
     bool PrinterDuplex() const { return printerDuplex_; }
-    void SetPrinterDuplex(bool v) { printerDuplex_ = v; ReportChange(); }
+    void SetPrinterDuplex(bool v) {
+        printerDuplex_ = v;
+        ReportChange();
+    }
     bool PrinterColor() const { return printerColor_; }
-    void SetPrinterColor(bool v) { printerColor_ = v; ReportChange(); }
+    void SetPrinterColor(bool v) {
+        printerColor_ = v;
+        ReportChange();
+    }
     TPicture *Background() { return &background_; }
     const TPicture &Background() const { return background_; }
     void SetBackground(const TPicture &p) { background_.Assign(p); }
     TkpBackgroundAlign BackgroundAlign() const { return backgroundAlign_; }
-    void SetBackgroundAlign(TkpBackgroundAlign v) { backgroundAlign_ = v; ReportChange(); }
+    void SetBackgroundAlign(TkpBackgroundAlign v) {
+        backgroundAlign_ = v;
+        ReportChange();
+    }
     bool Visible() const { return visible_; }
-    virtual void SetVisible(bool v) { visible_ = v; ReportChange(); }
+    virtual void SetVisible(bool v) {
+        visible_ = v;
+        ReportChange();
+    }
 
     TKPForm *Form() const { return form_; }
 

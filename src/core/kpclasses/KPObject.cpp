@@ -1,6 +1,7 @@
 #include "kpclasses/KPObject.h"
 
 #include "base/Errors.h"
+#include "base/IntMath.h"
 #include "kpParser/FieldValues.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
@@ -20,15 +21,16 @@ const std::vector<TPropInfo> &ButtonProps();
 const std::vector<TPropInfo> &TextProps();
 const std::vector<TPropInfo> &FieldProps();
 
-#define KP_DEFINE_CLASS(Cls, Parent, Props, Creatable)                                         \
-    const TClassInfo &Cls::StaticClass() {                                                     \
-        static const TClassInfo info{                                                          \
-            #Cls, &Parent::StaticClass(),                                                      \
-            Creatable ? std::function<std::unique_ptr<TKorvanStream>()>(                       \
-                            [] { return std::unique_ptr<TKorvanStream>(new Cls); })            \
-                      : nullptr,                                                               \
-            &Props};                                                                           \
-        return info;                                                                           \
+#define KP_DEFINE_CLASS(Cls, Parent, Props, Creatable)                                             \
+    const TClassInfo &Cls::StaticClass() {                                                         \
+        static const TClassInfo info{#Cls, &Parent::StaticClass(),                                 \
+                                     Creatable                                                     \
+                                         ? std::function<std::unique_ptr<TKorvanStream>()>([] {    \
+                                               return std::unique_ptr<TKorvanStream>(new Cls);     \
+                                           })                                                      \
+                                         : nullptr,                                                \
+                                     &Props};                                                      \
+        return info;                                                                               \
     }
 
 KP_DEFINE_CLASS(TKPObject, TKPStream, ObjectBaseProps, true)
@@ -47,20 +49,6 @@ KP_DEFINE_CLASS(TKPDefaultButton, TKPButton, ButtonProps, true)
 KP_DEFINE_CLASS(TKPDefaultText, TKPText, TextProps, true)
 KP_DEFINE_CLASS(TKPDefaultField, TKPField, FieldProps, true)
 
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    if (c == 0)
-        return -1;
-    long long n = static_cast<long long>(a) * b;
-    long long q = n / c, r = n % c;
-    // Round to nearest, halves away from zero.
-    if (2 * std::llabs(r) >= std::llabs(static_cast<long long>(c)))
-        q += ((n < 0) != (c < 0)) ? -1 : 1;
-    // A result beyond 32 bits is -1, as the platform function answers.
-    if (q < INT32_MIN || q > INT32_MAX)
-        return -1;
-    return static_cast<int32_t>(q);
-}
-
 // ---- TKPObject --------------------------------------------------------------------------
 
 TKPObject::TKPObject() = default;
@@ -78,7 +66,9 @@ TKPObject::~TKPObject() {
     }
 }
 
-TKPForm *TKPObject::Form() const { return page_ ? page_->Form() : nullptr; }
+TKPForm *TKPObject::Form() const {
+    return page_ ? page_->Form() : nullptr;
+}
 
 int32_t TKPObject::FontSize() const {
     int d = 96;
@@ -106,13 +96,20 @@ void TKPObject::SetParentStream(TKorvanStream *parent) {
         TKPForm *form = page->Form();
         page_ = page;
         TKPObject *t = nullptr;
-        if (Is<TKPLine>()) t = form->DefaultLine();
-        if (Is<TKPFrame>()) t = form->DefaultFrame();
-        if (Is<TKPLogo>()) t = form->DefaultLogo();
-        if (Is<TKPBarCode>()) t = form->DefaultBarCode();
-        if (Is<TKPButton>()) t = form->DefaultButton();
-        if (Is<TKPText>()) t = form->DefaultText();
-        if (Is<TKPField>()) t = form->DefaultField();
+        if (Is<TKPLine>())
+            t = form->DefaultLine();
+        if (Is<TKPFrame>())
+            t = form->DefaultFrame();
+        if (Is<TKPLogo>())
+            t = form->DefaultLogo();
+        if (Is<TKPBarCode>())
+            t = form->DefaultBarCode();
+        if (Is<TKPButton>())
+            t = form->DefaultButton();
+        if (Is<TKPText>())
+            t = form->DefaultText();
+        if (Is<TKPField>())
+            t = form->DefaultField();
         template_ = t;
     }
     if (IsLoading() && template_)
@@ -143,12 +140,22 @@ void TKPObject::Changed(TKorvanStream *aObject, bool isLoading) {
 
 // ---- lines ------------------------------------------------------------------------------
 
-TKPLine::TKPLine() { penStyle_ = psSolid; }
+TKPLine::TKPLine() {
+    penStyle_ = psSolid;
+}
 
-int32_t TKPLine::GetLeft() const { return std::min(x1_, x2_); }
-int32_t TKPLine::GetTop() const { return std::min(y1_, y2_); }
-int32_t TKPLine::GetWidth() const { return std::abs(x2_ - x1_); }
-int32_t TKPLine::GetHeight() const { return std::abs(y2_ - y1_); }
+int32_t TKPLine::GetLeft() const {
+    return std::min(x1_, x2_);
+}
+int32_t TKPLine::GetTop() const {
+    return std::min(y1_, y2_);
+}
+int32_t TKPLine::GetWidth() const {
+    return std::abs(x2_ - x1_);
+}
+int32_t TKPLine::GetHeight() const {
+    return std::abs(y2_ - y1_);
+}
 
 void TKPLine::SetLeftV(int32_t v) {
     if (x1_ < x2_) {
@@ -173,14 +180,18 @@ void TKPLine::SetTopV(int32_t v) {
 }
 
 void TKPLine::SetWidthV(int32_t v) {
-    if (x1_ < x2_) SetX2(x1_ + v);
-    else SetX1(x2_ + v);
+    if (x1_ < x2_)
+        SetX2(x1_ + v);
+    else
+        SetX1(x2_ + v);
     ReportChange();
 }
 
 void TKPLine::SetHeightV(int32_t v) {
-    if (y1_ < y2_) SetY2(y1_ + v);
-    else SetY1(y2_ + v);
+    if (y1_ < y2_)
+        SetY2(y1_ + v);
+    else
+        SetY1(y2_ + v);
     ReportChange();
 }
 
@@ -222,7 +233,9 @@ TKPButton::TKPButton() {
     fontStyle_ = 1 << fsBold;
 }
 
-TKPText::TKPText() { autosize_ = true; }
+TKPText::TKPText() {
+    autosize_ = true;
+}
 
 // ---- barcodes -----------------------------------------------------------------------------
 
@@ -311,15 +324,42 @@ void TKPBarCode::SetParentStream(TKorvanStream *parent) {
         generator_.SetPixelsPerInch(f->PixelsPerInch() > 0 ? f->PixelsPerInch() : 96);
 }
 
-void TKPBarCode::SetBarWidthMM(float v) { barWidthMM_ = v; generator_.SetBarWidthMM(v); }
-void TKPBarCode::SetCheckCRC(bool v) { checkCRC_ = v; generator_.SetOptions(Options()); }
-void TKPBarCode::SetColorBar(TColor v) { colorBar_ = v; generator_.SetColorBar(uint32_t(v)); }
-void TKPBarCode::SetColorBK(TColor v) { colorBK_ = v; generator_.SetColorBK(uint32_t(v)); }
-void TKPBarCode::SetDensity(int32_t v) { density_ = v; generator_.SetDensity(v); }
-void TKPBarCode::SetHeightMM(double v) { heightMM_ = v; generator_.SetHeightMM(v); }
-void TKPBarCode::SetShowText(bool v) { showText_ = v; generator_.SetOptions(Options()); }
-void TKPBarCode::SetStyle(TBarcodeStyle v) { style_ = v; generator_.SetStyle(v); }
-void TKPBarCode::SetText(const std::string &v) { text_ = v; generator_.SetText(v); }
+void TKPBarCode::SetBarWidthMM(float v) {
+    barWidthMM_ = v;
+    generator_.SetBarWidthMM(v);
+}
+void TKPBarCode::SetCheckCRC(bool v) {
+    checkCRC_ = v;
+    generator_.SetOptions(Options());
+}
+void TKPBarCode::SetColorBar(TColor v) {
+    colorBar_ = v;
+    generator_.SetColorBar(uint32_t(v));
+}
+void TKPBarCode::SetColorBK(TColor v) {
+    colorBK_ = v;
+    generator_.SetColorBK(uint32_t(v));
+}
+void TKPBarCode::SetDensity(int32_t v) {
+    density_ = v;
+    generator_.SetDensity(v);
+}
+void TKPBarCode::SetHeightMM(double v) {
+    heightMM_ = v;
+    generator_.SetHeightMM(v);
+}
+void TKPBarCode::SetShowText(bool v) {
+    showText_ = v;
+    generator_.SetOptions(Options());
+}
+void TKPBarCode::SetStyle(TBarcodeStyle v) {
+    style_ = v;
+    generator_.SetStyle(v);
+}
+void TKPBarCode::SetText(const std::string &v) {
+    text_ = v;
+    generator_.SetText(v);
+}
 
 // ---- fields -------------------------------------------------------------------------------
 
@@ -377,7 +417,9 @@ void TKPField::SetFormat(TkpFieldformat v) {
     ReportChange();
 }
 
-bool TKPField::AsBoolean() const { return FieldAsBoolean(data_); }
+bool TKPField::AsBoolean() const {
+    return FieldAsBoolean(data_);
+}
 
 void TKPField::SetAsBoolean(bool v) {
     if (v && checkIndex_ > 0 && !IsLoading() && page_) {
@@ -389,25 +431,37 @@ void TKPField::SetAsBoolean(bool v) {
     SetData(FieldBooleanData(v));
 }
 
-long double TKPField::AsFloat() const { return FieldAsFloat(Kind(), data_); }
+long double TKPField::AsFloat() const {
+    return FieldAsFloat(Kind(), data_);
+}
 
 void TKPField::SetAsFloat(long double x) {
     SetData(FieldFloatData(Kind(), x, displayFormat_, showZero_));
 }
 
-int32_t TKPField::AsInteger() const { return FieldAsInteger(Kind(), data_); }
+int32_t TKPField::AsInteger() const {
+    return FieldAsInteger(Kind(), data_);
+}
 
-void TKPField::SetAsInteger(int32_t n) { SetData(FieldIntegerData(n, showZero_)); }
+void TKPField::SetAsInteger(int32_t n) {
+    SetData(FieldIntegerData(n, showZero_));
+}
 
-double TKPField::AsDateTime() const { return FieldAsDateTime(data_); }
+double TKPField::AsDateTime() const {
+    return FieldAsDateTime(data_);
+}
 
-void TKPField::SetAsDateTime(double d) { SetData(FieldDateTimeData(d, displayFormat_)); }
+void TKPField::SetAsDateTime(double d) {
+    SetData(FieldDateTimeData(d, displayFormat_));
+}
 
 void TKPField::SetAsString(const std::string &s) {
     if (auto d = FieldStringData(Kind(), s, displayFormat_, showZero_))
         SetData(*d);
 }
 
-std::string TKPField::FieldReference() const { return pressel::FieldReference(fieldName_); }
+std::string TKPField::FieldReference() const {
+    return pressel::FieldReference(fieldName_);
+}
 
 } // namespace pressel

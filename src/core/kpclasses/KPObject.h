@@ -31,29 +31,65 @@ public:
     bool Prints() const { return prints_; }
     void SetPrints(bool v) { SetPrintsV(v); }
     bool Autosize() const { return autosize_; }
-    void SetAutosize(bool v) { autosize_ = v; ReportChange(); }
+    void SetAutosize(bool v) {
+        autosize_ = v;
+        ReportChange();
+    }
     TkpAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TkpAlignment v) { alignment_ = v; ReportChange(); }
+    void SetAlignment(TkpAlignment v) {
+        alignment_ = v;
+        ReportChange();
+    }
     TColor PenColor() const { return penColor_; }
-    void SetPenColor(TColor v) { penColor_ = v; ReportChange(); }
+    void SetPenColor(TColor v) {
+        penColor_ = v;
+        ReportChange();
+    }
     TPenStyle PenStyle() const { return penStyle_; }
-    void SetPenStyle(TPenStyle v) { penStyle_ = v; ReportChange(); }
+    void SetPenStyle(TPenStyle v) {
+        penStyle_ = v;
+        ReportChange();
+    }
     int32_t PenWidth() const { return penWidth_; }
-    void SetPenWidth(int32_t v) { penWidth_ = v; ReportChange(); }
+    void SetPenWidth(int32_t v) {
+        penWidth_ = v;
+        ReportChange();
+    }
     TColor BrushColor() const { return brushColor_; }
-    void SetBrushColor(TColor v) { brushColor_ = v; ReportChange(); }
+    void SetBrushColor(TColor v) {
+        brushColor_ = v;
+        ReportChange();
+    }
     TBrushStyle BrushStyle() const { return brushStyle_; }
-    void SetBrushStyle(TBrushStyle v) { brushStyle_ = v; ReportChange(); }
+    void SetBrushStyle(TBrushStyle v) {
+        brushStyle_ = v;
+        ReportChange();
+    }
     uint8_t FontCharset() const { return fontCharset_; }
-    void SetFontCharset(uint8_t v) { fontCharset_ = v; ReportChange(); }
+    void SetFontCharset(uint8_t v) {
+        fontCharset_ = v;
+        ReportChange();
+    }
     TColor FontColor() const { return fontColor_; }
-    void SetFontColor(TColor v) { fontColor_ = v; ReportChange(); }
+    void SetFontColor(TColor v) {
+        fontColor_ = v;
+        ReportChange();
+    }
     const std::string &FontName() const { return fontName_; }
-    void SetFontName(const std::string &v) { fontName_ = v; ReportChange(); }
+    void SetFontName(const std::string &v) {
+        fontName_ = v;
+        ReportChange();
+    }
     TFontStyles FontStyle() const { return fontStyle_; }
-    void SetFontStyle(TFontStyles v) { fontStyle_ = v; ReportChange(); }
+    void SetFontStyle(TFontStyles v) {
+        fontStyle_ = v;
+        ReportChange();
+    }
     int32_t FontHeight() const { return fontHeight_; }
-    void SetFontHeight(int32_t v) { fontHeight_ = v; ReportChange(); }
+    void SetFontHeight(int32_t v) {
+        fontHeight_ = v;
+        ReportChange();
+    }
     // Points, computed from FontHeight at the form's resolution; never stored.
     int32_t FontSize() const;
     void SetFontSize(int32_t v);
@@ -75,8 +111,7 @@ public:
     ~TKPObject() override;
 
     // Paints the object for a page painted into pageRect at scale s (PaintObjects.cpp).
-    virtual void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                             double s);
+    virtual void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s);
 
 protected:
     void AfterConstruction() override;
@@ -84,12 +119,30 @@ protected:
     virtual int32_t GetTop() const { return top_; }
     virtual int32_t GetWidth() const { return width_; }
     virtual int32_t GetHeight() const { return height_; }
-    virtual void SetLeftV(int32_t v) { left_ = v; ReportChange(); }
-    virtual void SetTopV(int32_t v) { top_ = v; ReportChange(); }
-    virtual void SetWidthV(int32_t v) { width_ = v; ReportChange(); }
-    virtual void SetHeightV(int32_t v) { height_ = v; ReportChange(); }
-    virtual void SetVisibleV(bool v) { visible_ = v; ReportChange(); }
-    virtual void SetPrintsV(bool v) { prints_ = v; ReportChange(); }
+    virtual void SetLeftV(int32_t v) {
+        left_ = v;
+        ReportChange();
+    }
+    virtual void SetTopV(int32_t v) {
+        top_ = v;
+        ReportChange();
+    }
+    virtual void SetWidthV(int32_t v) {
+        width_ = v;
+        ReportChange();
+    }
+    virtual void SetHeightV(int32_t v) {
+        height_ = v;
+        ReportChange();
+    }
+    virtual void SetVisibleV(bool v) {
+        visible_ = v;
+        ReportChange();
+    }
+    virtual void SetPrintsV(bool v) {
+        prints_ = v;
+        ReportChange();
+    }
 
     bool writeInFull_ = false;
     int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -116,15 +169,26 @@ class TKPLine : public TKPObject {
 public:
     TKPLine();
     int32_t X1() const { return x1_; }
-    void SetX1(int32_t v) { x1_ = v; ReportChange(); }
+    void SetX1(int32_t v) {
+        x1_ = v;
+        ReportChange();
+    }
     int32_t Y1() const { return y1_; }
-    void SetY1(int32_t v) { y1_ = v; ReportChange(); }
+    void SetY1(int32_t v) {
+        y1_ = v;
+        ReportChange();
+    }
     int32_t X2() const { return x2_; }
-    void SetX2(int32_t v) { x2_ = v; ReportChange(); }
+    void SetX2(int32_t v) {
+        x2_ = v;
+        ReportChange();
+    }
     int32_t Y2() const { return y2_; }
-    void SetY2(int32_t v) { y2_ = v; ReportChange(); }
-    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                     double s) override;
+    void SetY2(int32_t v) {
+        y2_ = v;
+        ReportChange();
+    }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
 protected:
     int32_t GetLeft() const override;
@@ -145,11 +209,16 @@ class TKPFrame : public TKPObject {
 public:
     TKPFrame();
     TkpFrameType FrameType() const { return frameType_; }
-    void SetFrameType(TkpFrameType v) { frameType_ = v; ReportChange(); }
+    void SetFrameType(TkpFrameType v) {
+        frameType_ = v;
+        ReportChange();
+    }
     int32_t Corner() const { return corner_; }
-    void SetCorner(int32_t v) { corner_ = v; ReportChange(); }
-    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                     double s) override;
+    void SetCorner(int32_t v) {
+        corner_ = v;
+        ReportChange();
+    }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
 private:
     TkpFrameType frameType_ = kpSquare;
@@ -165,9 +234,11 @@ public:
     void SetPicture(const TPicture &p) { picture_.Assign(p); }
     bool Transparent() const { return true; }
     bool Stretch() const { return stretch_; }
-    void SetStretch(bool v) { stretch_ = v; ReportChange(); }
-    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                     double s) override;
+    void SetStretch(bool v) {
+        stretch_ = v;
+        ReportChange();
+    }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
 protected:
     int32_t GetWidth() const override;
@@ -239,9 +310,11 @@ class TKPButton : public TKPObject {
 public:
     TKPButton();
     const std::string &Caption() const { return caption_; }
-    void SetCaption(const std::string &v) { caption_ = v; ReportChange(); }
-    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                     double s) override;
+    void SetCaption(const std::string &v) {
+        caption_ = v;
+        ReportChange();
+    }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
 private:
     std::string caption_ = "Button";
@@ -254,17 +327,31 @@ public:
     const std::string &ShowName() const { return showName_; }
     void SetShowName(const std::string &v) { showName_ = v; }
     const std::string &Text() const { return text_; }
-    void SetText(const std::string &v) { text_ = v; ReportChange(); }
+    void SetText(const std::string &v) {
+        text_ = v;
+        ReportChange();
+    }
     int32_t Angle() const { return angle_; }
-    void SetAngle(int32_t v) { angle_ = v; ReportChange(); }
+    void SetAngle(int32_t v) {
+        angle_ = v;
+        ReportChange();
+    }
     int32_t CharSpacing() const { return charSpacing_; }
-    void SetCharSpacing(int32_t v) { charSpacing_ = v; ReportChange(); }
+    void SetCharSpacing(int32_t v) {
+        charSpacing_ = v;
+        ReportChange();
+    }
     int32_t LineSpacing() const { return lineSpacing_; }
-    void SetLineSpacing(int32_t v) { lineSpacing_ = v; ReportChange(); }
+    void SetLineSpacing(int32_t v) {
+        lineSpacing_ = v;
+        ReportChange();
+    }
     bool Wordwrap() const { return wordwrap_; }
-    void SetWordwrap(bool v) { wordwrap_ = v; ReportChange(); }
-    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                     double s) override;
+    void SetWordwrap(bool v) {
+        wordwrap_ = v;
+        ReportChange();
+    }
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
 protected:
     // With Autosize: measured on the form's measuring canvas and stored (PaintMeasure.cpp).
@@ -284,7 +371,10 @@ public:
     TKPField();
     const std::string &FieldName() const { return fieldName_; }
     void SetFieldName(const std::string &v);
-    void SetFieldNameRaw(const std::string &v) { fieldName_ = v; ReportChange(); }
+    void SetFieldNameRaw(const std::string &v) {
+        fieldName_ = v;
+        ReportChange();
+    }
     // The name check of a field that was just created and still carries its automatic
     // name: every other field counts, the field itself does not (importers name the
     // fields they create this way, so a file's Field1 does not clash with itself).
@@ -292,42 +382,99 @@ public:
     TkpFieldformat Format() const { return format_; }
     void SetFormat(TkpFieldformat v);
     int32_t CheckIndex() const { return checkIndex_; }
-    void SetCheckIndex(int32_t v) { checkIndex_ = v; ReportChange(); }
+    void SetCheckIndex(int32_t v) {
+        checkIndex_ = v;
+        ReportChange();
+    }
     int32_t Maxlength() const { return maxlength_; }
-    void SetMaxlength(int32_t v) { maxlength_ = v; ReportChange(); }
+    void SetMaxlength(int32_t v) {
+        maxlength_ = v;
+        ReportChange();
+    }
     int32_t HelpContext() const { return helpContext_; }
-    void SetHelpContext(int32_t v) { helpContext_ = v; ReportChange(); }
+    void SetHelpContext(int32_t v) {
+        helpContext_ = v;
+        ReportChange();
+    }
     int32_t TabOrder() const { return tabOrder_; }
-    void SetTabOrder(int32_t v) { tabOrder_ = v; ReportChange(); }
-    void SetTabOrderRaw(int32_t v) { tabOrder_ = v; ReportChange(); }
+    void SetTabOrder(int32_t v) {
+        tabOrder_ = v;
+        ReportChange();
+    }
+    void SetTabOrderRaw(int32_t v) {
+        tabOrder_ = v;
+        ReportChange();
+    }
     const std::string &EditMask() const { return editMask_; }
-    void SetEditMask(const std::string &v) { editMask_ = v; ReportChange(); }
+    void SetEditMask(const std::string &v) {
+        editMask_ = v;
+        ReportChange();
+    }
     const std::string &Expression() const { return expression_; }
-    void SetExpression(const std::string &v) { expression_ = v; ReportChange(); }
+    void SetExpression(const std::string &v) {
+        expression_ = v;
+        ReportChange();
+    }
     const std::string &Data() const { return data_; }
-    void SetData(const std::string &v) { data_ = v; ReportChange(); }
+    void SetData(const std::string &v) {
+        data_ = v;
+        ReportChange();
+    }
     const std::string &Hint() const { return hint_; }
-    void SetHint(const std::string &v) { hint_ = v; ReportChange(); }
+    void SetHint(const std::string &v) {
+        hint_ = v;
+        ReportChange();
+    }
     int32_t LineSpacing() const { return lineSpacing_; }
-    void SetLineSpacing(int32_t v) { lineSpacing_ = v; ReportChange(); }
+    void SetLineSpacing(int32_t v) {
+        lineSpacing_ = v;
+        ReportChange();
+    }
     bool Active() const { return active_; }
-    void SetActive(bool v) { active_ = v; ReportChange(); }
+    void SetActive(bool v) {
+        active_ = v;
+        ReportChange();
+    }
     const std::string &ComboItems() const { return comboItems_; }
-    void SetComboItems(const std::string &v) { comboItems_ = v; ReportChange(); }
+    void SetComboItems(const std::string &v) {
+        comboItems_ = v;
+        ReportChange();
+    }
     bool Store() const { return store_; }
-    void SetStore(bool v) { store_ = v; ReportChange(); }
+    void SetStore(bool v) {
+        store_ = v;
+        ReportChange();
+    }
     const std::string &FieldLink() const { return fieldLink_; }
-    void SetFieldLink(const std::string &v) { fieldLink_ = v; ReportChange(); }
+    void SetFieldLink(const std::string &v) {
+        fieldLink_ = v;
+        ReportChange();
+    }
     int32_t ActiveMinWidth() const { return activeMinWidth_; }
-    void SetActiveMinWidth(int32_t v) { activeMinWidth_ = v; ReportChange(); }
+    void SetActiveMinWidth(int32_t v) {
+        activeMinWidth_ = v;
+        ReportChange();
+    }
     const std::string &DisplayFormat() const { return displayFormat_; }
-    void SetDisplayFormat(const std::string &v) { displayFormat_ = v; ReportChange(); }
+    void SetDisplayFormat(const std::string &v) {
+        displayFormat_ = v;
+        ReportChange();
+    }
     bool ShowZero() const { return showZero_; }
-    void SetShowZero(bool v) { showZero_ = v; ReportChange(); }
+    void SetShowZero(bool v) {
+        showZero_ = v;
+        ReportChange();
+    }
     bool Wordwrap() const { return wordwrap_; }
-    void SetWordwrap(bool v) { wordwrap_ = v; ReportChange(); }
+    void SetWordwrap(bool v) {
+        wordwrap_ = v;
+        ReportChange();
+    }
     const std::string &FieldParams() const { return fieldParams_; }
-    void SetFieldParams(const std::string &v) { fieldParams_ = v; ReportChange(); }
+    void SetFieldParams(const std::string &v) {
+        fieldParams_ = v;
+        ReportChange();
+    }
 
     // Value accessors: Data is always the text as shown; numbers and dates are
     // formatted when they are assigned.
@@ -343,8 +490,7 @@ public:
     void SetAsString(const std::string &s);
     std::string FieldReference() const;
     TFieldKind Kind() const { return static_cast<TFieldKind>(format_); }
-    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode,
-                     double s) override;
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
 protected:
     void AfterConstruction() override;
@@ -369,15 +515,26 @@ private:
 };
 
 // The form's default objects, one per kind.
-class TKPDefaultLine : public TKPLine { KP_CLASS_INFO };
-class TKPDefaultFrame : public TKPFrame { KP_CLASS_INFO };
-class TKPDefaultLogo : public TKPLogo { KP_CLASS_INFO };
-class TKPDefaultBarCode : public TKPBarCode { KP_CLASS_INFO };
-class TKPDefaultButton : public TKPButton { KP_CLASS_INFO };
-class TKPDefaultText : public TKPText { KP_CLASS_INFO };
-class TKPDefaultField : public TKPField { KP_CLASS_INFO };
-
-// MulDiv: a*b/c without overflow, rounded to nearest, halves away from zero.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+class TKPDefaultLine : public TKPLine {
+    KP_CLASS_INFO
+};
+class TKPDefaultFrame : public TKPFrame {
+    KP_CLASS_INFO
+};
+class TKPDefaultLogo : public TKPLogo {
+    KP_CLASS_INFO
+};
+class TKPDefaultBarCode : public TKPBarCode {
+    KP_CLASS_INFO
+};
+class TKPDefaultButton : public TKPButton {
+    KP_CLASS_INFO
+};
+class TKPDefaultText : public TKPText {
+    KP_CLASS_INFO
+};
+class TKPDefaultField : public TKPField {
+    KP_CLASS_INFO
+};
 
 } // namespace pressel

@@ -20,9 +20,12 @@ TPropInfo Tmpl(TPropInfo p) {
         const TKPObject *t = obj->Template();
         if (obj->WriteInFull() || !t)
             return true;
-        if (ord) return ord(obj) != ord(t);
-        if (str) return str(obj) != str(t);
-        if (flt) return flt(obj) != flt(t);
+        if (ord)
+            return ord(obj) != ord(t);
+        if (str)
+            return str(obj) != str(t);
+        if (flt)
+            return flt(obj) != flt(t);
         return true;
     };
     return p;
@@ -30,14 +33,24 @@ TPropInfo Tmpl(TPropInfo p) {
 
 TPropInfo Size(TPropInfo p) {
     p.Stored = srPredicate;
-    p.StoredFn = [](const TPersistent *o) { return static_cast<const TKPObject *>(o)->StoreSize(); };
+    p.StoredFn = [](const TPersistent *o) {
+        return static_cast<const TKPObject *>(o)->StoreSize();
+    };
     return p;
 }
 
-TPropInfo LeftRow() { return WithDefault(O::Int("Left", &TKPObject::Left, &TKPObject::SetLeft), 0); }
-TPropInfo TopRow() { return WithDefault(O::Int("Top", &TKPObject::Top, &TKPObject::SetTop), 0); }
-TPropInfo WidthRow() { return Size(O::Int("Width", &TKPObject::Width, &TKPObject::SetWidth)); }
-TPropInfo HeightRow() { return Size(O::Int("Height", &TKPObject::Height, &TKPObject::SetHeight)); }
+TPropInfo LeftRow() {
+    return WithDefault(O::Int("Left", &TKPObject::Left, &TKPObject::SetLeft), 0);
+}
+TPropInfo TopRow() {
+    return WithDefault(O::Int("Top", &TKPObject::Top, &TKPObject::SetTop), 0);
+}
+TPropInfo WidthRow() {
+    return Size(O::Int("Width", &TKPObject::Width, &TKPObject::SetWidth));
+}
+TPropInfo HeightRow() {
+    return Size(O::Int("Height", &TKPObject::Height, &TKPObject::SetHeight));
+}
 TPropInfo VisibleRow() {
     return WithDefault(O::Bool("Visible", &TKPObject::Visible, &TKPObject::SetVisible), 1);
 }
@@ -48,8 +61,8 @@ TPropInfo AutosizeRow() {
     return Tmpl(O::Bool("Autosize", &TKPObject::Autosize, &TKPObject::SetAutosize));
 }
 TPropInfo AlignmentRow() {
-    return Tmpl(O::Ord("Alignment", types::Alignment, &TKPObject::Alignment,
-                       &TKPObject::SetAlignment));
+    return Tmpl(
+        O::Ord("Alignment", types::Alignment, &TKPObject::Alignment, &TKPObject::SetAlignment));
 }
 void AddBounds(std::vector<TPropInfo> &v) {
     v.push_back(LeftRow());
@@ -58,12 +71,14 @@ void AddBounds(std::vector<TPropInfo> &v) {
     v.push_back(HeightRow());
 }
 void AddPen(std::vector<TPropInfo> &v, bool brush) {
-    v.push_back(Tmpl(O::Ord("PenColor", types::Color, &TKPObject::PenColor, &TKPObject::SetPenColor)));
-    v.push_back(Tmpl(O::Ord("PenStyle", types::PenStyle, &TKPObject::PenStyle, &TKPObject::SetPenStyle)));
+    v.push_back(
+        Tmpl(O::Ord("PenColor", types::Color, &TKPObject::PenColor, &TKPObject::SetPenColor)));
+    v.push_back(
+        Tmpl(O::Ord("PenStyle", types::PenStyle, &TKPObject::PenStyle, &TKPObject::SetPenStyle)));
     v.push_back(Tmpl(O::Int("PenWidth", &TKPObject::PenWidth, &TKPObject::SetPenWidth)));
     if (brush) {
-        v.push_back(Tmpl(O::Ord("BrushColor", types::Color, &TKPObject::BrushColor,
-                                &TKPObject::SetBrushColor)));
+        v.push_back(Tmpl(
+            O::Ord("BrushColor", types::Color, &TKPObject::BrushColor, &TKPObject::SetBrushColor)));
         v.push_back(Tmpl(O::Ord("BrushStyle", types::BrushStyle, &TKPObject::BrushStyle,
                                 &TKPObject::SetBrushStyle)));
     }
@@ -72,9 +87,10 @@ void AddFont(std::vector<TPropInfo> &v) {
     v.push_back(Tmpl(O::Str("FontName", &TKPObject::FontName, &TKPObject::SetFontName)));
     v.push_back(NeverStored(O::Int("FontSize", &TKPObject::FontSize, &TKPObject::SetFontSize)));
     v.push_back(Tmpl(O::Int("FontHeight", &TKPObject::FontHeight, &TKPObject::SetFontHeight)));
-    v.push_back(Tmpl(O::Ord("FontColor", types::Color, &TKPObject::FontColor, &TKPObject::SetFontColor)));
-    v.push_back(Tmpl(O::Ord("FontStyle", types::FontStyles, &TKPObject::FontStyle,
-                            &TKPObject::SetFontStyle)));
+    v.push_back(
+        Tmpl(O::Ord("FontColor", types::Color, &TKPObject::FontColor, &TKPObject::SetFontColor)));
+    v.push_back(Tmpl(
+        O::Ord("FontStyle", types::FontStyles, &TKPObject::FontStyle, &TKPObject::SetFontStyle)));
     v.push_back(Tmpl(O::Ord("FontCharset", types::FontCharset, &TKPObject::FontCharset,
                             &TKPObject::SetFontCharset)));
 }
@@ -106,8 +122,8 @@ const std::vector<TPropInfo> &FrameProps() {
     using F = PropsOf<TKPFrame>;
     static const std::vector<TPropInfo> props = [] {
         std::vector<TPropInfo> v = BaseNodeProps();
-        v.push_back(Tmpl(F::Ord("FrameType", types::FrameType, &TKPFrame::FrameType,
-                                &TKPFrame::SetFrameType)));
+        v.push_back(Tmpl(
+            F::Ord("FrameType", types::FrameType, &TKPFrame::FrameType, &TKPFrame::SetFrameType)));
         v.push_back(Tmpl(F::Int("Corner", &TKPFrame::Corner, &TKPFrame::SetCorner)));
         AddBounds(v);
         v.push_back(VisibleRow());
@@ -148,18 +164,20 @@ const std::vector<TPropInfo> &BarCodeProps() {
         v.push_back(B::Float("BarWidthMM", types::Single, &TKPBarCode::BarWidthMM,
                              &TKPBarCode::SetBarWidthMM));
         v.push_back(B::Bool("CheckCRC", &TKPBarCode::CheckCRC, &TKPBarCode::SetCheckCRC));
-        v.push_back(WithDefault(B::Ord("ColorBar", types::Color, &TKPBarCode::ColorBar,
-                                       &TKPBarCode::SetColorBar),
-                                clBlack));
-        v.push_back(WithDefault(B::Ord("ColorBK", types::Color, &TKPBarCode::ColorBK,
-                                       &TKPBarCode::SetColorBK),
-                                clWhite));
-        v.push_back(WithDefault(B::Int("Density", &TKPBarCode::Density, &TKPBarCode::SetDensity), 1));
-        v.push_back(B::Float("HeightMM", types::Double, &TKPBarCode::HeightMM,
-                             &TKPBarCode::SetHeightMM));
+        v.push_back(WithDefault(
+            B::Ord("ColorBar", types::Color, &TKPBarCode::ColorBar, &TKPBarCode::SetColorBar),
+            clBlack));
+        v.push_back(WithDefault(
+            B::Ord("ColorBK", types::Color, &TKPBarCode::ColorBK, &TKPBarCode::SetColorBK),
+            clWhite));
+        v.push_back(
+            WithDefault(B::Int("Density", &TKPBarCode::Density, &TKPBarCode::SetDensity), 1));
+        v.push_back(
+            B::Float("HeightMM", types::Double, &TKPBarCode::HeightMM, &TKPBarCode::SetHeightMM));
         v.push_back(B::Str("ShowName", &TKPBarCode::ShowName, &TKPBarCode::SetShowName));
         v.push_back(B::Bool("ShowText", &TKPBarCode::ShowText, &TKPBarCode::SetShowText));
-        v.push_back(B::Ord("Style", types::BarcodeStyle, &TKPBarCode::Style, &TKPBarCode::SetStyle));
+        v.push_back(
+            B::Ord("Style", types::BarcodeStyle, &TKPBarCode::Style, &TKPBarCode::SetStyle));
         v.push_back(B::Str("Text", &TKPBarCode::Text, &TKPBarCode::SetText));
         return v;
     }();
@@ -210,14 +228,15 @@ const std::vector<TPropInfo> &FieldProps() {
         v.push_back(F::Str("FieldName", &TKPField::FieldName, &TKPField::SetFieldName));
         v.push_back(F::Str("FieldLink", &TKPField::FieldLink, &TKPField::SetFieldLink));
         v.push_back(F::Str("FieldParams", &TKPField::FieldParams, &TKPField::SetFieldParams));
-        v.push_back(Tmpl(F::Ord("Format", types::FieldFormat, &TKPField::Format, &TKPField::SetFormat)));
+        v.push_back(
+            Tmpl(F::Ord("Format", types::FieldFormat, &TKPField::Format, &TKPField::SetFormat)));
         v.push_back(F::Int("TabOrder", &TKPField::TabOrder, &TKPField::SetTabOrder));
         v.push_back(Tmpl(F::Bool("Active", &TKPField::Active, &TKPField::SetActive)));
         v.push_back(Tmpl(F::Bool("Store", &TKPField::Store, &TKPField::SetStore)));
         v.push_back(Tmpl(F::Bool("ShowZero", &TKPField::ShowZero, &TKPField::SetShowZero)));
         v.push_back(Tmpl(F::Int("Maxlength", &TKPField::Maxlength, &TKPField::SetMaxlength)));
-        v.push_back(Tmpl(F::Int("ActiveMinWidth", &TKPField::ActiveMinWidth,
-                                &TKPField::SetActiveMinWidth)));
+        v.push_back(Tmpl(
+            F::Int("ActiveMinWidth", &TKPField::ActiveMinWidth, &TKPField::SetActiveMinWidth)));
         v.push_back(Tmpl(F::Int("HelpContext", &TKPField::HelpContext, &TKPField::SetHelpContext)));
         v.push_back(F::Str("Hint", &TKPField::Hint, &TKPField::SetHint));
         v.push_back(F::Str("Data", &TKPField::Data, &TKPField::SetData));

@@ -1,5 +1,6 @@
 // Autosize of texts and fields: their size measured on the form's measuring canvas in
 // design units, and the measuring canvas itself.
+#include "base/IntMath.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 
@@ -28,12 +29,6 @@ TCanvas *MeasureFor(const TKPObject &o) {
     if (c)
         c->Font = ObjectFont(o, o.FontHeight());
     return c;
-}
-
-// Sizes of huge fonts or many lines stop at the largest coordinate instead of overflowing.
-int32_t Saturated(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TextBlockWidth(TCanvas &c, const std::string &text) {

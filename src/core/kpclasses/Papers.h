@@ -10,11 +10,11 @@ namespace pressel {
 class TStdPapers {
 public:
     static constexpr int kCount = 39;
-    int PaperIndex(int paper) const;                 // -1 for anything but a paper
-    int WindowsPaperCode(int paper) const;           // 256 when unknown
+    int PaperIndex(int paper) const;       // -1 for anything but a paper
+    int WindowsPaperCode(int paper) const; // 256 when unknown
     bool GetDimensions(int paper, double &height, double &width) const; // inches, portrait
     std::vector<std::string> PaperNames() const;
-    TkpPaperSize PaperAt(int index) const;            // kpLetter when out of range
+    TkpPaperSize PaperAt(int index) const; // kpLetter when out of range
     TkpPaperSize FindPaper(double height, double width) const;
     const std::string &Name(int paper) const;
 };

@@ -1,6 +1,7 @@
 // The print pipeline: page ranges, per-page printer settings, placement on the sheet.
 #include "kpclasses/Print.h"
 
+#include "base/IntMath.h"
 #include "graphics/Canvas.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"
@@ -14,23 +15,6 @@ TPrinterBackend *gBackend = nullptr;
 int32_t FormPixelsPerInch(const TKPPage &page) {
     const TKPForm *form = page.Form();
     return form && form->PixelsPerInch() > 0 ? form->PixelsPerInch() : 96;
-}
-
-// trunc(a * b / c) for non-negative c, without the rounding of a double quotient.
-int32_t MulDivTrunc(int64_t a, int64_t b, int64_t c) {
-    int64_t v = a * b / c;
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-// ceil(a * b / c) for non-negative a and b and positive c.
-int32_t MulDivCeil(int64_t a, int64_t b, int64_t c) {
-    if (a < 0 || b < 0)
-        return MulDivTrunc(a, b, c);
-    return MulDivTrunc(a * b + c - 1, 1, c);
 }
 
 // The text of any failure, with the reason a print error carries.

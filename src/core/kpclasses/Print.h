@@ -4,6 +4,7 @@
 // implements.
 #pragma once
 #include "base/Errors.h"
+#include "base/ScopedInstall.h"
 #include "graphics/Geometry.h"
 #include "kpclasses/Paint.h"
 
@@ -94,6 +95,9 @@ public:
     static TPrinterBackend *Current();
     static void Install(TPrinterBackend *backend);
 };
+
+// Installs a printer backend until the end of the scope.
+using TScopedPrinterBackend = TScopedInstall<TPrinterBackend>;
 
 // A printing failure: Message is the pipeline's text ("Error printing page"), Reason the
 // failure it stands for, so front ends can show both.

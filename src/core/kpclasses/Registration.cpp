@@ -9,11 +9,10 @@ void RegisterDocumentClasses() {
              {&TKorvanStream::StaticClass(), &TKPForm::StaticClass(), &TKPPage::StaticClass(),
               &TKPObject::StaticClass(), &TKPLine::StaticClass(), &TKPFrame::StaticClass(),
               &TKPLogo::StaticClass(), &TKPBarCode::StaticClass(), &TKPButton::StaticClass(),
-              &TKPText::StaticClass(), &TKPField::StaticClass(),
-              &TKPDefaultLine::StaticClass(), &TKPDefaultFrame::StaticClass(),
-              &TKPDefaultLogo::StaticClass(), &TKPDefaultBarCode::StaticClass(),
-              &TKPDefaultButton::StaticClass(), &TKPDefaultText::StaticClass(),
-              &TKPDefaultField::StaticClass()})
+              &TKPText::StaticClass(), &TKPField::StaticClass(), &TKPDefaultLine::StaticClass(),
+              &TKPDefaultFrame::StaticClass(), &TKPDefaultLogo::StaticClass(),
+              &TKPDefaultBarCode::StaticClass(), &TKPDefaultButton::StaticClass(),
+              &TKPDefaultText::StaticClass(), &TKPDefaultField::StaticClass()})
             TClassRegistry::Register(c);
         return true;
     }();

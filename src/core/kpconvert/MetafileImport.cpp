@@ -1,6 +1,7 @@
 #include "kpconvert/MetafileImport.h"
 
 #include "base/Errors.h"
+#include "base/IntMath.h"
 #include "graphics/EmfRecords.h"
 #include "graphics/EmfText.h"
 #include "graphics/EmfWriter.h"
@@ -20,26 +21,16 @@ namespace {
 constexpr int kScreenPixelsPerInch = 96;
 constexpr int32_t kBoldWeight = 700;
 
-int32_t Clamp32(long double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v); // truncates toward zero
-}
-
 // v scaled by num / den (den > 0), truncated toward zero. Integer arithmetic gives the
 // exact quotient: in floating point 800 / 300 * 300 comes out just below 800.
 int32_t Scaled(int32_t num, int32_t den, int32_t v) {
-    return Clamp32(static_cast<long double>(static_cast<int64_t>(v) * num / den));
+    return SaturatedTrunc(static_cast<long double>(static_cast<int64_t>(v) * num / den));
 }
 
 // A font height every canvas can negate: the most negative 32-bit value has no positive
 // counterpart.
 int32_t FontHeight32(long double v) {
-    return std::max(Clamp32(v), -std::numeric_limits<int32_t>::max());
+    return std::max(SaturatedTrunc(v), -std::numeric_limits<int32_t>::max());
 }
 
 std::string Trimmed(const std::string &s) {
@@ -219,8 +210,8 @@ void Importer::Frame(const TEmfRecord &r) {
     TKPFrame *f = page_->AddFrame();
     f->SetLeft(b.left);
     f->SetTop(b.top);
-    f->SetWidth(Clamp32(static_cast<long double>(b.right) - b.left));
-    f->SetHeight(Clamp32(static_cast<long double>(b.bottom) - b.top));
+    f->SetWidth(SaturatedTrunc(static_cast<long double>(b.right) - b.left));
+    f->SetHeight(SaturatedTrunc(static_cast<long double>(b.bottom) - b.top));
     f->SetPenColor(penColor_);
     f->SetPenStyle(penStyle_);
     f->SetPenWidth(penWidth_);

@@ -75,26 +75,59 @@ CodePage::CodePage(const std::string &name) {
     if (end && *end == 0 && n > 0) {
         number_ = static_cast<int>(n);
         switch (number_) {
-        case 936: iconv_ = "GBK"; kind_ = Gbk; break;
-        case 54936: iconv_ = "GB18030"; kind_ = Gb18030; break;
-        case 65001: iconv_ = "UTF-8"; kind_ = Utf8; break;
-        case 932: iconv_ = "CP932"; kind_ = Sjis; break;
-        case 949: iconv_ = "CP949"; kind_ = Korean; break;
-        case 950: iconv_ = "BIG5"; kind_ = Big5; break;
-        default: iconv_ = "CP" + std::to_string(number_); kind_ = SingleByte; break;
+        case 936:
+            iconv_ = "GBK";
+            kind_ = Gbk;
+            break;
+        case 54936:
+            iconv_ = "GB18030";
+            kind_ = Gb18030;
+            break;
+        case 65001:
+            iconv_ = "UTF-8";
+            kind_ = Utf8;
+            break;
+        case 932:
+            iconv_ = "CP932";
+            kind_ = Sjis;
+            break;
+        case 949:
+            iconv_ = "CP949";
+            kind_ = Korean;
+            break;
+        case 950:
+            iconv_ = "BIG5";
+            kind_ = Big5;
+            break;
+        default:
+            iconv_ = "CP" + std::to_string(number_);
+            kind_ = SingleByte;
+            break;
         }
     } else {
         number_ = 0;
         iconv_ = s;
         std::string u = s;
-        for (char &c : u) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (u == "UTF-8" || u == "UTF8") { kind_ = Utf8; number_ = 65001; }
-        else if (u == "GBK" || u == "CP936" || u == "GB2312") { kind_ = Gbk; number_ = 936; }
-        else if (u == "GB18030") { kind_ = Gb18030; number_ = 54936; }
-        else if (u == "BIG5" || u == "CP950") kind_ = Big5;
-        else if (u == "CP932" || u == "SHIFT_JIS" || u == "SJIS") kind_ = Sjis;
-        else if (u == "CP949" || u == "EUC-KR") kind_ = Korean;
-        else kind_ = SingleByte;
+        for (char &c : u)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+        if (u == "UTF-8" || u == "UTF8") {
+            kind_ = Utf8;
+            number_ = 65001;
+        } else if (u == "GBK" || u == "CP936" || u == "GB2312") {
+            kind_ = Gbk;
+            number_ = 936;
+        } else if (u == "GB18030") {
+            kind_ = Gb18030;
+            number_ = 54936;
+        } else if (u == "BIG5" || u == "CP950")
+            kind_ = Big5;
+        else if (u == "CP932" || u == "SHIFT_JIS" || u == "SJIS")
+            kind_ = Sjis;
+        else if (u == "CP949" || u == "EUC-KR")
+            kind_ = Korean;
+        else
+            kind_ = SingleByte;
     }
     iconv_t cd = iconv_open("UTF-8", iconv_.c_str());
     if (cd == (iconv_t)-1)
@@ -122,8 +155,12 @@ size_t CodePage::CharLen(std::string_view s, size_t pos) const {
     size_t left = s.size() - pos;
     size_t n = 1;
     switch (kind_) {
-    case SingleByte: n = 1; break;
-    case Gbk: case Big5: case Korean:
+    case SingleByte:
+        n = 1;
+        break;
+    case Gbk:
+    case Big5:
+    case Korean:
         n = (c >= 0x81 && c <= 0xFE) ? 2 : 1;
         break;
     case Gb18030:
@@ -131,7 +168,8 @@ size_t CodePage::CharLen(std::string_view s, size_t pos) const {
             n = 2;
             if (left >= 4) {
                 unsigned char d = static_cast<unsigned char>(s[pos + 1]);
-                if (d >= 0x30 && d <= 0x39) n = 4;
+                if (d >= 0x30 && d <= 0x39)
+                    n = 4;
             }
         }
         break;
@@ -142,7 +180,10 @@ size_t CodePage::CharLen(std::string_view s, size_t pos) const {
         n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
         for (size_t k = 1; k < n && k < left; ++k) {
             unsigned char d = static_cast<unsigned char>(s[pos + k]);
-            if ((d & 0xC0) != 0x80) { n = k; break; }
+            if ((d & 0xC0) != 0x80) {
+                n = k;
+                break;
+            }
         }
         break;
     }
@@ -197,8 +238,12 @@ std::string MapAscii(std::string_view s, char from, char to, int delta) {
 }
 } // namespace
 
-std::string AsciiLower(std::string_view s) { return MapAscii(s, 'A', 'Z', 32); }
-std::string AsciiUpper(std::string_view s) { return MapAscii(s, 'a', 'z', -32); }
+std::string AsciiLower(std::string_view s) {
+    return MapAscii(s, 'A', 'Z', 32);
+}
+std::string AsciiUpper(std::string_view s) {
+    return MapAscii(s, 'a', 'z', -32);
+}
 
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -207,8 +252,10 @@ bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
         if (x >= 0x80 || y >= 0x80) // double-byte characters: fold only single-byte letters
             return AsciiLower(a) == AsciiLower(b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
         if (x != y)
             return false;
     }

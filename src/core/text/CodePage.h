@@ -18,7 +18,7 @@ public:
 
     explicit CodePage(const std::string &name);
 
-    int Number() const { return number_; }       // 936, 65001, ... or 0 for a named one
+    int Number() const { return number_; } // 936, 65001, ... or 0 for a named one
     const std::string &IconvName() const { return iconv_; }
 
     // Byte length of the character starting at s[pos] (1 at the end of a truncated

@@ -20,28 +20,75 @@ std::string FromStrftime(const std::string &f, bool date, char &sep) {
         }
         char k = f[++i];
         if (k == 'E' || k == 'O' || k == '-' || k == '_' || k == '0') {
-            if (i + 1 >= f.size()) break;
+            if (i + 1 >= f.size())
+                break;
             k = f[++i];
         }
         switch (k) {
-        case 'd': out += "dd"; break;
-        case 'e': out += "d"; break;
-        case 'm': out += "mm"; break;
-        case 'y': out += "yy"; break;
-        case 'Y': out += "yyyy"; break;
-        case 'H': out += "hh"; break;
-        case 'I': out += "hh"; break;
-        case 'k': case 'l': out += "h"; break;
-        case 'M': out += "nn"; break;
-        case 'S': out += "ss"; break;
-        case 'p': out += "AM/PM"; break;
-        case 'D': out += "mm/dd/yy"; if (!sep) sep = '/'; break;
-        case 'F': out += "yyyy-mm-dd"; if (!sep) sep = '-'; break;
-        case 'T': out += "hh:nn:ss"; if (!sep) sep = ':'; break;
-        case 'R': out += "hh:nn"; if (!sep) sep = ':'; break;
-        case 'r': out += "hh:nn:ss AM/PM"; if (!sep) sep = ':'; break;
-        case '%': out += '%'; break;
-        default: break;
+        case 'd':
+            out += "dd";
+            break;
+        case 'e':
+            out += "d";
+            break;
+        case 'm':
+            out += "mm";
+            break;
+        case 'y':
+            out += "yy";
+            break;
+        case 'Y':
+            out += "yyyy";
+            break;
+        case 'H':
+            out += "hh";
+            break;
+        case 'I':
+            out += "hh";
+            break;
+        case 'k':
+        case 'l':
+            out += "h";
+            break;
+        case 'M':
+            out += "nn";
+            break;
+        case 'S':
+            out += "ss";
+            break;
+        case 'p':
+            out += "AM/PM";
+            break;
+        case 'D':
+            out += "mm/dd/yy";
+            if (!sep)
+                sep = '/';
+            break;
+        case 'F':
+            out += "yyyy-mm-dd";
+            if (!sep)
+                sep = '-';
+            break;
+        case 'T':
+            out += "hh:nn:ss";
+            if (!sep)
+                sep = ':';
+            break;
+        case 'R':
+            out += "hh:nn";
+            if (!sep)
+                sep = ':';
+            break;
+        case 'r':
+            out += "hh:nn:ss AM/PM";
+            if (!sep)
+                sep = ':';
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            break;
         }
     }
     (void)date;
@@ -65,12 +112,14 @@ TLocaleSettings TLocaleSettings::FromProcessLocale() {
     if (df && *df) {
         char sep = 0;
         s.ShortDateFormat = FromStrftime(df, true, sep);
-        if (sep) s.DateSeparator = sep;
+        if (sep)
+            s.DateSeparator = sep;
     }
     if (tf && *tf) {
         char sep = 0;
         s.LongTimeFormat = FromStrftime(tf, false, sep);
-        if (sep) s.TimeSeparator = sep;
+        if (sep)
+            s.TimeSeparator = sep;
     }
     return s;
 }

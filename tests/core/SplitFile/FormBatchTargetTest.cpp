@@ -12,7 +12,9 @@
 using namespace pressel;
 
 namespace {
-std::string Gbk(const char *utf8) { return CodePage::System().FromUtf8(utf8); }
+std::string Gbk(const char *utf8) {
+    return CodePage::System().FromUtf8(utf8);
+}
 } // namespace
 
 TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {

@@ -14,7 +14,6 @@ namespace {
 class EmfRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeCanvasFactory::InstallOnce(); // text: 5 pixels a byte at height -10
         rec.Font.Name = "Arial";
         rec.Font.Height = -10;
     }
@@ -24,6 +23,7 @@ protected:
         EXPECT_TRUE(t.AllSafe);
         return t;
     }
+    ScopedFakeCanvasFactory canvases; // text: 5 pixels a byte at height -10
     TEmfRecorder rec{200, 100};
     std::string emf;
 };

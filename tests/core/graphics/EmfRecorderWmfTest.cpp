@@ -15,7 +15,7 @@ namespace {
 using namespace bytes;
 
 std::string Drawing() {
-    FakeCanvasFactory::InstallOnce();
+    ScopedFakeCanvasFactory canvases;
     TEmfRecorder rec(300, 120);
     rec.Brush = TCanvasBrush{0xFFFFFF, bsSolid};
     rec.FillRect({0, 0, 300, 120});

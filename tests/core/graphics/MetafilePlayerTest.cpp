@@ -509,7 +509,7 @@ TEST(MetafilePlayer, WindowsMetafilesAreConvertedFirst) {
 }
 
 TEST(MetafilePlayer, PicturesHoldingMetafilesArePlayedWhereverPaintingDrawsPictures) {
-    FakeCanvasFactory::InstallOnce();
+    ScopedFakeCanvasFactory canvases;
     std::string emf =
         MetafileMaker()
             .Add(U_EMRCREATEBRUSHINDIRECT_set(1, U_LOGBRUSH{U_BS_SOLID, Rgb(0xFF), 0}))

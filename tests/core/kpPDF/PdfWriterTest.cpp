@@ -252,11 +252,7 @@ TEST(PdfWriter, FieldsAreClippedAndMemosWrittenLineByLine) {
     };
     // The expected clips are those of an unmeasured autosize field: no measuring canvas,
     // whatever factory an earlier test of this program installed.
-    struct NoFactory {
-        TCanvasFactory *saved = TCanvasFactory::Current();
-        NoFactory() { TCanvasFactory::Install(nullptr); }
-        ~NoFactory() { TCanvasFactory::Install(saved); }
-    } noFactory;
+    TScopedCanvasFactory noFactory(nullptr);
     for (auto &c : cases) {
         TKPEngine e;
         TKPField *f = e.Pages(0)->AddField();

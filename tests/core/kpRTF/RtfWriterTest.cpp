@@ -8,7 +8,7 @@
 #include "graphics/Bytes.h"
 #include "graphics/EmfToWmf.h"
 #include "kpclasses/FormFiles.h"
-#include "kpclasses/ImageExports.h"
+#include "kpRTF/ImageExports.h"
 #include "text/StringList.h"
 
 #include <gtest/gtest.h>

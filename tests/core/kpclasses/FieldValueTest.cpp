@@ -120,7 +120,10 @@ TEST(Expressions, SyntaxErrorsNameTheFieldAndCloseTheBracket) {
     TKPField *g = e.Pages(0)->AddField();
     int reports = 0;
     e.OnChange = [&](TKPEngine *, TKorvanStream *, bool) { ++reports; };
-    struct Case { const char *expr; const char *message; } cases[] = {
+    struct Case {
+        const char *expr;
+        const char *message;
+    } cases[] = {
         {"<missing>+1", "Expression error 3 in \"Field1\" <missing>+1"},
         {"2 <missing>", "Expression error 4 in \"Field1\" 2 <missing>"},
     };

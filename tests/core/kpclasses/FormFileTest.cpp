@@ -61,10 +61,10 @@ TEST(FormText, ObjectsWriteOnlyWhatDiffersFromTheirTemplate) {
     // The binary record of the field, byte for byte.
     TMemoryStream m;
     f->SaveToStream(m);
-    const unsigned char want[] = {0x08, 'T', 'K', 'P', 'F', 'i', 'e', 'l', 'd', 0x00, 0x09, 'F',
-                                  'i', 'e', 'l', 'd', 'N', 'a', 'm', 'e', 0x06, 0x06, 'F', 'i',
-                                  'e', 'l', 'd', '1', 0x08, 'T', 'a', 'b', 'O', 'r', 'd', 'e',
-                                  'r', 0x02, 0x00, 0x00, 0x00};
+    const unsigned char want[] = {0x08, 'T', 'K', 'P', 'F',  'i',  'e',  'l', 'd', 0x00, 0x09,
+                                  'F',  'i', 'e', 'l', 'd',  'N',  'a',  'm', 'e', 0x06, 0x06,
+                                  'F',  'i', 'e', 'l', 'd',  '1',  0x08, 'T', 'a', 'b',  'O',
+                                  'r',  'd', 'e', 'r', 0x02, 0x00, 0x00, 0x00};
     ASSERT_EQ(m.Size(), 4 + sizeof want);
     EXPECT_EQ(m.Data().substr(4), std::string(reinterpret_cast<const char *>(want), sizeof want));
 }
@@ -176,7 +176,10 @@ TEST(FormText, FloatsAndApostrophes) {
 }
 
 TEST(FormText, ErrorsCarryTheLineNumber) {
-    struct Case { const char *text; const char *message; } cases[] = {
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
         {"object TKPForm\r\n  FormName = 'abc\r\nend\r\n", "Invalid string constant on line 2"},
         {"object TKPForm\r\n  FormName = ?\r\nend\r\n", "Invalid property value on line 2"},
         {"object TKPForm\r\n  X = {0G}\r\nend\r\n", "Invalid binary value on line 2"},
@@ -224,22 +227,23 @@ TEST(FormBinary, MalformedStreamsGiveStreamErrors) {
 }
 
 TEST(FormBinary, UnknownPropertiesClassesAndUnfitValuesAreSkipped) {
-    const char *text = "object TKPForm\r\n"
-                       "  Bogus = 12\r\n"
-                       "  PixelsPerInch = 'x'\r\n"
-                       "  FormName = 'kept'\r\n"
-                       "  object TKPDefaultLine\r\n  end\r\n"
-                       "  object TKPDefaultFrame\r\n  end\r\n"
-                       "  object TKPDefaultLogo\r\n  end\r\n"
-                       "  object TKPDefaultBarCode\r\n  end\r\n"
-                       "  object TKPDefaultButton\r\n  end\r\n"
-                       "  object TKPDefaultText\r\n  end\r\n"
-                       "  object TKPDefaultField\r\n  end\r\n"
-                       "  object TKPPage\r\n"
-                       "    object TNoSuchThing\r\n      A = 1\r\n      object TKPText\r\n      end\r\n    end\r\n"
-                       "    object TKPText\r\n      Text = 'ok'\r\n      Angle = kpA4\r\n    end\r\n"
-                       "  end\r\n"
-                       "end\r\n";
+    const char *text =
+        "object TKPForm\r\n"
+        "  Bogus = 12\r\n"
+        "  PixelsPerInch = 'x'\r\n"
+        "  FormName = 'kept'\r\n"
+        "  object TKPDefaultLine\r\n  end\r\n"
+        "  object TKPDefaultFrame\r\n  end\r\n"
+        "  object TKPDefaultLogo\r\n  end\r\n"
+        "  object TKPDefaultBarCode\r\n  end\r\n"
+        "  object TKPDefaultButton\r\n  end\r\n"
+        "  object TKPDefaultText\r\n  end\r\n"
+        "  object TKPDefaultField\r\n  end\r\n"
+        "  object TKPPage\r\n"
+        "    object TNoSuchThing\r\n      A = 1\r\n      object TKPText\r\n      end\r\n    end\r\n"
+        "    object TKPText\r\n      Text = 'ok'\r\n      Angle = kpA4\r\n    end\r\n"
+        "  end\r\n"
+        "end\r\n";
     TKPEngine e;
     TStringList l;
     l.SetText(text);
@@ -253,7 +257,8 @@ TEST(FormBinary, UnknownPropertiesClassesAndUnfitValuesAreSkipped) {
 TEST(FormBinary, AFormWithoutTemplatesCannotBeRead) {
     TKPEngine e;
     TStringList l;
-    l.SetText("object TKPForm\r\n  object TKPPage\r\n    object TKPText\r\n    end\r\n  end\r\nend\r\n");
+    l.SetText(
+        "object TKPForm\r\n  object TKPPage\r\n    object TKPText\r\n    end\r\n  end\r\nend\r\n");
     try {
         e.Form()->LoadFromStrings(l);
         FAIL();
@@ -263,7 +268,9 @@ TEST(FormBinary, AFormWithoutTemplatesCannotBeRead) {
 }
 
 TEST(FieldData, EncodesAndDecodesValues) {
-    struct Case { std::string data, encoded; } cases[] = {
+    struct Case {
+        std::string data, encoded;
+    } cases[] = {
         {"", "''"},
         {"plain", "'plain'"},
         {"a\r\nb", "'a'#13#10'b'"},
@@ -276,7 +283,8 @@ TEST(FieldData, EncodesAndDecodesValues) {
         EXPECT_EQ(EncodeFieldValue(c.data), c.encoded);
         std::string back = c.data;
         for (size_t i = 0; (i = back.find('\n', i)) != std::string::npos; i += 2)
-            if (i == 0 || back[i - 1] != '\r') back.insert(i, "\r");
+            if (i == 0 || back[i - 1] != '\r')
+                back.insert(i, "\r");
         EXPECT_EQ(DecodeFieldValue(c.encoded), back) << c.encoded;
     }
     EXPECT_EQ(DecodeFieldValue("plain"), "plain");
@@ -370,7 +378,8 @@ TEST(FormFiles, AFailedSaveKeepsTheOldFile) {
     std::string listing;
     FILE *p = popen(("ls -A " + dir).c_str(), "r");
     char buf[256];
-    while (fgets(buf, sizeof buf, p)) listing += buf;
+    while (fgets(buf, sizeof buf, p))
+        listing += buf;
     pclose(p);
     EXPECT_EQ(listing, "f.kpb\ng.kpb\n");
     std::system(("rm -rf " + dir).c_str());

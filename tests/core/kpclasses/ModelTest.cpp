@@ -1,4 +1,5 @@
 #include "base/Errors.h"
+#include "base/IntMath.h"
 #include "korvanstream/ComponentStream.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
@@ -12,9 +13,9 @@ using namespace pressel;
 TEST(Engine, NewEngineHasTemplatesThenOnePage) {
     TKPEngine e;
     ASSERT_EQ(e.Form()->ChildCount(), 8);
-    const char *names[] = {"TKPDefaultLine", "TKPDefaultFrame", "TKPDefaultLogo",
+    const char *names[] = {"TKPDefaultLine",    "TKPDefaultFrame",  "TKPDefaultLogo",
                            "TKPDefaultBarCode", "TKPDefaultButton", "TKPDefaultText",
-                           "TKPDefaultField", "TKPPage"};
+                           "TKPDefaultField",   "TKPPage"};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(e.Form()->Child(i)->ClassName(), names[i]);
     EXPECT_EQ(e.PageCount(), 1);
@@ -271,7 +272,7 @@ TEST(Field, TabOrderNavigationWrapsAndSkips) {
     inactive->SetTabOrderRaw(1);
     EXPECT_EQ(p->NextField(0), f[0]);
     EXPECT_EQ(p->NextField(2), f[2]);
-    EXPECT_EQ(p->NextField(5), f[1]); // wraps to the smallest
+    EXPECT_EQ(p->NextField(5), f[1]);  // wraps to the smallest
     EXPECT_EQ(p->PriorField(0), f[2]); // wraps to the largest
     EXPECT_EQ(p->PriorField(5), f[0]);
     EXPECT_EQ(p->NextField(-1), nullptr);

@@ -133,11 +133,12 @@ public:
         c->H = h;
         return c;
     }
-    // Installs one factory for the whole test program.
-    static void InstallOnce() {
-        static FakeCanvasFactory factory;
-        TCanvasFactory::Install(&factory);
-    }
+};
+
+// A fake canvas factory installed for the lifetime of this object.
+struct ScopedFakeCanvasFactory {
+    FakeCanvasFactory Factory;
+    TScopedCanvasFactory Installed{&Factory};
 };
 
 } // namespace pressel::test

@@ -62,11 +62,6 @@ inline bool DecodeTestBmp(const TPicture &p, TBitmap32 &out) {
 class PaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeCanvasFactory::InstallOnce();
-        static bool decoderAdded = false;
-        if (!decoderAdded)
-            AddPictureDecoder(&DecodeTestBmp);
-        decoderAdded = true;
         page = engine.Pages(0); // 816 by 1056
         LastPrinterGeometry() = {};
     }
@@ -91,6 +86,9 @@ protected:
         return t;
     }
 
+    // Installed before the engine is made and removed after it is gone.
+    ScopedFakeCanvasFactory canvases;
+    TScopedPictureDecoder decoder{&DecodeTestBmp};
     TKPEngine engine;
     TKPPage *page = nullptr;
     FakeCanvas canvas;

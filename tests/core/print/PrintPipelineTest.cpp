@@ -151,9 +151,10 @@ TEST_F(PrintPipelineTest, OneJobChangesPaperBetweenPages) {
     second->SetPrinterColor(true);
     EXPECT_THROW(engine.Print(), EPrintError) << "no backend installed";
     EXPECT_TRUE(printer.Log.empty()) << "the engine prints on the installed backend only";
-    TPrinterBackend::Install(&printer);
-    engine.Print();
-    TPrinterBackend::Install(nullptr);
+    {
+        TScopedPrinterBackend installed(&printer);
+        engine.Print();
+    }
     EXPECT_EQ(printer.Joined(), "Mode 9, Reset, Title Waybills, BeginDoc, EndPage, Mode 11, "
                                 "Reset, NewPage, Refresh, EndDoc");
     ASSERT_EQ(printer.Modes.size(), 2u);
@@ -315,14 +316,14 @@ TEST_F(PrintPipelineTest, FailuresBecomeErrorPrintingPage) {
 TEST_F(PrintPipelineTest, PrintDialog) {
     engine.AddPage();
     engine.AddPage();
-    TPrinterBackend::Install(&printer);
+    TScopedPrinterBackend installed(&printer);
     EXPECT_FALSE(engine.PrintDialog(1, 2)) << "no dialog: nothing is printed";
     TPrintDialogRequest seen;
     bool accept = false;
-    PrintDialogHandler() = [&](TPrintDialogRequest &r) {
+    TScopedValue<TPrintDialogHandler> dialog(PrintDialogHandler(), [&](TPrintDialogRequest &r) {
         seen = r;
         return accept;
-    };
+    });
     EXPECT_FALSE(engine.PrintDialog(2, 3));
     EXPECT_TRUE(printer.Log.empty()) << "cancelled";
     EXPECT_EQ(seen.From, 2);
@@ -345,8 +346,6 @@ TEST_F(PrintPipelineTest, PrintDialog) {
     printer.Done.clear();
     EXPECT_TRUE(engine.PrintDialog(3, 3));
     EXPECT_EQ(printer.Done.size(), 3u);
-    PrintDialogHandler() = nullptr;
-    TPrinterBackend::Install(nullptr);
 }
 
 } // namespace

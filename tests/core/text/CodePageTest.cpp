@@ -6,7 +6,8 @@ using namespace pressel;
 
 TEST(CodePage, GbkCharacterLengthsNeverCutADoubleByteCharacter) {
     CodePage gbk("936");
-    std::string s = "a\xD6\xD0" "b\xB9"; // a, 中, b, then a lone lead byte at the end
+    std::string s = "a\xD6\xD0"
+                    "b\xB9"; // a, 中, b, then a lone lead byte at the end
     EXPECT_EQ(gbk.CharLen(s, 0), 1u);
     EXPECT_EQ(gbk.CharLen(s, 1), 2u);
     EXPECT_EQ(gbk.CharLen(s, 3), 1u);

@@ -19,8 +19,4 @@ TBitmap32 PageBitmap(TKPPage &page);
 // The page as a picture file of the given kind, written only once it is complete.
 void ExportPicture(TKPPage &page, const std::string &fileName, TPictureKind kind);
 
-// Makes ".emf", ".wmf", ".bmp", ".gif" (the form's first page) and ".rtf" (every page)
-// known to SaveFormFile.
-void RegisterImageExporters();
-
 } // namespace pressel

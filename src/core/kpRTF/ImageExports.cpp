@@ -1,11 +1,9 @@
-#include "kpclasses/ImageExports.h"
+#include "kpRTF/ImageExports.h"
 
 #include "base/Errors.h"
 #include "graphics/EmfRecorder.h"
 #include "graphics/EmfToWmf.h"
 #include "graphics/GifEncode.h"
-#include "kpRTF/RtfWriter.h"
-#include "kpclasses/FormFiles.h"
 #include "text/StringList.h"
 
 namespace pressel {
@@ -49,22 +47,6 @@ void ExportPicture(TKPPage &page, const std::string &fileName, TPictureKind kind
         break;
     }
     WriteFileAtomic(fileName, data);
-}
-
-void RegisterImageExporters() {
-    auto firstPage = [](TPictureKind kind) {
-        return [kind](TKPEngine &engine, const std::string &fileName) {
-            TKPPage *page = engine.PageCount() > 0 ? engine.Pages(0) : nullptr;
-            if (!page)
-                throw EKPError("The form has no pages");
-            ExportPicture(*page, fileName, kind);
-        };
-    };
-    RegisterFormExporter(".emf", firstPage(pkEmf));
-    RegisterFormExporter(".wmf", firstPage(pkWmf));
-    RegisterFormExporter(".bmp", firstPage(pkBmp));
-    RegisterFormExporter(".gif", firstPage(pkGif));
-    RegisterFormExporter(".rtf", ExportRtf);
 }
 
 } // namespace pressel
