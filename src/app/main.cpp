@@ -3,8 +3,8 @@
 #include "QtClipboard.h"
 #include "QtPlatform.h"
 #include "formats/StandardFormats.h"
+#include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerSettings.h"
-#include "kpdesigner/PageView.h"
 #include "kpdesigner/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "text/CodePage.h"
@@ -62,7 +62,8 @@ void InstallTiming(pressel::TfmKPDesigner &window, const QElapsedTimer &start) {
         }
     };
     QObject::connect(
-        window.Design(), &pressel::TPageView::pagePainted, &window, [&window, &start, state, next] {
+        window.Design(), &pressel::TDesignSurface::pagePainted, &window,
+        [&window, &start, state, next] {
             if (state->first) {
                 state->first = false;
                 std::fprintf(stderr,

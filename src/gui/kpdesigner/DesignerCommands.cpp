@@ -1,8 +1,8 @@
 // The designer's commands beyond the file menu that work on the engine and its form.
 #include "korvanstream/Component.h"
 #include "kpclasses/KPObject.h"
+#include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerRules.h"
-#include "kpdesigner/PageView.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "text/CodePage.h"
 
@@ -15,7 +15,7 @@
 namespace pressel {
 
 void TfmKPDesigner::EditCopyPage() {
-    if (TKPPage *p = design_->Page())
+    if (TKPPage *p = design_->CurrentPage())
         p->CopyToClipboard();
 }
 
@@ -25,7 +25,7 @@ void TfmKPDesigner::EditCopyForm() {
 
 void TfmKPDesigner::EditPastePage() {
     AddPage();
-    design_->Page()->PasteFromClipboard();
+    design_->CurrentPage()->PasteFromClipboard();
     UpdateTabs();
     ViewRefresh();
     ApplyZoom();
@@ -42,7 +42,7 @@ void TfmKPDesigner::EditPasteForm() {
         while (tabs_->count() > 0)
             tabs_->removeTab(0);
     }
-    design_->ShowPage(0);
+    design_->SetPageIndex(0);
     ApplyZoom();
     UpdateStatus();
     UpdateTabs();

@@ -4,8 +4,8 @@
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPObject.h"
+#include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerRules.h"
-#include "kpdesigner/PageView.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "text/CodePage.h"
 
@@ -53,19 +53,15 @@ QString Absolute(const QString &fileName) {
 } // namespace
 
 bool TfmKPDesigner::Modified() const {
-    TMemoryStream m;
-    engine_->WriteFormData(m);
-    return m.Data() != snapshot_;
+    return design_->Designer().Modified();
 }
 
 void TfmKPDesigner::TakeSnapshot() {
-    TMemoryStream m;
-    engine_->WriteFormData(m);
-    snapshot_ = std::move(m.Data());
+    design_->Designer().ResetModified();
 }
 
 bool TfmKPDesigner::PageHasObjects() const {
-    TKPPage *p = design_->Page();
+    TKPPage *p = design_->CurrentPage();
     return p && p->ObjectCount() > 0;
 }
 
@@ -113,8 +109,9 @@ void TfmKPDesigner::FileNew() {
     if (!AskSaveChanges(saved) || saved)
         return;
     currentFileName_ = QStringLiteral("untitled");
+    design_->Designer().ClearSelection();
     engine_->NewForm();
-    design_->ShowPage(0);
+    design_->SetPageIndex(0);
     {
         QSignalBlocker block(tabs_);
         while (tabs_->count() > 0)
@@ -271,12 +268,12 @@ void TfmKPDesigner::FilePrintDesign() {
 }
 
 void TfmKPDesigner::FilePageSet() {
-    TKPPage *page = design_->Page();
+    TKPPage *page = design_->CurrentPage();
     if (!page)
         return;
     pageSetup_->Load(page);
     if (prompts_->Exec(pageSetup_) == QDialog::Accepted) {
-        design_->Invalidate();
+        design_->RefreshDisplay();
         ApplyZoom();
         UpdateStatus();
     }

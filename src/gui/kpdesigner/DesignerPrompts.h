@@ -24,6 +24,8 @@ public:
     // False when cancelled.
     virtual bool InputText(QWidget *parent, const QString &title, const QString &prompt,
                            QString &value) = 0;
+    // A warning with Yes and No; true for Yes.
+    virtual bool WarningYesNo(QWidget *parent, const QString &text) = 0;
     // As InputText, with the answer hidden while typed.
     virtual bool InputPassword(QWidget *parent, const QString &title, const QString &prompt,
                                QString &value) {
@@ -46,6 +48,7 @@ public:
                    QString &value) override;
     bool InputPassword(QWidget *parent, const QString &title, const QString &prompt,
                        QString &value) override;
+    bool WarningYesNo(QWidget *parent, const QString &text) override;
     int Exec(QDialog *dialog) override { return dialog->exec(); }
 };
 

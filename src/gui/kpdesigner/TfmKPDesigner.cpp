@@ -6,7 +6,6 @@
 #include "kpdesigner/Association.h"
 #include "kpdesigner/DesignerActionTable.h"
 #include "kpdesigner/DesignerRules.h"
-#include "kpdesigner/PageView.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -71,10 +70,6 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     CreateMenus();
     pageSetup_ = new Tfrm_set_page(this);
 
-    connect(signals_, &EngineSignals::changed, this, [this](TKorvanStream *, bool loading) {
-        if (!loading && design_)
-            design_->Invalidate();
-    });
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)
             ApplyZoom();
@@ -132,10 +127,16 @@ void TfmKPDesigner::CreateCentre() {
     QPalette pal = scrollBox_->palette();
     pal.setColor(QPalette::Base, Qt::white);
     scrollBox_->setPalette(pal);
-    design_ = new TPageView(engine_.get());
+    design_ = new TDesignSurface;
     design_->setObjectName(QStringLiteral("Design"));
+    design_->SetFormEngine(engine_.get());
+    design_->SetCenter(true);
+    design_->Designer().Host = this;
+    connect(design_, &TKPDesigner::afterAdd, this, [this] { Guard([this] { AfterAdd(); }); });
+    connect(design_, &TKPDesigner::afterDelPage, this,
+            [this] { Guard([this] { AfterDeletePage(); }); });
+    connect(design_, &TKPDesigner::selectionChange, this, [this] { SelectionChanged(); });
     scrollBox_->setWidget(design_);
-    scrollBox_->setAlignment(Qt::AlignCenter);
     centreLayout_->addWidget(scrollBox_, 1);
     centreLayout_->addWidget(tabs_);
     setCentralWidget(centre);
@@ -143,7 +144,8 @@ void TfmKPDesigner::CreateCentre() {
         if (index >= 0)
             ShowTab(index);
     });
-    connect(design_, &TPageView::pointerMoved, this, [this](int x, int y) {
+    connect(design_, &TKPDesigner::xyChange, this, [this] {
+        const int x = design_->Designer().MouseX(), y = design_->Designer().MouseY();
         pointerX_ = x;
         pointerY_ = y;
         TKPForm *f = engine_->Form();
@@ -404,7 +406,8 @@ void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
         tabs_->setShape(on ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
         break;
     case dtCentered:
-        scrollBox_->setAlignment(on ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+        design_->SetCenter(on);
+        ApplyZoom();
         break;
     case dtRulers:
         paintOption(kpShowRulers);
@@ -435,7 +438,7 @@ void TfmKPDesigner::ViewUnits(TkpRulerUnits units) {
 
 void TfmKPDesigner::ViewRefresh() {
     if (design_)
-        design_->Invalidate();
+        design_->RefreshDisplay();
 }
 
 void TfmKPDesigner::ZoomTo(TDesignerZoom zoom) {
@@ -446,13 +449,7 @@ void TfmKPDesigner::ZoomTo(TDesignerZoom zoom) {
 void TfmKPDesigner::ApplyZoom() {
     if (!design_ || !scrollBox_)
         return;
-    const QSize room = scrollBox_->viewport()->size();
-    int scale = ZoomPercent(state_.Zoom);
-    if (state_.Zoom == dzPW)
-        scale = design_->FitWidthScale(room.width());
-    else if (state_.Zoom == dzPH)
-        scale = design_->FitHeightScale(room.height());
-    design_->SetScale(scale);
+    design_->ApplyZoom(scrollBox_, QString::fromLatin1(ZoomCode(state_.Zoom)));
 }
 
 void TfmKPDesigner::resizeEvent(QResizeEvent *event) {
@@ -464,9 +461,9 @@ void TfmKPDesigner::resizeEvent(QResizeEvent *event) {
 void TfmKPDesigner::UpdateStatus() {
     TStatusInput in;
     in.FileName = currentFileName_.toStdString();
-    in.Page = design_ ? design_->Page() : nullptr;
+    in.Page = design_ ? design_->CurrentPage() : nullptr;
     in.FormPageCount = engine_->PageCount();
-    in.Selected = 0;
+    in.Selected = static_cast<int>(design_->Designer().Selection().size());
     in.SavedSize = SavedSize();
     in.Units = engine_->RulerUnits();
     in.PixelsPerInch = engine_->Form() ? engine_->Form()->PixelsPerInch() : 96;
@@ -490,12 +487,12 @@ void TfmKPDesigner::UpdateTabs() {
         tabs_->setTabText(i, DocText(engine_->Pages(i)->PageName()));
     if (tabs_->currentIndex() < 0 || design_->PageIndex() >= pages) {
         tabs_->setCurrentIndex(0);
-        design_->ShowPage(0);
+        design_->SetPageIndex(0);
     }
 }
 
 void TfmKPDesigner::ShowTab(int index) {
-    design_->ShowPage(index);
+    design_->SetPageIndex(index);
     ApplyZoom();
     UpdateStatus();
 }
@@ -503,12 +500,21 @@ void TfmKPDesigner::ShowTab(int index) {
 void TfmKPDesigner::RunAction(const ActionRow &row) {
     if (!row.Handler)
         return;
-    try {
-        row.Handler(this);
-    } catch (const std::exception &e) {
-        prompts_->Error(this, DocText(e.what()));
-    }
+    Guard([this, &row] { row.Handler(this); });
+    UpdateStatus();
     UpdateActions();
+}
+
+void TfmKPDesigner::Guard(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        prompts_->Error(this, MessageText(e.what()));
+    }
+}
+
+bool TfmKPDesigner::AskWarningYesNo(const std::string &text) {
+    return prompts_->WarningYesNo(this, MessageText(text));
 }
 
 QString TfmKPDesigner::HelpContentsPath() {

@@ -2,12 +2,14 @@
 // and carries every command of the designer as an action of one table.
 #pragma once
 #include "kpclasses/KPEngine.h"
+#include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerPrompts.h"
 #include "kpdesigner/DesignerSettings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -25,7 +27,6 @@ class QVBoxLayout;
 namespace pressel {
 
 class EngineSignals;
-class TPageView;
 class Tfrm_set_page;
 
 // A document string (system code page) for the screen.
@@ -38,7 +39,7 @@ QString MessageText(std::string_view text);
 std::string FileNameBytes(const QString &name);
 QString FileNameText(const std::string &name);
 
-class TfmKPDesigner : public QMainWindow {
+class TfmKPDesigner : public QMainWindow, private IDesignerHost {
     Q_OBJECT
 public:
     // Loads designer.dat, registers the file types unless told not to, starts a new form.
@@ -46,7 +47,7 @@ public:
     ~TfmKPDesigner() override;
 
     TKPEngine *Engine() const { return engine_.get(); }
-    TPageView *Design() const { return design_; }
+    TDesignSurface *Design() const { return design_; }
     // The questions to the user; tests put their own answers here (not owned).
     void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts; }
     TDesignerPrompts *Prompts() const { return prompts_; }
@@ -57,7 +58,7 @@ public:
     const TStringList &Settings() const { return settings_; }
     QString StatusText(int panel) const;
     bool Modified() const;
-    int SavedSize() const { return static_cast<int>(snapshot_.size()); }
+    int SavedSize() const { return static_cast<int>(design_->Designer().SavedSize()); }
     int CurrentPageIndex() const;
     QTabBar *Tabs() const { return tabs_; }
     QToolBar *ToolbarMain() const { return toolbarMain_; }
@@ -101,6 +102,36 @@ public:
     void ToolsResetStorage();
     void ToolsSavePermDefaults();
     void KeyAdd();
+    // Commands on the design surface's selection (DesignerEditCommands.cpp).
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+    void EditDelete();
+    void EditUndelete();
+    void EditFind();
+    void EditPasteWord();
+    void EditCopyLinks();
+    void EditPasteLinks();
+    void EditSelectAll();
+    void EditSelectAllText();
+    void EditSelectAllFields();
+    void EditSelectTag();
+    void ViewPageProp();
+    void ViewFormProp();
+    void AddObject(const TClassInfo *cls);
+    void CancelAdd();
+    void AlignSelection(void (TKPDesignerLogic::*operation)());
+    void ToolsScale();
+    void ToolsInvert();
+    void ToolsOptimize();
+    void KeyMove(int dx, int dy);
+    void KeyResize(int dx, int dy);
+    void KeySelectPrevious();
+    void KeySelectNext();
+    void KeyEscape();
+    // The duplicate-name check the properties window runs after a ShowName change: a name
+    // that another text or barcode object shows gives the error and a new name.
+    void CheckDuplicateName();
     void HelpContents();
     void HelpHomePage();
     void HelpAboutPressel();
@@ -125,6 +156,8 @@ private:
     void CreateCentre();
     void ApplySettings();
     void RunAction(const ActionRow &row);
+    // Runs f; an error it raises reaches the user in an error box.
+    void Guard(const std::function<void()> &f);
     void RefreshHistory(const QString &value);
     void TakeSnapshot();
     bool AskSaveChanges(bool &savedInstead); // false: cancelled
@@ -132,6 +165,11 @@ private:
     void SetToolbarLayout();
     void ShowTab(int index);
     void FillPopupCopies();
+    void NameNewObject();
+    void AfterAdd();
+    void AfterDeletePage();
+    void SelectionChanged();
+    bool AskWarningYesNo(const std::string &text) override;
 
     std::unique_ptr<TKPEngine> engine_;
     EngineSignals *signals_ = nullptr;
@@ -140,7 +178,6 @@ private:
     TStringList settings_;
     TDesignerState state_;
     QString currentFileName_ = QStringLiteral("untitled");
-    std::string snapshot_;
     bool ready_ = false;
     bool settingsWritten_ = false;
     int pointerX_ = 0, pointerY_ = 0;
@@ -157,7 +194,7 @@ private:
     QTabBar *tabs_ = nullptr;
     QVBoxLayout *centreLayout_ = nullptr;
     QScrollArea *scrollBox_ = nullptr;
-    TPageView *design_ = nullptr;
+    TDesignSurface *design_ = nullptr;
     QLabel *status_[5] = {};
     QString statusTexts_[5];
     void SetStatusText(int panel, const QString &text);

@@ -38,6 +38,9 @@ struct ScriptedPrompts : TDesignerPrompts {
         return a;
     }
     void Error(QWidget *, const QString &text) override { Errors.push_back(text); }
+    bool WarningYesNo(QWidget *parent, const QString &text) override {
+        return Confirm(parent, text) == Yes;
+    }
     void Information(QWidget *, const QString &text) override { Infos.push_back(text); }
     QString OpenFileName(QWidget *, const QString &, const QString &) override {
         if (OpenNames.empty())

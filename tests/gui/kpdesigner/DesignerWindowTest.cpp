@@ -1,7 +1,7 @@
 #include "DesignerTestSupport.h"
 
 #include "PageSet/Tfrm_set_page.h"
-#include "kpdesigner/PageView.h"
+#include "kpdesigner/DesignSurface.h"
 
 #include <QCheckBox>
 #include <QComboBox>
