@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real designer program on a real X server: opens a form given on the command line,
-# saves it with Ctrl+S and quits with Ctrl+Q, all through synthetic X key events, then
-# checks the saved form and the settings file.
+# selects all with Ctrl+A, deletes with Del, saves with Ctrl+S and quits with Ctrl+Q, all
+# through synthetic X key events, then checks the saved form and the settings file.
 # usage: smoke_xvfb.sh PRESSEL PRESSEL_CLI SOURCE_DIR
 set -u
 PRESSEL=$1
@@ -34,6 +34,10 @@ if [ -z "$WIN" ]; then echo "the designer window did not appear"; kill $PID; exi
 sleep 1
 xdotool windowfocus --sync "$WIN"
 sleep 0.3
+xdotool key --clearmodifiers ctrl+a
+sleep 0.3
+xdotool key --clearmodifiers Delete
+sleep 0.3
 xdotool key --clearmodifiers ctrl+s
 sleep 0.5
 xdotool key --clearmodifiers ctrl+q
@@ -52,10 +56,10 @@ fi
 fail=0
 if [ "$(stat -c %Y "$FORM")" -lt 1000000000 ]; then echo "FAIL: Ctrl+S did not save the form"; fail=1; fi
 AFTER=$("$CLI" info "$FORM" | grep -c 'TKPText\|TKPBarCode\|TKPLine\|TKPField')
-if [ "$AFTER" != "$BEFORE" ]; then echo "FAIL: the saved form has $AFTER objects, not $BEFORE"; fail=1; fi
+if [ "$AFTER" != 0 ]; then echo "FAIL: the saved form has $AFTER objects of $BEFORE, not 0"; fail=1; fi
 DAT="$PRESSEL_HOME/designer.dat"
 if ! grep -q $'^history0='"$FORM"$'\r$' "$DAT"; then echo "FAIL: designer.dat lacks the form's history entry"; cat "$DAT"; fail=1; fi
 if ! grep -q $'^zoom=100\r$' "$DAT"; then echo "FAIL: designer.dat lacks zoom=100"; fail=1; fi
 if [ ! -f "$XDG_DATA_HOME/applications/pressel.desktop" ]; then echo "FAIL: no desktop entry"; fail=1; fi
-[ $fail = 0 ] && echo "smoke test passed: opened, saved with Ctrl+S, quit with Ctrl+Q"
+[ $fail = 0 ] && echo "smoke test passed: opened, selected all, deleted, saved with Ctrl+S, quit with Ctrl+Q"
 exit $fail
