@@ -51,10 +51,11 @@ python3 - "$tmp/times.txt" <<'PY'
 import re, statistics, sys
 text = open(sys.argv[1]).read()
 first = [float(m) for m in re.findall(r'first paint after ([\d.]+) ms', text)]
-cpu = [float(m) for m in re.findall(r'\(([\d.]+) ms of processor time', text)]
+cpu = [float(m) for m in re.findall(r'first paint after [\d.]+ ms \(([\d.]+) ms of processor', text)]
 tabs = [float(m) for m in re.findall(r'page tab shown after ([\d.]+) ms', text)]
+tabcpu = [float(m) for m in re.findall(r'page tab shown after [\d.]+ ms \(([\d.]+) ms of processor', text)]
 # The first run warms the file cache and the font cache: it is reported apart.
 print(f'start to first paint: cold {first[0]:.0f} ms; warm median {statistics.median(first[1:]):.0f} ms, worst {max(first[1:]):.0f} ms ({len(first) - 1} runs)')
 print(f'processor time to first paint: median {statistics.median(cpu):.0f} ms (the machine\'s load, which stretches the wall time, was {open("/proc/loadavg").read().split()[0]})')
-print(f'page tab switch to painted page: median {statistics.median(tabs):.1f} ms, worst {max(tabs):.1f} ms ({len(tabs)} switches)')
+print(f'page tab switch to painted page: median {statistics.median(tabs):.1f} ms, worst {max(tabs):.1f} ms ({len(tabs)} switches); processor time median {statistics.median(tabcpu):.1f} ms, worst {max(tabcpu):.1f} ms')
 PY

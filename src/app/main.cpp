@@ -42,11 +42,15 @@ void InstallTiming(pressel::TfmKPDesigner &window, const QElapsedTimer &start) {
         bool exitAfter = false;
         int switches = 0;
         QElapsedTimer tab;
+        double tabCpu = 0;
     };
     auto state = std::make_shared<State>();
     state->exitAfter = std::string(mode) == "exit";
     QTabBar *tabs = window.Tabs();
-    QObject::connect(tabs, &QTabBar::currentChanged, &window, [state](int) { state->tab.start(); });
+    QObject::connect(tabs, &QTabBar::currentChanged, &window, [state](int) {
+        state->tab.start();
+        state->tabCpu = CpuMs();
+    });
     auto next = [&window, state, tabs] {
         if (state->exitAfter && tabs->count() > 1 && state->switches < 10) {
             ++state->switches;
@@ -73,9 +77,10 @@ void InstallTiming(pressel::TfmKPDesigner &window, const QElapsedTimer &start) {
                 next();
             } else if (state->tab.isValid()) {
                 std::fprintf(stderr,
-                             "pressel: page tab shown after %.1f ms (the page "
-                             "itself %.1f ms)\n",
-                             state->tab.nsecsElapsed() / 1e6, window.Design()->LastPaintMs());
+                             "pressel: page tab shown after %.1f ms (%.1f ms of processor "
+                             "time; the page itself %.1f ms)\n",
+                             state->tab.nsecsElapsed() / 1e6, CpuMs() - state->tabCpu,
+                             window.Design()->LastPaintMs());
                 state->tab.invalidate();
                 next();
             }

@@ -11,6 +11,9 @@ public:
     using TKPDesigner::TKPDesigner;
     // Milliseconds the last paint took (the page picture renewed or only copied).
     double LastPaintMs() const { return lastPaintMs_; }
+    // The processor time of the last paint, in milliseconds (the wall time stretches when
+    // other programs hold the processor).
+    double LastPaintCpuMs() const { return lastPaintCpuMs_; }
 
 signals:
     void pagePainted();
@@ -20,6 +23,7 @@ protected:
 
 private:
     double lastPaintMs_ = 0;
+    double lastPaintCpuMs_ = 0;
 };
 
 } // namespace pressel
