@@ -1,5 +1,6 @@
 // pressel [FILE]: the designer program. Creates the application, installs the Qt services
 // of the engine, shows the designer window and opens the form named on the command line.
+#include "QtClipboard.h"
 #include "QtPlatform.h"
 #include "formats/StandardFormats.h"
 #include "kpdesigner/DesignerSettings.h"
@@ -106,6 +107,7 @@ int main(int argc, char **argv) {
     std::setlocale(LC_NUMERIC, "C");
     pressel::EnsureGuiApplication();
     pressel::RegisterStandardFormats();
+    pressel::QtClipboard::Install(); // forms, pages and objects reach other programs
 
     pressel::TfmKPDesigner window;
     pressel::InstallQtPrintDialog(&window);

@@ -69,10 +69,12 @@ namespace {
 class TProcessClipboard : public IClipboard {
 public:
     std::string GetText() override { return text_; }
-    void SetText(const std::string &t) override { text_ = t; }
+    void SetText(const std::string &t) override { text_ = t, emf_.clear(); }
+    std::string GetMetafile() override { return emf_; }
+    void SetMetafile(const std::string &emf) override { emf_ = emf, text_.clear(); }
 
 private:
-    std::string text_;
+    std::string text_, emf_;
 };
 IClipboard *&ClipboardSlot() {
     static TProcessClipboard fallback;

@@ -91,6 +91,9 @@ public:
     virtual ~IClipboard() = default;
     virtual std::string GetText() = 0;
     virtual void SetText(const std::string &text) = 0;
+    // A metafile picture as enhanced metafile bytes; empty when the clipboard has none.
+    virtual std::string GetMetafile() { return {}; }
+    virtual void SetMetafile(const std::string &emf) {}
     static IClipboard *Current();
     static void Install(IClipboard *clipboard); // nullptr restores the in-process one
 };

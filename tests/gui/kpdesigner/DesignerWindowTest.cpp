@@ -343,3 +343,11 @@ TEST_F(DesignerWindowTest, ToolsAndChangePixelsPerInch) {
     EXPECT_EQ(w->Action("eaFind")->shortcut(), QKeySequence("Ctrl+F"));
     EXPECT_TRUE(w->Action("aaBringFront")->shortcut().isEmpty());
 }
+
+TEST_F(DesignerWindowTest, HelpManualIsFound) {
+    const QString path = TfmKPDesigner::HelpContentsPath();
+    ASSERT_FALSE(path.isEmpty());
+    const std::string html = FileBytes(path);
+    EXPECT_NE(html.find("images/designer.png"), std::string::npos);
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(path).dir().filePath("images/designer.png")));
+}
