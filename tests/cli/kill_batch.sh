@@ -26,8 +26,8 @@ for i in range(3000):
 open(sys.argv[2], 'wb').write(b'\r\n'.join(out) + b'\r\n')
 PY
 
-logs_prefix() { # log dir
-    python3 - "$tmp/data.txt" "$1" <<'PY'
+logs_prefix() { # log dir [data file]
+    python3 - "${2:-$tmp/data.txt}" "$1" <<'PY'
 import glob, sys
 lines = open(sys.argv[1], 'rb').read().split(b'\r\n')[:-1]
 index = {l: i for i, l in enumerate(lines)}
@@ -104,7 +104,7 @@ pdf_kills() { # signal, iterations in $n
             # Stopped as by Ctrl+C: exit 1, every record up to the stop in one of the logs,
             # and a hint that starts where the PDF ends, into a new file.
             if [ $rc -ne 1 ] || ! grep -q "start again there with --start" "$dir/err" ||
-                ! logs_prefix "$dir/logs" >/dev/null; then
+                ! logs_prefix "$dir/logs" "$tmp/big.txt" >/dev/null; then
                 bad=$((bad + 1)); echo "TERM run $i: status $rc"; cat "$dir/err"
             elif [ "$c" -gt 0 ] && ! grep -q -- "--pdf $dir/out/out-from-" "$dir/err"; then
                 bad=$((bad + 1)); echo "TERM run $i: the hint names no new file"; cat "$dir/err"
