@@ -135,6 +135,12 @@ struct TPrintDialogRequest {
 using TPrintDialogHandler = std::function<bool(TPrintDialogRequest &request)>;
 TPrintDialogHandler &PrintDialogHandler();
 
+// The preview window of the engine's Preview operation: shows a copy of the engine's form
+// modally and returns true when the user closed it with Save (the copy then replaced the
+// engine's form). A front end with windows installs it.
+using TPreviewHandler = std::function<bool(TKPEngine &engine)>;
+TPreviewHandler &PreviewHandler();
+
 // The steps of the pipeline on an explicit backend (TKPEngine::Print and its kin use the
 // installed one).
 void PrintRange(TKPEngine &engine, TPrinterBackend &printer, int from, int to);

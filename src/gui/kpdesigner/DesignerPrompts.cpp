@@ -35,6 +35,14 @@ bool TQtDesignerPrompts::WarningYesNo(QWidget *parent, const QString &text) {
                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
+TDesignerPrompts::Answer TQtDesignerPrompts::WarningYesNoCancel(QWidget *parent,
+                                                                const QString &text) {
+    auto b = QMessageBox::warning(parent, QStringLiteral("Warning"), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes);
+    return b == QMessageBox::Yes ? Yes : (b == QMessageBox::No ? No : Cancel);
+}
+
 void TQtDesignerPrompts::Error(QWidget *parent, const QString &text) {
     QMessageBox::critical(parent, QStringLiteral("Error"), text);
 }

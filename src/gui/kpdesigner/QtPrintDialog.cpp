@@ -12,10 +12,25 @@
 
 namespace pressel {
 
+namespace {
+// The backend the program installed itself (the printer of the dialog or the default).
+std::unique_ptr<TQtPrinterBackend> &OwnedBackend() {
+    static std::unique_ptr<TQtPrinterBackend> backend;
+    return backend;
+}
+} // namespace
+
+void EnsureCurrentPrinter() {
+    if (TPrinterBackend::Current())
+        return;
+    std::unique_ptr<TQtPrinterBackend> chosen = TQtPrinterBackend::ToPrinter(std::string());
+    TPrinterBackend::Install(chosen.get());
+    OwnedBackend() = std::move(chosen);
+}
+
 void InstallQtPrintDialog(QWidget *parent) {
     QPointer<QWidget> owner(parent);
     PrintDialogHandler() = [owner](TPrintDialogRequest &request) {
-        static std::unique_ptr<TQtPrinterBackend> backend;
         QPrinter printer;
         QPrintDialog dialog(&printer, owner.data());
         dialog.setMinMax(request.MinPage, request.MaxPage);
@@ -37,7 +52,7 @@ void InstallQtPrintDialog(QWidget *parent) {
                       QFile::encodeName(printer.outputFileName()).toStdString())
                 : TQtPrinterBackend::ToPrinter(printer.printerName().toStdString());
         TPrinterBackend::Install(chosen.get());
-        backend = std::move(chosen);
+        OwnedBackend() = std::move(chosen);
         return true;
     };
 }

@@ -8,4 +8,8 @@ namespace pressel {
 
 void InstallQtPrintDialog(QWidget *parent);
 
+// Printing without a dialog goes to the current printer: the one last chosen in the print
+// dialog, else (when no backend is installed yet) the system's default print queue.
+void EnsureCurrentPrinter();
+
 } // namespace pressel

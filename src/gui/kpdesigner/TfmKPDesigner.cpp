@@ -2,10 +2,13 @@
 
 #include "EngineSignals.h"
 #include "PageSet/Tfrm_set_page.h"
+#include "input/Tfrm_input.h"
+#include "kpclasses/Print.h"
 #include "kpclasses/Papers.h"
 #include "kpdesigner/Association.h"
 #include "kpdesigner/DesignerActionTable.h"
 #include "kpdesigner/DesignerRules.h"
+#include "preview/PreviewRunner.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,6 +72,8 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     CreateToolbars();
     CreateMenus();
     pageSetup_ = new Tfrm_set_page(this);
+    input_ = new Tfrm_input(engine_.get(), this);
+    InstallPreviewWindow([this] { return this; }, [this] { return prompts_; });
 
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)
@@ -87,6 +92,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
 }
 
 TfmKPDesigner::~TfmKPDesigner() {
+    PreviewHandler() = nullptr;
     WriteSettings();
     if (signals_)
         signals_->Detach();

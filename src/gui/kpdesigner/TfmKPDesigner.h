@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace pressel {
 
 class EngineSignals;
+class Tfrm_input;
 class Tfrm_set_page;
 
 // A document string (system code page) for the screen.
@@ -65,6 +66,7 @@ public:
     QToolBar *ToolbarAdd() const { return toolbarAdd_; }
     QToolBar *ToolbarAlign() const { return toolbarAlign_; }
     Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
+    Tfrm_input *InputWindow() const { return input_; }
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -84,6 +86,8 @@ public:
     void FileClearHistory();
     void FilePrint();
     void FilePrintDesign();
+    void FilePreview();
+    void FileInput();
     void FilePageSet();
     void FilePrinterSetup();
     void FileExit();
@@ -199,6 +203,7 @@ private:
     QString statusTexts_[5];
     void SetStatusText(int panel, const QString &text);
     Tfrm_set_page *pageSetup_ = nullptr;
+    Tfrm_input *input_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
 };
 
