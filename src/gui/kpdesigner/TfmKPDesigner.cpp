@@ -9,6 +9,7 @@
 #include "kpdesigner/DesignerActionTable.h"
 #include "kpdesigner/DesignerRules.h"
 #include "preview/PreviewRunner.h"
+#include "split/Tfrm_split.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -94,6 +95,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
 TfmKPDesigner::~TfmKPDesigner() {
     PreviewHandler() = nullptr;
     WriteSettings();
+    delete batch_; // a run still going ends while the engine is there
     if (signals_)
         signals_->Detach();
 }

@@ -29,6 +29,7 @@ namespace pressel {
 class EngineSignals;
 class Tfrm_input;
 class Tfrm_set_page;
+class Tfrm_split;
 
 // A document string (system code page) for the screen.
 QString DocText(std::string_view text);
@@ -67,6 +68,8 @@ public:
     QToolBar *ToolbarAlign() const { return toolbarAlign_; }
     Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
     Tfrm_input *InputWindow() const { return input_; }
+    // The batch printing window, made when first opened (nullptr before).
+    Tfrm_split *BatchWindow() const { return batch_; }
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -89,6 +92,7 @@ public:
     void FilePreview();
     void FileInput();
     void FilePageSet();
+    void FileBatchPrint();
     void FilePrinterSetup();
     void FileExit();
     void EditCopyPage();
@@ -204,6 +208,7 @@ private:
     void SetStatusText(int panel, const QString &text);
     Tfrm_set_page *pageSetup_ = nullptr;
     Tfrm_input *input_ = nullptr;
+    Tfrm_split *batch_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
 };
 
