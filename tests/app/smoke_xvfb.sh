@@ -59,9 +59,10 @@ fi
 # The preview: a form whose one active field covers most of the page, so that a click on
 # the middle of the preview window lands in it whatever the zoom.
 PFORM="$WORK/fill.kpt"
-cat > "$PFORM" <<'KPT'
-object TKPForm
-  object TKPPage
+"$CLI" new "$WORK/new.kpt" || { echo "FAIL: pressel-cli new"; exit 1; }
+{
+    head -n -2 "$WORK/new.kpt" # up to the end of the page's properties
+    cat <<'KPT'
     object TKPField
       FieldName = 'Name'
       TabOrder = 0
@@ -75,6 +76,8 @@ object TKPForm
   end
 end
 KPT
+} >"$PFORM"
+if ! "$CLI" info "$PFORM" | grep -q "FieldName = 'Name'"; then echo "FAIL: the preview's form"; exit 1; fi
 cat > "$WORK/preview.sh" <<'INNER'
 #!/bin/bash
 set -u
