@@ -253,7 +253,8 @@ void Tfrm_split::CreateControls() {
     ListBox_kpo->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox_kpo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox_kpo->verticalHeader()->hide();
-    ListBox_kpo->horizontalHeader()->setStretchLastSection(true);
+    ListBox_kpo->verticalHeader()->setDefaultSectionSize(ListBox_kpo->fontMetrics().height() + 6);
+    ListBox_kpo->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     gridLayout->addWidget(ListBox_kpo, 1);
     lb_no_fill = new QLabel(QStringLiteral("当前记录不填写表单的任何对象"), gridBox);
     lb_no_fill->setObjectName(QStringLiteral("lb_no_fill"));
@@ -285,6 +286,7 @@ void Tfrm_split::CreateControls() {
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
     split->setStretchFactor(2, 2);
+    split->setSizes({1000, 2000, 2000});
     top->addWidget(split, 1);
     connect(ListBox_data, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { ItemClicked(ListBox_data->row(item)); });
