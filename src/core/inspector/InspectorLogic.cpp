@@ -147,6 +147,7 @@ void TKorvanInspectorLogic::PlaceEditor() {
     EditorText = l.Value;
     editorShown_ = true;
     shownTick_ = 0;
+    ++placements_;
 }
 
 void TKorvanInspectorLogic::SelectLine(int index) {

@@ -75,6 +75,9 @@ public:
     bool EditorShown() const { return editorShown_; }
     std::string EditorText;
     bool EditorReadOnly() const;
+    // Counts the times the editor was placed on a row (the widget then selects its text and
+    // takes the focus).
+    int Placements() const { return placements_; }
 
     // ---- events ----------------------------------------------------------------------
     std::function<void(const std::string &propName, const std::string &propType,
@@ -148,6 +151,7 @@ private:
     int lineIndex_ = -1;
     bool editorShown_ = false;
     int64_t shownTick_ = 0;
+    int placements_ = 0;
 };
 
 } // namespace pressel

@@ -1,5 +1,7 @@
 #include "inspector/InspectorRules.h"
 
+#include "korvanstream/Component.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -77,6 +79,28 @@ void FilterProperty(const std::string &propName, const std::string &propType, TP
 
 bool MakeBold(const std::string &propName) {
     return In(kBold, propName);
+}
+
+TFontValues ReadFontValues(TKorvanStream &o) {
+    o.BuildPropList();
+    TFontValues f;
+    f.Name = o.GetStrByName("FontName");
+    f.Size = static_cast<int32_t>(o.GetOrdByName("FontSize"));
+    f.Color = static_cast<int32_t>(o.GetOrdByName("FontColor"));
+    f.Style = o.GetOrdByName("FontStyle");
+    f.Charset = o.GetOrdByName("FontCharset");
+    return f;
+}
+
+void WriteFontValues(const TObjectList &objects, const TFontValues &f) {
+    for (TKorvanStream *o : objects) {
+        o->BuildPropList();
+        o->SetStrByName("FontName", f.Name);
+        o->SetOrdByName("FontSize", f.Size);
+        o->SetOrdByName("FontColor", f.Color);
+        o->SetOrdByName("FontStyle", f.Style);
+        o->SetOrdByName("FontCharset", f.Charset);
+    }
 }
 
 } // namespace pressel

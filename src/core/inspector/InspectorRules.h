@@ -38,4 +38,17 @@ bool MakeBold(const std::string &propName);
 // True for the properties the rules give a custom editor.
 bool WantsCustomEditor(const std::string &propName, const std::string &propType);
 
+// The font of an object as the font editor edits it, read and written by name.
+struct TFontValues {
+    std::string Name; // document code page
+    int32_t Size = 0; // points
+    int32_t Color = 0;
+    int64_t Style = 0; // bits of fsBold, fsItalic, fsUnderline, fsStrikeOut
+    int64_t Charset = 0;
+};
+class TKorvanStream;
+TFontValues ReadFontValues(TKorvanStream &object);
+// Sets the five font properties of every object that has them.
+void WriteFontValues(const TObjectList &objects, const TFontValues &font);
+
 } // namespace pressel

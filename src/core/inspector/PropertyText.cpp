@@ -18,12 +18,11 @@ namespace pressel {
 namespace {
 
 [[noreturn]] void NotInteger(const std::string &text) {
-    throw EConvertError("'" + CodePage::System().ToUtf8(text) + "' is not a valid integer value");
+    throw EConvertError("'" + text + "' is not a valid integer value");
 }
 
 [[noreturn]] void NotFloat(const std::string &text) {
-    throw EConvertError("'" + CodePage::System().ToUtf8(text) +
-                        "' is not a valid floating point value");
+    throw EConvertError("'" + text + "' is not a valid floating point value");
 }
 
 // A decimal number with an optional sign, or a hexadecimal one after "$" or "0x".

@@ -37,7 +37,8 @@ std::string PropValueText(const TPersistent *object, const TPropInfo &prop);
 using TPropValue = std::variant<int64_t, long double, std::string>;
 
 // Reads text as a value of the property's type. Raises EConvertError with the message the
-// user sees when the text does not fit: "'TEXT' is not a valid integer value",
+// user sees (the text in the document code page, as every engine message) when the text does not
+// fit: "'TEXT' is not a valid integer value",
 // "'TEXT' is not a valid floating point value", "Invalid property value" (an unknown
 // enumeration name), "Value must be between MIN and MAX" (a number out of the type's
 // range). Set and class properties are not read from text (EConvertError).
