@@ -29,6 +29,7 @@ namespace pressel {
 class EngineSignals;
 class Tfrm_set_page;
 class TdlKPInspector;
+class Tfrm_split;
 
 // A document string (system code page) for the screen.
 QString DocText(std::string_view text);
@@ -68,6 +69,8 @@ public:
     Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
     // The properties window (the object inspector).
     TdlKPInspector *Inspector() const { return inspector_; }
+    // The batch printing window, made when first opened (nullptr before).
+    Tfrm_split *BatchWindow() const { return batch_; }
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -88,6 +91,7 @@ public:
     void FilePrint();
     void FilePrintDesign();
     void FilePageSet();
+    void FileBatchPrint();
     void FilePrinterSetup();
     void FileExit();
     void EditCopyPage();
@@ -215,6 +219,7 @@ private:
     TdlKPInspector *inspector_ = nullptr;
     bool inspectorPlaced_ = false;
     bool designerKeys_ = true;
+    Tfrm_split *batch_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
 };
 
