@@ -410,6 +410,14 @@ TEST_F(DesignerWindowTest, BatchPrintOpensTheBatchWindowOnTheDesignersForm) {
     w->BatchWindow()->hide();
     w->Action("faBatchPrint")->trigger();
     EXPECT_TRUE(w->BatchWindow()->isVisible());
+    // Closing the designer closes the batch window, which asks about its template first.
+    w->BatchWindow()->Run().MarkTemplateModified();
+    prompts.Confirms = {TDesignerPrompts::Cancel};
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->BatchWindow()->isVisible());
+    prompts.Confirms = {TDesignerPrompts::No};
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompts.Questions.back(), QStringLiteral("是否保存修改到untitled"));
 }
 
 TEST_F(BatchWindowTest, BadDataFilesAndTemplatesGiveTheirMessagesAndChangeNothing) {
