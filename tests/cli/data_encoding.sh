@@ -65,5 +65,15 @@ check "a reprint from the failure log reads what the first run read" status 3 "$
 check "and fails for the same reason" grep -q "record 2: the character \"𠀀\"" "$tmp/err"
 check "unknown encoding is wrong usage" status 2 "$cli" batch "$inv/invoice.kpt" "$tmp/ext.txt" --template "$inv/invoice.sft" --dry-run --data-encoding latin1
 
+# Split templates and field data files saved in UTF-8 read as the GBK ones.
+iconv -f GBK -t UTF-8 "$inv/invoice.sft" >"$tmp/invoice-utf8.sft"
+check "a UTF-8 template cuts as the GBK one" bash -c "'$cli' split '$tmp/invoice-gbk.txt' --template '$tmp/invoice-utf8.sft' | cmp -s - '$tmp/invoice-gbk.split'"
+printf "姓名='张三'\r\n" >"$tmp/utf8.kpd"
+"$cli" new "$tmp/form.kpt" 2>/dev/null
+check "UTF-8 field data fills a form" status 0 "$cli" fill "$tmp/form.kpt" "$tmp/utf8.kpd" "$tmp/filled.kpt"
+printf "a='王\xF0\xA0\x80\x80'\r\n" >"$tmp/ext.kpd"
+check "field data with a character GBK lacks is refused" status 1 "$cli" fill "$tmp/form.kpt" "$tmp/ext.kpd" "$tmp/filled2.kpt"
+check "naming file, line and character" grep -q "ext.kpd:1: the character \"𠀀\" (U+20000)" "$tmp/err"
+
 echo "$pass passed, $fails failed"
 [ $fails -eq 0 ]
