@@ -1,5 +1,6 @@
 #include "SplitFile/BatchRun.h"
 
+#include "SplitFile/DataConvert.h"
 #include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFile.h"
 #include "text/CodePage.h"
@@ -41,12 +42,18 @@ std::string_view AssociationName(std::string_view line) {
 void TBatchRun::OpenDataFile(const std::string &fileName) {
     TDataLines lines = TDataLines::FromFile(fileName);
     dataFileName_ = fileName;
-    SetDataLines(std::move(lines));
+    LoadLines(std::move(lines), true);
 }
 
 void TBatchRun::SetDataLines(TDataLines lines) {
+    LoadLines(std::move(lines), false);
+}
+
+void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
     lines_ = std::move(lines);
+    fromFile_ = fromFile;
     index_ = 0;
+    ResolveEncoding();
     if (!lines_.Empty()) {
         ShowGroup();
         return;
@@ -55,6 +62,21 @@ void TBatchRun::SetDataLines(TDataLines lines) {
     groupText_.clear();
     items_.clear();
     accepted_ = false;
+}
+
+void TBatchRun::SetDataEncoding(const TDataEncodingChoice &choice) {
+    encodingChoice_ = choice;
+    ResolveEncoding();
+    if (lines_.Has(index_))
+        ShowGroup();
+}
+
+void TBatchRun::ResolveEncoding() {
+    // Lines handed over in memory are the program's own: only a file's bytes are looked at.
+    encoding_ = encodingChoice_.Auto && !fromFile_
+                    ? deDocument
+                    : ResolveDataEncoding(encodingChoice_, DataSample(lines_));
+    converter_ = std::make_unique<TDataConverter>(encoding_);
 }
 
 // ---------------------------------------------------------------- split rule
@@ -258,10 +280,18 @@ void TBatchRun::ShowGroup() {
     const size_t rpp = static_cast<size_t>(rule_.RecordsPerPage);
     // A loop, not Next: a long stretch of rejected groups must not deepen the stack.
     for (;;) {
-        groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
-        auto items = SplitGroup(rule_, groupText_);
-        accepted_ = items.has_value();
         std::string failure;
+        std::optional<TSplitItems> items;
+        if (auto text = BuildConvertedGroupText(lines_, index_, rule_.RecordsPerPage,
+                                                rule_.SplitSeparator, converter_.get(), failure)) {
+            groupText_ = std::move(*text);
+            items = SplitGroup(rule_, groupText_);
+        } else {
+            // Shown as read; never cut or printed.
+            groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
+        }
+        groupProblem_ = failure;
+        accepted_ = items.has_value();
         if (accepted_) {
             items_ = std::move(*items);
             if (!running_) {
@@ -278,6 +308,8 @@ void TBatchRun::ShowGroup() {
         if (!LogGroup(*failureLog_))
             break;
         failureSeen_ = result_.FailureSeen = true;
+        if (!LogReason(failure.empty() ? RejectionReason(rule_, groupText_) : failure))
+            break;
         if (failure.empty()) {
             ++result_.GroupsRejected;
         } else {
@@ -340,6 +372,7 @@ TBatchRun::TAccept TBatchRun::AcceptInRun(std::string &failure) {
         std::string message = e.what();
         try {
             AppendGroup(*failureLog_);
+            AppendReason(*reasons_, index_, message);
         } catch (const std::exception &logError) {
             message += "\n" + std::string(logError.what());
         }
@@ -395,10 +428,31 @@ bool TBatchRun::LogGroup(TBatchLog &log) {
     }
 }
 
-void TBatchRun::NoteLogged(size_t index) {
+size_t TBatchRun::LastLineOf(size_t index) const {
     size_t last = index;
     while (last + 1 < index + static_cast<size_t>(rule_.RecordsPerPage) && lines_.Has(last + 1))
         ++last;
+    return last;
+}
+
+void TBatchRun::AppendReason(TBatchReasons &reasons, size_t index, const std::string &reason) {
+    reasons.Append(index + 1, LastLineOf(index) + 1, reason);
+    if (&reasons == reasons_.get())
+        result_.ReasonsLog = reasons.Path();
+}
+
+bool TBatchRun::LogReason(const std::string &reason) {
+    try {
+        AppendReason(*reasons_, index_, reason);
+        return true;
+    } catch (const std::exception &e) {
+        Finish(beError, e.what());
+        return false;
+    }
+}
+
+void TBatchRun::NoteLogged(size_t index) {
+    size_t last = LastLineOf(index);
     if (result_.FirstRecord == 0 || index + 1 < result_.FirstRecord)
         result_.FirstRecord = index + 1;
     result_.LastRecord = std::max(result_.LastRecord, last + 1);
@@ -484,6 +538,7 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     result_ = TBatchResult{};
     successLog_ = success;
     failureLog_ = failure;
+    reasons_ = std::make_shared<TBatchReasons>(TBatchReasons::NameFor(failure->Path()));
     unwritten_.clear();
     result_.SuccessLog = success->Path();
     result_.FailureLog = failure->Path();
@@ -510,12 +565,14 @@ void TBatchRun::TimerStep() {
         const size_t printed = index_;
         const std::string group = GroupLogText(index_);
         const std::shared_ptr<TBatchLog> successLog = successLog_, failureLog = failureLog_;
+        const std::shared_ptr<TBatchReasons> reasons = reasons_;
         try {
             target_.PrintAll();
         } catch (const std::exception &e) {
             std::string message = e.what();
             try {
                 failureLog->Append(group);
+                AppendReason(*reasons, printed, message);
             } catch (const std::exception &logError) {
                 message += "\n" + std::string(logError.what());
             }
@@ -588,6 +645,7 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
     // The logs are free for the next run (a step still printing keeps its own hold).
     successLog_.reset();
     failureLog_.reset();
+    reasons_.reset();
     if (OnFinish)
         OnFinish(result_);
 }

@@ -7,6 +7,7 @@
 #include "SplitFile/BatchTarget.h"
 #include "SplitFile/DataLines.h"
 #include "SplitFile/SplitCut.h"
+#include "text/DataEncoding.h"
 
 #include <cstdint>
 #include <ctime>
@@ -35,6 +36,7 @@ struct TBatchResult {
     size_t LastRecord = 0;      // printed (0 when none)
     bool FailureSeen = false;   // the failure log received lines
     std::string SuccessLog, FailureLog;
+    std::string ReasonsLog; // why each group of the failure log failed; empty when none did
 };
 
 class TBatchRun {
@@ -47,8 +49,19 @@ public:
     // --- data source
     // Reads the file (EFileError when it cannot), goes to line 0 and shows it when any.
     void OpenDataFile(const std::string &fileName);
-    void SetDataLines(TDataLines lines); // as OpenDataFile, from lines in memory
+    // As OpenDataFile, from lines in memory (taken in the document code page unless an
+    // encoding is chosen).
+    void SetDataLines(TDataLines lines);
     const TDataLines &DataLines() const { return lines_; }
+    // How the records are read: a chosen encoding, or (the default) the one their bytes show
+    // (DetectDataEncoding). They are converted into the document code page before they are
+    // cut; the logs keep them as read.
+    void SetDataEncoding(const TDataEncodingChoice &choice);
+    const TDataEncodingChoice &DataEncodingChoice() const { return encodingChoice_; }
+    TDataEncoding DataEncoding() const { return encoding_; } // as resolved for the data
+    // Why the group shown cannot be used as it is (a record holds a character the document
+    // code page lacks); empty otherwise.
+    const std::string &GroupProblem() const { return groupProblem_; }
     const std::string &DataFileName() const { return dataFileName_; }
 
     // --- split rule and item definitions
@@ -129,6 +142,8 @@ public:
     bool FailureSeen() const { return failureSeen_; }
     const std::string &SuccessLogPath() const { return result_.SuccessLog; }
     const std::string &FailureLogPath() const { return result_.FailureLog; }
+    // The reasons beside the failure log (TBatchReasons); empty until a group failed.
+    const std::string &ReasonsLogPath() const { return result_.ReasonsLog; }
     // 0-based first line of the group the last step handled.
     size_t StepIndex() const { return stepIndex_; }
     const TBatchResult &LastResult() const { return result_; }
@@ -149,6 +164,9 @@ private:
     std::string GroupLogText(size_t index) const; // the group's real lines, each with CR LF
     void AppendGroup(TBatchLog &log) const;
     bool LogGroup(TBatchLog &log);
+    size_t LastLineOf(size_t index) const; // 0-based last real line of a group
+    void AppendReason(TBatchReasons &reasons, size_t index, const std::string &reason);
+    bool LogReason(const std::string &reason); // for the group shown; ends the run on error
     void NoteLogged(size_t index);
     void CompleteOutput();
     void Finish(TBatchEnd end, const std::string &message);
@@ -157,7 +175,15 @@ private:
     IBatchTarget &target_;
     IBatchTimer &timer_;
 
+    void LoadLines(TDataLines lines, bool fromFile);
+    void ResolveEncoding();
+
     TDataLines lines_;
+    TDataEncodingChoice encodingChoice_;
+    TDataEncoding encoding_ = deDocument;
+    bool fromFile_ = false; // the lines were read from a file
+    std::unique_ptr<TDataConverter> converter_;
+    std::string groupProblem_;
     std::string dataFileName_;
     size_t index_ = 0;
     TSplitRule rule_;
@@ -182,6 +208,7 @@ private:
     size_t stepIndex_ = 0;
     TBatchResult result_;
     std::shared_ptr<TBatchLog> successLog_, failureLog_;
+    std::shared_ptr<TBatchReasons> reasons_;
     std::vector<size_t> unwritten_; // printed groups waiting for their output to complete
 };
 

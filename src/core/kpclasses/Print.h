@@ -64,6 +64,14 @@ public:
     // FailureReason then says why.
     virtual bool HasDeviceMode() = 0;
     virtual std::string FailureReason() const { return {}; }
+    // The settings the printer starts from (its paper code and orientation); false when
+    // they cannot be read. A backend that cannot tell gives the device mode's defaults.
+    virtual bool ReadDeviceMode(TPrinterDeviceMode &mode) {
+        if (!HasDeviceMode())
+            return false;
+        mode = TPrinterDeviceMode{};
+        return true;
+    }
     // Stores the settings the next device context uses.
     virtual void SetDeviceMode(const TPrinterDeviceMode &mode) = 0;
     // Switches the current context (the job's while a document is open) to the stored

@@ -43,6 +43,10 @@ TDesignerPrompts::Answer TQtDesignerPrompts::WarningYesNoCancel(QWidget *parent,
     return b == QMessageBox::Yes ? Yes : (b == QMessageBox::No ? No : Cancel);
 }
 
+void TQtDesignerPrompts::Warning(QWidget *parent, const QString &text) {
+    QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+}
+
 void TQtDesignerPrompts::Error(QWidget *parent, const QString &text) {
     QMessageBox::critical(parent, QStringLiteral("Error"), text);
 }

@@ -75,6 +75,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     pageSetup_ = new Tfrm_set_page(this);
     input_ = new Tfrm_input(engine_.get(), this);
     InstallPreviewWindow([this] { return this; }, [this] { return prompts_; });
+    CreateInspector();
 
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)

@@ -334,11 +334,6 @@ TEST_F(DesignerWindowTest, ToolsAndChangePixelsPerInch) {
     EXPECT_EQ(prompts.Infos[0], "Field data has been cleared.");
     EXPECT_EQ(prompts.Infos[1],
               "Field store properties reset.  Only active fields will be stored.");
-    // Commands whose windows are not part of the program yet are there, and disabled.
-    for (const char *name : {"vaProperties"}) {
-        ASSERT_TRUE(w->Action(name)) << name;
-        EXPECT_FALSE(w->Action(name)->isEnabled()) << name;
-    }
     EXPECT_EQ(w->Action("faExit")->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(w->Action("eaFind")->shortcut(), QKeySequence("Ctrl+F"));
     EXPECT_TRUE(w->Action("aaBringFront")->shortcut().isEmpty());
