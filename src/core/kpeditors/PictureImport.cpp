@@ -176,7 +176,7 @@ std::string EncodeBmp8(const TBitmap32 &bmp, const std::vector<TPixel32> &palett
         char *row = s.data() + offset + stride * size_t(h - 1 - y);
         const TPixel32 *src = bmp.Scanline(y);
         for (int x = 0; x < w; ++x)
-            row[x] = char(index.at(src[x]));
+            row[x] = x > 0 && src[x] == src[x - 1] ? row[x - 1] : char(index.at(src[x]));
     }
     return s;
 }
@@ -205,6 +205,8 @@ std::string EncodeScanBitmap(const TBitmap32 &pixels, double dpiX, double dpiY) 
         TPixel32 *dst = flat.Scanline(y);
         for (int x = 0; x < pixels.Width(); ++x) {
             dst[x] = OnWhite(src[x]);
+            if (x > 0 && dst[x] == dst[x - 1])
+                continue; // runs of one colour are the rule in scans
             if (palette.size() <= 256 && !index.count(dst[x])) {
                 if (palette.size() < 256)
                     index.emplace(dst[x], uint8_t(palette.size()));
