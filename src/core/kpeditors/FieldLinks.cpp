@@ -4,6 +4,8 @@
 #include "kpdesigner/DesignerSettings.h"
 #include "text/CodePage.h"
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace pressel {
@@ -61,6 +63,8 @@ bool ReadLinkLines(const std::string &path, TStringList &lines) {
 }
 
 void WriteLinkLines(const std::string &path, const TStringList &lines) {
+    std::error_code ignored; // a folder that cannot be made fails the write with its reason
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     WriteFileAtomic(path, lines.Text());
 }
 

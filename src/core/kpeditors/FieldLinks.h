@@ -16,7 +16,7 @@ std::string LinkFileName();
 // lines untouched and returns false; a file that exists but cannot be read raises the
 // error of the file system.
 bool ReadLinkLines(const std::string &path, TStringList &lines);
-// Writes the lines with CR LF ends, completely or not at all.
+// Writes the lines with CR LF ends, completely or not at all; makes the folder if need be.
 void WriteLinkLines(const std::string &path, const TStringList &lines);
 
 // One node of the link tree in display order (depth first). Node 0 is "ROOT".

@@ -240,10 +240,12 @@ TPictureChoice LoadPictureChoice(const std::string &path, const TRasterReader &r
         throw std::runtime_error("Unknown picture file extension " + ext);
     std::string bytes = ReadFileBytes(path);
     TPictureChoice choice;
-    if (!FileResolution(bytes, choice.DpiX, choice.DpiY))
-        choice.DpiX = choice.DpiY = 0;
     std::string cls = kind->second ? kind->second : kGraphicBitmap;
     if (!kind->second) {
+        // Only scans size themselves: the kinds the form files keep as they are behave as
+        // they always did, whatever density their headers carry (cameras say 72 dpi).
+        if (!FileResolution(bytes, choice.DpiX, choice.DpiY))
+            choice.DpiX = choice.DpiY = 0;
         TBitmap32 pixels;
         if (!reader || !reader(bytes, pixels) || pixels.Empty())
             throw std::runtime_error("Invalid picture data");

@@ -38,7 +38,7 @@ std::string EncodeScanBitmap(const TBitmap32 &pixels, double dpiX, double dpiY);
 // kept as they are, .png, .tif and .tiff are read with reader and stored as bitmaps. The
 // whole graphic must be readable. Errors: "Unknown picture file extension .xyz", the file
 // system's error, "Invalid picture data" (the text says nothing else, the file's name is
-// the caller's to show).
+// the caller's to show). The resolution is taken from scans (PNG, TIFF) only.
 TPictureChoice LoadPictureChoice(const std::string &path, const TRasterReader &reader);
 
 // Scales the pixels to width x height by averaging the pixels each new one covers.

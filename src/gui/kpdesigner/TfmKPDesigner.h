@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace pressel {
 
 class EngineSignals;
+class TdlKPEditors;
 class Tfrm_set_page;
 
 // A document string (system code page) for the screen.
@@ -65,6 +66,8 @@ public:
     QToolBar *ToolbarAdd() const { return toolbarAdd_; }
     QToolBar *ToolbarAlign() const { return toolbarAlign_; }
     Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
+    // The property editors window, made once and reused.
+    TdlKPEditors *Editors();
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -129,6 +132,9 @@ public:
     void KeySelectPrevious();
     void KeySelectNext();
     void KeyEscape();
+    // The tab order and field link editors (DesignerEditorCommands.cpp).
+    void ToolsTabOrder();
+    void ToolsLinkEditor();
     // The duplicate-name check the properties window runs after a ShowName change: a name
     // that another text or barcode object shows gives the error and a new name.
     void CheckDuplicateName();
@@ -199,6 +205,7 @@ private:
     QString statusTexts_[5];
     void SetStatusText(int panel, const QString &text);
     Tfrm_set_page *pageSetup_ = nullptr;
+    TdlKPEditors *editors_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
 };
 

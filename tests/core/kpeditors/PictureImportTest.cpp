@@ -171,6 +171,7 @@ TEST_F(PictureFiles, KindsErrorsAndScans) {
     std::string bmp = EncodeBmp(TBitmap32(5, 4), 24);
     c = LoadPictureChoice(Write("a.bmp", bmp), reader);
     EXPECT_EQ(c.Picture.Data(), bmp);
+    EXPECT_FALSE(c.HasResolution()); // its 96 dpi header does not size it
     EXPECT_EQ(calls, 2);
 
     auto message = [&](const std::string &path, const TRasterReader &r) {
