@@ -11,6 +11,7 @@ PACKAGES=(
   libreoffice-writer-nogui libreoffice-draw-nogui imagemagick
   libcups2-dev cups cups-client printer-driver-cups-pdf
   xvfb xdotool x11-utils
+  lintian man-db
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -81,5 +81,6 @@ int CmdSplit(int argc, char **argv);
 int CmdBatch(int argc, char **argv);
 int CmdRender(int argc, char **argv);
 int CmdPrint(int argc, char **argv);
+int CmdList(int argc, char **argv);
 
 } // namespace pressel::cli

@@ -109,6 +109,11 @@ const std::vector<Command> &Commands() {
          "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design] "
          "[--strict]",
          "pages printed at true size into a PDF file or on a print queue", CmdPrint},
+        {"list",
+         "pressel-cli list DATA (--pdf OUT | --printer NAME) [--title T] [--paper P] "
+         "[--landscape] [--grid] [--no-header] [--widths W,...] [--align A,...] "
+         "[--data-encoding E]",
+         "a tab-separated text file printed as a list with column headers", CmdList},
     };
     return commands;
 }

@@ -35,6 +35,7 @@ struct TBatchResult {
     size_t LastRecord = 0;      // printed (0 when none)
     bool FailureSeen = false;   // the failure log received lines
     std::string SuccessLog, FailureLog;
+    std::string ReasonsLog; // why each group of the failure log failed; empty when none did
 };
 
 class TBatchRun {
@@ -115,6 +116,8 @@ public:
     // logs named from `now` (another name when a running run holds those logs), shows the
     // start group and runs the first step at once.
     void Start(bool dryRun, const std::tm &now);
+    // The refusals of Start that need no log: no data, a start beyond it, nothing filled.
+    void CheckStart() const;
     void Start(bool dryRun);
     // Prints the prepared group (not in a dry run), logs it as done, and prepares the next
     // group or finishes. Does nothing when no run is active.
@@ -127,6 +130,8 @@ public:
     bool FailureSeen() const { return failureSeen_; }
     const std::string &SuccessLogPath() const { return result_.SuccessLog; }
     const std::string &FailureLogPath() const { return result_.FailureLog; }
+    // The reasons beside the failure log (TBatchReasons); empty until a group failed.
+    const std::string &ReasonsLogPath() const { return result_.ReasonsLog; }
     // 0-based first line of the group the last step handled.
     size_t StepIndex() const { return stepIndex_; }
     const TBatchResult &LastResult() const { return result_; }
@@ -147,6 +152,9 @@ private:
     std::string GroupLogText(size_t index) const; // the group's real lines, each with CR LF
     void AppendGroup(TBatchLog &log) const;
     bool LogGroup(TBatchLog &log);
+    size_t LastLineOf(size_t index) const; // 0-based last real line of a group
+    void AppendReason(TBatchReasons &reasons, size_t index, const std::string &reason);
+    bool LogReason(const std::string &reason); // for the group shown; ends the run on error
     void NoteLogged(size_t index);
     void CompleteOutput();
     void Finish(TBatchEnd end, const std::string &message);
@@ -180,6 +188,7 @@ private:
     size_t stepIndex_ = 0;
     TBatchResult result_;
     std::shared_ptr<TBatchLog> successLog_, failureLog_;
+    std::shared_ptr<TBatchReasons> reasons_;
     std::vector<size_t> unwritten_; // printed groups waiting for their output to complete
 };
 

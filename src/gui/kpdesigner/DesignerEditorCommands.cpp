@@ -1,5 +1,6 @@
 // The designer's commands that open the property editors: the field tab order and the
 // field link editors.
+#include "inspector/TdlKPInspector.h"
 #include "kpclasses/KPObject.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "kpeditors/PropertyEditors.h"
@@ -9,10 +10,15 @@
 namespace pressel {
 
 TdlKPEditors *TfmKPDesigner::Editors() {
-    if (!editors_)
-        editors_ = new TdlKPEditors(this);
     editors_->SetPrompts(prompts_);
     return editors_;
+}
+
+void TfmKPDesigner::CreateEditors() {
+    editors_ = new TdlKPEditors(this);
+    RegisterPropertyEditors(
+        inspector_->Editors(), [this] { return Editors(); },
+        [this]() -> const TStringList & { return settings_; });
 }
 
 void TfmKPDesigner::ToolsTabOrder() {
@@ -30,7 +36,7 @@ void TfmKPDesigner::ToolsLinkEditor() {
         for (TKorvanStream *o : selection)
             if (dynamic_cast<TKPField *>(o))
                 fields.push_back(o);
-        RunPropertyEditor(*Editors(), "FieldLink", "String", fields, settings_);
+        inspector_->RunCustomEditor("FieldLink", "String", fields);
         return;
     }
     TdlLinkEditor editor(engine_.get(), prompts_, this);

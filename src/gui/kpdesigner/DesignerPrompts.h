@@ -30,6 +30,8 @@ public:
     virtual bool ConfirmYesNo(QWidget *parent, const QString &text) {
         return Confirm(parent, text) == Yes;
     }
+    // A warning with an OK button.
+    virtual void Warning(QWidget *parent, const QString &text) { Error(parent, text); }
     // As InputText, with the answer hidden while typed.
     virtual bool InputPassword(QWidget *parent, const QString &title, const QString &prompt,
                                QString &value) {
@@ -54,6 +56,7 @@ public:
                        QString &value) override;
     bool WarningYesNo(QWidget *parent, const QString &text) override;
     bool ConfirmYesNo(QWidget *parent, const QString &text) override;
+    void Warning(QWidget *parent, const QString &text) override;
     int Exec(QDialog *dialog) override { return dialog->exec(); }
 };
 

@@ -6,6 +6,7 @@
 #include "kpdesigner/Association.h"
 #include "kpdesigner/DesignerActionTable.h"
 #include "kpdesigner/DesignerRules.h"
+#include "split/Tfrm_split.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,6 +70,8 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     CreateToolbars();
     CreateMenus();
     pageSetup_ = new Tfrm_set_page(this);
+    CreateInspector();
+    CreateEditors();
 
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)
@@ -88,6 +91,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
 
 TfmKPDesigner::~TfmKPDesigner() {
     WriteSettings();
+    delete batch_; // a run still going ends while the engine is there
     if (signals_)
         signals_->Detach();
 }

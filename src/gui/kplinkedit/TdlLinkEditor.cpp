@@ -5,6 +5,7 @@
 #include "kpdesigner/TfmKPDesigner.h"
 #include "kpeditors/FieldLinks.h"
 #include "kpeditors/LinkTreeView.h"
+#include "kplistview/ListViewPrinter.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -82,8 +83,8 @@ TdlLinkEditor::TdlLinkEditor(TKPEngine *engine, TDesignerPrompts *prompts, QWidg
          &TdlLinkEditor::ClearMappings},
         {"acFind", "Find Field", "Search for link", "Ctrl+F", QStyle::SP_FileDialogContentsView,
          &TdlLinkEditor::Find},
-        // Printing needs the list view printer; until it is there the command is off.
-        {"acPrint", "Print Mappings", "Print Mappings", "Ctrl+P", QStyle::SP_DriveFDIcon, nullptr},
+        {"acPrint", "Print Mappings", "Print Mappings", "Ctrl+P", QStyle::SP_DriveFDIcon,
+         &TdlLinkEditor::PrintMappings},
         {"acAuto", "Auto hook by name", "Auto hook by name", "Ctrl+H", QStyle::SP_BrowserReload,
          nullptr},
     };
@@ -199,6 +200,23 @@ void TdlLinkEditor::ClearMappings() {
 
 void TdlLinkEditor::Find() {
     tree_->Search(*prompts_);
+}
+
+void TdlLinkEditor::PrintMappings() {
+    TListView view;
+    QTreeWidgetItem *header = list_->headerItem();
+    for (int c = 0; c < list_->columnCount(); ++c)
+        view.Columns.push_back({DocString(header->text(c)), list_->columnWidth(c), kpLeft});
+    for (const TLinkMapping &m : mappings_.Rows()) {
+        TListItem item{m.FieldName, {m.FieldLink}};
+        if (!m.FieldParams.empty())
+            item.SubItems.push_back(m.FieldParams);
+        view.Items.push_back(std::move(item));
+    }
+    const QFont f = list_->font();
+    view.Font.Name = DocString(f.family());
+    view.Font.Height = -std::max(1, f.pointSize()) * 96 / 72;
+    TkpListViewPrinter::PrintListView(view, "Form Reporter", false);
 }
 
 } // namespace pressel

@@ -33,6 +33,8 @@ public:
     void DeleteMapping();
     void ClearMappings();
     void Find();
+    // Prints the mapping list as a table titled "Form Reporter" on the installed printer.
+    void PrintMappings();
 
     TLinkTreeView *Tree() const { return tree_; }
     QTreeWidget *MappingList() const { return list_; }

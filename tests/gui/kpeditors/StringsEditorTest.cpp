@@ -73,7 +73,7 @@ TEST_F(DesignerWindowTest, StringsEditorOfThePropertiesWindow) {
         editors.SetStringsText("ignored");
         return int(QDialog::Rejected);
     };
-    EXPECT_TRUE(RunPropertyEditor(editors, "Text", "String", {b}, TStringList()));
+    EXPECT_FALSE(RunPropertyEditor(editors, "Text", "String", {b}, TStringList()));
     EXPECT_EQ(b->Text(), "first\r\nmore\r\n");
     EXPECT_FALSE(RunPropertyEditor(editors, "Left", "Integer", {b}, TStringList()));
 }

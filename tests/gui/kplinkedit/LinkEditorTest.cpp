@@ -5,7 +5,10 @@
 #include "kpeditors/LinkTreeView.h"
 #include "kplinkedit/TdlLinkEditor.h"
 
+#include "QtPrinter.h"
+
 #include <QAction>
+#include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -87,7 +90,7 @@ TEST_F(DesignerWindowTest, LinkEditorHooksDeletesAndClears) {
     EXPECT_EQ(hooked, (std::vector<int>{lsLinked, lsLinked}));
     EXPECT_EQ(deleted, (std::vector<int>{lsLinked, lsMissing}));
     EXPECT_EQ(kept, deleted); // the answer No changes nothing
-    EXPECT_FALSE(printEnabled);
+    EXPECT_TRUE(printEnabled);
     EXPECT_FALSE(autoEnabled);
     ASSERT_EQ(prompts.Questions.size(), 2u);
     EXPECT_EQ(prompts.Questions[0], "Clear all mappings?");
@@ -137,5 +140,22 @@ TEST_F(DesignerWindowTest, LinkEditorKeysAndFind) {
     QTest::keyClick(&ed, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(f->FieldLink(), "");
     EXPECT_TRUE(prompts.Confirms.empty());
+
+    // Ctrl+P prints the mappings as a table titled "Form Reporter".
+    f->SetFieldLink("A/B");
+    ed.FillLinks();
+    const QString pdf = Path("mappings.pdf");
+    auto printer = TQtPrinterBackend::ToPdf(pdf.toStdString());
+    {
+        TScopedPrinterBackend installed(printer.get());
+        QTest::keyClick(&ed, Qt::Key_P, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(prompts.Errors.empty());
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *word : {"Form Reporter", "Field Link", "Params", "A/B", "G"})
+        EXPECT_TRUE(printed.contains(word)) << word << "\n" << printed.toStdString();
     QFile::remove(QString::fromStdString(LinkFileName()));
 }
