@@ -30,6 +30,10 @@ public:
     virtual Answer WarningYesNoCancel(QWidget *parent, const QString &text) {
         return Confirm(parent, text);
     }
+    // A confirmation with Yes and No only; true for Yes.
+    virtual bool ConfirmYesNo(QWidget *parent, const QString &text) {
+        return Confirm(parent, text) == Yes;
+    }
     // A warning with an OK button.
     virtual void Warning(QWidget *parent, const QString &text) { Error(parent, text); }
     // As InputText, with the answer hidden while typed.
@@ -56,6 +60,7 @@ public:
                        QString &value) override;
     bool WarningYesNo(QWidget *parent, const QString &text) override;
     Answer WarningYesNoCancel(QWidget *parent, const QString &text) override;
+    bool ConfirmYesNo(QWidget *parent, const QString &text) override;
     void Warning(QWidget *parent, const QString &text) override;
     int Exec(QDialog *dialog) override { return dialog->exec(); }
 };

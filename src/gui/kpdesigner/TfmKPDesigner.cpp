@@ -76,6 +76,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     input_ = new Tfrm_input(engine_.get(), this);
     InstallPreviewWindow([this] { return this; }, [this] { return prompts_; });
     CreateInspector();
+    CreateEditors();
 
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)
