@@ -233,9 +233,10 @@ TEST_F(InspectorWindowTest, ColourAndFontEditors) {
 
 TEST_F(InspectorWindowTest, RegisteredEditorsGetAButtonAndUnhandledOnesWarn) {
     Open(MakeForm("one.kpt", 1));
+    Window()->Editors().Register(ptStringList, nullptr); // the kind has no editor now
     ClickObject(Object(0));
     ClickRow("Text");
-    EXPECT_FALSE(OI()->Editor()->Button()->isVisible()); // no string list editor yet
+    EXPECT_FALSE(OI()->Editor()->Button()->isVisible());
     std::vector<std::string> asked;
     Window()->Editors().Register(ptStringList, [&](const TCustomEditorRequest &r) {
         asked.push_back(r.PropName + ":" + r.PropType);
