@@ -503,7 +503,10 @@ void Tfrm_split::RefreshProgress() {
     lb_progress->setText(QString::fromStdString(progress_.Text(run_)));
     const TBatchResult &r = run_.LastResult();
     lb_success_log->setText(QStringLiteral("成功记录文件: ") + FileNameText(r.SuccessLog));
-    lb_failure_log->setText(QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog));
+    QString failure = QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog);
+    if (!r.ReasonsLog.empty())
+        failure += QStringLiteral("  失败原因: ") + FileNameText(r.ReasonsLog);
+    lb_failure_log->setText(failure);
 }
 
 void Tfrm_split::ItemClicked(int row) {
