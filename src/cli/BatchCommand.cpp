@@ -3,6 +3,7 @@
 #include "Cli.h"
 
 #include "QtPrinter.h"
+#include "SplitFile/BatchOutput.h"
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/LoopTimer.h"
@@ -77,79 +78,6 @@ std::string ShellQuoted(const std::string &s) {
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-// Keeps one document open across the print jobs of a run, so that every group's pages
-// go into one PDF: a job's end only ends its last page, and the next job's start begins
-// a new page of the same document.
-class TContinuingBackend : public TPrinterBackend {
-public:
-    explicit TContinuingBackend(TPrinterBackend &inner) : inner_(inner) {}
-
-    // Ends the document for good (the PDF is written then).
-    void Finish() {
-        if (open_ && inner_.Printing())
-            inner_.EndDoc();
-        open_ = false;
-    }
-
-    std::string PrinterName() const override { return inner_.PrinterName(); }
-    bool HasDeviceMode() override { return inner_.HasDeviceMode(); }
-    std::string FailureReason() const override { return inner_.FailureReason(); }
-    void SetDeviceMode(const TPrinterDeviceMode &mode) override { inner_.SetDeviceMode(mode); }
-    bool ResetContext() override { return inner_.ResetContext(); }
-    void ReadGeometry(int32_t &rx, int32_t &ry, int32_t &ox, int32_t &oy) override {
-        inner_.ReadGeometry(rx, ry, ox, oy);
-    }
-    TSize PrintableSize() override { return inner_.PrintableSize(); }
-    void SetTitle(const std::string &title) override { inner_.SetTitle(title); }
-    void BeginDoc() override {
-        if (!open_) {
-            inner_.BeginDoc();
-            open_ = true;
-        } else if (pageEnded_) {
-            inner_.NewPage();
-            inner_.RefreshCanvas();
-        }
-        pageEnded_ = false;
-        inDoc_ = true;
-    }
-    void EndPage() override { inner_.EndPage(); }
-    void NewPage() override { inner_.NewPage(); }
-    void EndDoc() override {
-        // The job ends; the document goes on with the next job's pages.
-        inner_.EndPage();
-        pageEnded_ = true;
-        inDoc_ = false;
-    }
-    void Abort() override {
-        // A failed job: the run ends with its error; the pages of the groups printed
-        // before it stay in the document.
-        if (!pageEnded_)
-            inner_.EndPage();
-        pageEnded_ = true;
-        inDoc_ = false;
-    }
-    bool Printing() const override { return inDoc_; }
-    TCanvas &Canvas() override { return inner_.Canvas(); }
-    void RefreshCanvas() override { inner_.RefreshCanvas(); }
-    std::string CalibrationName() const override { return inner_.CalibrationName(); }
-    void SetPageTransform(const TAffine &t) override { inner_.SetPageTransform(t); }
-
-private:
-    TPrinterBackend &inner_;
-    bool open_ = false;      // the inner document has begun
-    bool inDoc_ = false;     // a job of the run is printing
-    bool pageEnded_ = false; // the last page of the previous job was ended
-};
-
-std::string DefaultLogFolder() {
-    if (const char *home = std::getenv("PRESSEL_HOME"); home && *home)
-        return std::string(home) + "/tmp";
-    if (const char *data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::string(data) + "/pressel/tmp";
-    const char *home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/pressel/tmp";
 }
 
 void Progress(size_t done, size_t total, bool tty) {
@@ -259,7 +187,7 @@ int CmdBatch(int argc, char **argv) {
     TBatchRun run(target, timer);
     run.OpenDataFile(a.positional[1]);
     run.OpenTemplate(a.Get("template"));
-    std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultLogFolder();
+    std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultBatchLogFolder();
     std::error_code ec;
     std::filesystem::create_directories(logDir, ec);
     run.SetLogFolder(logDir);

@@ -33,6 +33,8 @@ public:
     // Claims the PDF file now (TOutputFile: a second writer is refused), so that a run
     // is refused before it starts; BeginDoc claims it otherwise. Raises EFileError.
     void Claim();
+    // Whether the jobs go into a PDF file rather than to a print queue.
+    bool IsPdf() const { return toPdf_; }
     // Jobs handed to the spooler or files written so far.
     int JobsDone() const { return jobsDone_; }
     // A PDF output gets the calibration of this print queue, so it holds exactly what the

@@ -47,8 +47,14 @@ void TBatchRun::OpenDataFile(const std::string &fileName) {
 void TBatchRun::SetDataLines(TDataLines lines) {
     lines_ = std::move(lines);
     index_ = 0;
-    if (!lines_.Empty())
+    if (!lines_.Empty()) {
         ShowGroup();
+        return;
+    }
+    // Nothing of the previous data stays on show.
+    groupText_.clear();
+    items_.clear();
+    accepted_ = false;
 }
 
 // ---------------------------------------------------------------- split rule
@@ -440,9 +446,7 @@ void TBatchRun::Start(bool dryRun) {
     Start(dryRun, now);
 }
 
-void TBatchRun::Start(bool dryRun, const std::tm &now) {
-    if (running_)
-        return;
+void TBatchRun::CheckStart() const {
     RequireData();
     if (startRecord_ < 1 || !lines_.Has(static_cast<size_t>(startRecord_ - 1)))
         throw EBatchError(kOutOfRange);
@@ -453,6 +457,12 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
                                       [&](const std::string &n) { return AssociationOf(n) >= 0; });
     if (!fillsSomething)
         throw EBatchError("The split template associates no text or barcode object of the form");
+}
+
+void TBatchRun::Start(bool dryRun, const std::tm &now) {
+    if (running_)
+        return;
+    CheckStart();
 
     EnsureFolder(logFolder_);
     char stamp[64];

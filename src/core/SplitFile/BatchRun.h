@@ -115,6 +115,8 @@ public:
     // logs named from `now` (another name when a running run holds those logs), shows the
     // start group and runs the first step at once.
     void Start(bool dryRun, const std::tm &now);
+    // The refusals of Start that need no log: no data, a start beyond it, nothing filled.
+    void CheckStart() const;
     void Start(bool dryRun);
     // Prints the prepared group (not in a dry run), logs it as done, and prepares the next
     // group or finishes. Does nothing when no run is active.

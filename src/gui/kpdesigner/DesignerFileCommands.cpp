@@ -7,6 +7,7 @@
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerRules.h"
 #include "kpdesigner/TfmKPDesigner.h"
+#include "split/Tfrm_split.h"
 #include "text/CodePage.h"
 
 #include <QAction>
@@ -277,6 +278,14 @@ void TfmKPDesigner::FilePageSet() {
         ApplyZoom();
         UpdateStatus();
     }
+}
+
+void TfmKPDesigner::FileBatchPrint() {
+    if (!batch_) {
+        batch_ = new Tfrm_split(engine_.get(), this);
+        batch_->SetPrompts(prompts_);
+    }
+    batch_->ShowWindow();
 }
 
 void TfmKPDesigner::FilePrinterSetup() {

@@ -6,6 +6,7 @@
 #include "kpdesigner/Association.h"
 #include "kpdesigner/DesignerActionTable.h"
 #include "kpdesigner/DesignerRules.h"
+#include "split/Tfrm_split.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -88,6 +89,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
 
 TfmKPDesigner::~TfmKPDesigner() {
     WriteSettings();
+    delete batch_; // a run still going ends while the engine is there
     if (signals_)
         signals_->Detach();
 }

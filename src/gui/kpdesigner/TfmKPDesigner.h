@@ -28,6 +28,7 @@ namespace pressel {
 
 class EngineSignals;
 class Tfrm_set_page;
+class Tfrm_split;
 
 // A document string (system code page) for the screen.
 QString DocText(std::string_view text);
@@ -65,6 +66,8 @@ public:
     QToolBar *ToolbarAdd() const { return toolbarAdd_; }
     QToolBar *ToolbarAlign() const { return toolbarAlign_; }
     Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
+    // The batch printing window, made when first opened (nullptr before).
+    Tfrm_split *BatchWindow() const { return batch_; }
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -85,6 +88,7 @@ public:
     void FilePrint();
     void FilePrintDesign();
     void FilePageSet();
+    void FileBatchPrint();
     void FilePrinterSetup();
     void FileExit();
     void EditCopyPage();
@@ -199,6 +203,7 @@ private:
     QString statusTexts_[5];
     void SetStatusText(int panel, const QString &text);
     Tfrm_set_page *pageSetup_ = nullptr;
+    Tfrm_split *batch_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
 };
 

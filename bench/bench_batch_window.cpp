@@ -1,0 +1,143 @@
+// The batch printing window's timed run into a PDF: 1,000 invoice records (three a page,
+// a Code 128 barcode per record) through the window, shown, with its timer at 0 ms,
+// beside the same run driven by the core alone. Targets: the window's run under 2 s of
+// processor time, and within 20% of the core's.
+//   build/bench/bench_batch_window [--benchmark_repetitions=3]
+#include "QtPlatform.h"
+#include "QtPrinter.h"
+#include "SplitFile/BatchOutput.h"
+#include "SplitFile/BatchRun.h"
+#include "SplitFile/FormBatchTarget.h"
+#include "SplitFile/LoopTimer.h"
+#include "formats/StandardFormats.h"
+#include "kpclasses/FormFiles.h"
+#include "kpclasses/KPEngine.h"
+#include "split/Tfrm_split.h"
+#include "text/CodePage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace pressel;
+
+namespace {
+
+const std::string kRoot = PRESSEL_SOURCE_DIR;
+
+struct Job {
+    QTemporaryDir dir;
+    std::string data, form, templ;
+};
+
+Job &TheJob() {
+    static Job *job = [] {
+        auto *j = new Job;
+        j->form = kRoot + "/examples/invoice/invoice.kpt";
+        j->templ = kRoot + "/examples/invoice/invoice.sft";
+        j->data = j->dir.filePath(QStringLiteral("data.txt")).toStdString();
+        std::ifstream in(kRoot + "/examples/invoice/invoice.txt", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::vector<std::string> lines = SplitTextLines(ss.str());
+        std::ofstream out(j->data, std::ios::binary);
+        for (int i = 0; i < 1000; ++i) {
+            std::string line = lines[size_t(i) % lines.size()];
+            char no[16];
+            std::snprintf(no, sizeof no, "NO%04d", i);
+            line.replace(0, 6, no);
+            out << line << "\r\n";
+        }
+        return j;
+    }();
+    return *job;
+}
+
+struct SilentPrompts : TQtDesignerPrompts {
+    void Information(QWidget *, const QString &) override {}
+    void Error(QWidget *, const QString &text) override {
+        std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
+    }
+    int Exec(QDialog *) override { return QDialog::Rejected; }
+};
+
+void LoadForm(TKPEngine &engine) {
+    if (OpenFormFile(engine, TheJob().form, {}) != 0)
+        std::abort();
+}
+
+void BM_CoreRunToPdf(benchmark::State &state) {
+    Job &job = TheJob();
+    for (auto _ : state) {
+        TKPEngine engine;
+        LoadForm(engine);
+        const std::string pdf = job.dir.filePath(QStringLiteral("core.pdf")).toStdString();
+        auto printer = TQtPrinterBackend::ToPdf(pdf);
+        TContinuingBackend continuing(*printer);
+        TFormBatchTarget target(
+            engine, [&] { PrintRange(engine, continuing, 1, engine.PreviewPageCount()); });
+        target.SetFinishOutput([&] { continuing.Finish(); });
+        TLoopTimer timer;
+        TBatchRun run(target, timer);
+        run.SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
+        std::filesystem::create_directories(run.LogFolder());
+        run.OpenDataFile(job.data);
+        run.OpenTemplate(job.templ);
+        run.SetInterval(0);
+        run.Start(false);
+        timer.Drive(run);
+        if (run.LastResult().GroupsDone != 334)
+            state.SkipWithError("not every group was printed");
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_CoreRunToPdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_WindowRunToPdf(benchmark::State &state) {
+    Job &job = TheJob();
+    for (auto _ : state) {
+        TKPEngine engine;
+        LoadForm(engine);
+        SilentPrompts prompts;
+        Tfrm_split window(&engine);
+        window.SetPrompts(&prompts);
+        window.Run().SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
+        window.Run().OpenDataFile(job.data);
+        window.Run().OpenTemplate(job.templ);
+        window.SpinEdit_interval->setMinimum(0);
+        window.SpinEdit_interval->setValue(0);
+        window.SetPdfOutput(job.dir.filePath(QStringLiteral("window.pdf")));
+        window.ShowWindow();
+        window.Action(QStringLiteral("paStart"))->trigger();
+        while (window.Run().Running())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (window.Run().LastResult().GroupsDone != 334)
+            state.SkipWithError("not every group was printed");
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_WindowRunToPdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_MAX_CACHED_GLYPH_SIZE", "512", 0);
+    LoadFontRules();
+    QApplication app(argc, argv);
+    EnsureGuiApplication();
+    RegisterStandardFormats();
+    CodePage::SetSystem("936");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,479 @@
+// The batch printing window: its actions, controls and the refresh of what it shows.
+#include "split/Tfrm_split.h"
+
+#include "QtPrinter.h"
+#include "SplitFile/BatchOutput.h"
+#include "kpclasses/KPEngine.h"
+#include "kpdesigner/TfmKPDesigner.h"
+#include "split/Tfrm_print_fail.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace pressel {
+
+TQtBatchTimer::TQtBatchTimer(QObject *parent) : timer_(new QTimer(parent)) {
+    timer_->setObjectName(QStringLiteral("Timer_print"));
+}
+
+void TQtBatchTimer::SetEnabled(bool enabled) {
+    if (enabled)
+        timer_->start();
+    else
+        timer_->stop();
+}
+
+using W = Tfrm_split;
+
+const std::vector<Tfrm_split::ActionRow> &Tfrm_split::ActionTable() {
+    static const std::vector<ActionRow> rows = {
+        {"saNewSFT", "新建拆分格式", "", 0, &W::NewTemplate},
+        {"daOpenSource", "打开数据源", "", 0, &W::OpenSource},
+        {"saOpenSFT", "打开拆分格式", "", 0, &W::OpenTemplate},
+        {"saSaveSFT", "保存拆分格式", "", 0, nullptr},
+        {"saSaveSFTas", "另存拆分格式", "", 0, nullptr},
+        {"paSelectPrinter", "设置打印机", "", 0, &W::SelectPrinter},
+        {"paPrintCurrent", "打印当前记录", "", 0, &W::PrintCurrent},
+        {"paPreview", "预览打印", "", 0, nullptr},
+        {"paStart", "开始打印", "", 0, nullptr},
+        {"paStop", "停止打印", "", 0, &W::StopRun},
+        {"oaJoin", "关联", "", 1, &W::Join},
+        {"oaUnJoin", "取消关联", "", 1, &W::UnJoin},
+        {"laDelItem", "删除", "", 1, &W::DeleteItem},
+        {"laClear", "清除", "", 1, &W::ClearItems},
+        {"saSetSplit", "按长度拆分", "", 1, &W::SetSplit},
+        {"saSeparatorSplit", "按分隔符拆分", "", 1, &W::SeparatorSplit},
+        {"daFind", "查找(&F)", "Ctrl+F", 1, &W::Find},
+        {"daFindNext", "查找下一个", "F3", 1, &W::FindNext},
+        {"daFirst", "首条", "", 2, &W::First},
+        {"daPrior", "前一条", "", 2, &W::Prior},
+        {"daNext", "后一条", "", 2, &W::Next},
+        {"daLast", "末条", "", 2, &W::Last},
+        {"daJumpTo", "转到第..条", "", 2, &W::JumpTo},
+        {"fmaExit", "退出(&X)", "", 3, nullptr},
+    };
+    return rows;
+}
+
+Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
+    : QMainWindow(parent, Qt::Window), engine_(engine), timer_(this),
+      target_(*engine, [this] { PrintAllPages(); }), run_(target_, timer_) {
+    setObjectName(QStringLiteral("frm_split"));
+    setWindowTitle(QStringLiteral("批量打印"));
+    run_.SetLogFolder(DefaultBatchLogFolder());
+    CreateActions();
+    CreateControls();
+    failWindow_ = new Tfrm_print_fail(this);
+
+    connect(timer_.Timer(), &QTimer::timeout, this,
+            [this] { Guard([this] { run_.TimerStep(); }); });
+    run_.OnGroupShown = [this] { GroupShown(); };
+    run_.OnStep = [this](size_t index) {
+        progress_.Step(index);
+        lb_idx->setText(QString::number(index + 1));
+        RefreshProgress();
+    };
+    run_.OnFinish = [this](const TBatchResult &r) { RunFinished(r); };
+    ShowTemplateName();
+    UpdateActions();
+}
+
+Tfrm_split::~Tfrm_split() {
+    quiet_ = true;
+    run_.OnGroupShown = nullptr;
+    run_.OnStep = nullptr;
+    if (run_.Running()) {
+        try {
+            run_.Stop();
+        } catch (const std::exception &) {
+            // Nobody is left to tell; the logs say what was printed.
+        }
+    }
+    run_.OnFinish = nullptr;
+    ReleaseOutput();
+}
+
+QAction *Tfrm_split::Action(const QString &name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void Tfrm_split::CreateActions() {
+    QMenu *menus[3] = {menuBar()->addMenu(QStringLiteral("文件(&F)")),
+                       menuBar()->addMenu(QStringLiteral("编辑(E)")),
+                       menuBar()->addMenu(QStringLiteral("查看(&V)"))};
+    QToolBar *bar = addToolBar(QStringLiteral("工具条"));
+    bar->setObjectName(QStringLiteral("ToolBar_split"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const ActionRow &row : ActionTable()) {
+        auto *a = new QAction(QString::fromUtf8(row.Caption), this);
+        a->setObjectName(QString::fromLatin1(row.Name));
+        if (row.Key[0])
+            a->setShortcut(QKeySequence(QString::fromLatin1(row.Key)));
+        addAction(a);
+        actions_[a->objectName()] = a;
+        if (row.Menu < 3)
+            menus[row.Menu]->addAction(a);
+        else
+            menuBar()->addAction(a);
+        if (row.Handler) {
+            auto handler = row.Handler;
+            connect(a, &QAction::triggered, this, [this, handler] {
+                Guard([this, handler] { (this->*handler)(); });
+                UpdateActions();
+            });
+        }
+    }
+    auto wire = [this](const char *name, std::function<void()> f) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, f] {
+            Guard(f);
+            UpdateActions();
+        });
+    };
+    wire("saSaveSFT", [this] { SaveTemplate(false); });
+    wire("saSaveSFTas", [this] { SaveTemplate(true); });
+    wire("paPreview", [this] { StartRun(true); });
+    wire("paStart", [this] { StartRun(false); });
+    wire("fmaExit", [this] { close(); });
+    for (const char *name :
+         {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paPreview", "paStart",
+          "paStop", "daFirst", "daPrior", "daNext", "daLast", "daJumpTo", "oaJoin", "oaUnJoin"})
+        bar->addAction(Action(QString::fromLatin1(name)));
+    menus[0]->insertSeparator(Action(QStringLiteral("paSelectPrinter")));
+}
+
+void Tfrm_split::CreateControls() {
+    auto *centre = new QWidget(this);
+    auto *top = new QVBoxLayout(centre);
+
+    RichEdit_ruler = new QLineEdit(QStringLiteral("数据格式样本"), centre);
+    RichEdit_ruler->setObjectName(QStringLiteral("RichEdit_ruler"));
+    RichEdit_ruler->setReadOnly(true);
+    RichEdit_ruler->setMaxLength(1 << 24);
+    top->addWidget(RichEdit_ruler);
+
+    // The cutting rule and the data source.
+    auto *ruleRow = new QHBoxLayout;
+    PageControl_source = new QTabWidget(centre);
+    PageControl_source->setObjectName(QStringLiteral("PageControl_source"));
+    auto *lengthTab = new QWidget;
+    auto *lengthLayout = new QHBoxLayout(lengthTab);
+    lengthLayout->addWidget(
+        new QLabel(QStringLiteral("请选定要拆分的数据段，然后按右边的拆分按纽")));
+    auto *setSplit = new QPushButton(Action(QStringLiteral("saSetSplit"))->text());
+    setSplit->setObjectName(QStringLiteral("Button_setsplit"));
+    connect(setSplit, &QPushButton::clicked, Action(QStringLiteral("saSetSplit")),
+            &QAction::trigger);
+    lengthLayout->addWidget(setSplit);
+    auto *separatorTab = new QWidget;
+    auto *separatorLayout = new QHBoxLayout(separatorTab);
+    separatorLayout->addWidget(new QLabel(QStringLiteral("请设定分隔符(空格除外)")));
+    Edit_separator = new QLineEdit(QStringLiteral("||"));
+    Edit_separator->setObjectName(QStringLiteral("Edit_separator"));
+    Edit_separator->setMaxLength(10);
+    separatorLayout->addWidget(Edit_separator);
+    auto *separatorSplit = new QPushButton(Action(QStringLiteral("saSeparatorSplit"))->text());
+    separatorSplit->setObjectName(QStringLiteral("Button_separatorsplit"));
+    connect(separatorSplit, &QPushButton::clicked, Action(QStringLiteral("saSeparatorSplit")),
+            &QAction::trigger);
+    separatorLayout->addWidget(separatorSplit);
+    PageControl_source->addTab(lengthTab, QStringLiteral("按固定长度拆分"));
+    PageControl_source->addTab(separatorTab, QStringLiteral("按分隔符拆分"));
+    ruleRow->addWidget(PageControl_source, 1);
+
+    auto *dataBox = new QGroupBox(centre);
+    auto *dataForm = new QFormLayout(dataBox);
+    SpinEdit_records = new QSpinBox;
+    SpinEdit_records->setObjectName(QStringLiteral("SpinEdit_records"));
+    SpinEdit_records->setRange(1, TBatchRun::kMaxRecordsPerPage);
+    SpinEdit_records->setValue(1);
+    dataForm->addRow(QStringLiteral("每页打印的记录数"), SpinEdit_records);
+    lb_dataidx = new QLabel(QStringLiteral("0"));
+    lb_dataidx->setObjectName(QStringLiteral("lb_dataidx"));
+    dataForm->addRow(QStringLiteral("当前显示"), lb_dataidx);
+    StatusBar_data_src = new QStatusBar;
+    StatusBar_data_src->setObjectName(QStringLiteral("StatusBar_data_src"));
+    StatusBar_data_src->setSizeGripEnabled(false);
+    StatusBar_data_src->addWidget(new QLabel(QStringLiteral("没有打开数据源")), 1);
+    dataForm->addRow(StatusBar_data_src);
+    ruleRow->addWidget(dataBox);
+    top->addLayout(ruleRow);
+
+    // The items of the group shown beside the association grid.
+    auto *split = new QSplitter(Qt::Horizontal, centre);
+    ListBox_data = new QListWidget(split);
+    ListBox_data->setObjectName(QStringLiteral("ListBox_data"));
+    ListBox_data->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ListBox_data->addAction(Action(QStringLiteral("laDelItem")));
+    ListBox_data->addAction(Action(QStringLiteral("laClear")));
+    auto *gridBox = new QWidget(split);
+    auto *gridLayout = new QVBoxLayout(gridBox);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    ListBox_kpo = new QTableWidget(0, 4, gridBox);
+    ListBox_kpo->setObjectName(QStringLiteral("ListBox_kpo"));
+    ListBox_kpo->setHorizontalHeaderLabels({QStringLiteral("对象"), QStringLiteral("数据项"),
+                                            QStringLiteral("内容"), QStringLiteral("说明")});
+    ListBox_kpo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListBox_kpo->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox_kpo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox_kpo->verticalHeader()->hide();
+    ListBox_kpo->horizontalHeader()->setStretchLastSection(true);
+    gridLayout->addWidget(ListBox_kpo, 1);
+    lb_no_fill = new QLabel(QStringLiteral("当前记录不填写表单的任何对象"), gridBox);
+    lb_no_fill->setObjectName(QStringLiteral("lb_no_fill"));
+    lb_no_fill->setStyleSheet(QStringLiteral("color: #b00000"));
+    lb_no_fill->hide();
+    gridLayout->addWidget(lb_no_fill);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    top->addWidget(split, 1);
+    connect(ListBox_data, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { ItemClicked(ListBox_data->row(item)); });
+    connect(ListBox_kpo, &QTableWidget::cellClicked, this,
+            [this](int row, int) { ObjectClicked(row); });
+
+    // The run.
+    auto *runBox = new QGroupBox(QStringLiteral("打印"), centre);
+    auto *runGrid = new QGridLayout(runBox);
+    auto spin = [runBox](const char *name, int lo, int hi, int step, int value) {
+        auto *s = new QSpinBox(runBox);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setRange(lo, hi);
+        s->setSingleStep(step);
+        s->setValue(value);
+        return s;
+    };
+    SpinEdit_start = spin("SpinEdit_start", 1, 10000000, 1, 1);
+    SpinEdit_stop = spin("SpinEdit_stop", 1, 10000000, 1, 10000000);
+    SpinEdit_interval = spin("SpinEdit_interval", 50, 100000, 50, 50);
+    runGrid->addWidget(new QLabel(QStringLiteral("从第")), 0, 0);
+    runGrid->addWidget(SpinEdit_start, 0, 1);
+    runGrid->addWidget(new QLabel(QStringLiteral("条记录开始打印")), 0, 2);
+    runGrid->addWidget(new QLabel(QStringLiteral("到第")), 0, 3);
+    runGrid->addWidget(SpinEdit_stop, 0, 4);
+    runGrid->addWidget(new QLabel(QStringLiteral("条记录停止打印")), 0, 5);
+    runGrid->addWidget(new QLabel(QStringLiteral("打印间隔(毫秒)")), 0, 6);
+    runGrid->addWidget(SpinEdit_interval, 0, 7);
+    runGrid->addWidget(new QLabel(QStringLiteral("当前打印记录")), 0, 8);
+    lb_idx = new QLabel(QStringLiteral("0"));
+    lb_idx->setObjectName(QStringLiteral("lb_idx"));
+    runGrid->addWidget(lb_idx, 0, 9);
+    lb_output = new QLabel;
+    lb_output->setObjectName(QStringLiteral("lb_output"));
+    runGrid->addWidget(lb_output, 1, 0, 1, 10);
+    lb_progress = new QLabel;
+    lb_progress->setObjectName(QStringLiteral("lb_progress"));
+    runGrid->addWidget(lb_progress, 2, 0, 1, 10);
+    lb_success_log = new QLabel;
+    lb_success_log->setObjectName(QStringLiteral("lb_success_log"));
+    lb_success_log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    runGrid->addWidget(lb_success_log, 3, 0, 1, 10);
+    lb_failure_log = new QLabel;
+    lb_failure_log->setObjectName(QStringLiteral("lb_failure_log"));
+    lb_failure_log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    runGrid->addWidget(lb_failure_log, 4, 0, 1, 10);
+    runGrid->setColumnStretch(10, 1);
+    top->addWidget(runBox);
+    setCentralWidget(centre);
+
+    StatusBar_split = statusBar();
+    StatusBar_split->setObjectName(QStringLiteral("StatusBar_split"));
+    for (int i = 0; i < 2; ++i) {
+        StatusPanel[i] = new QLabel(this);
+        StatusBar_split->addWidget(StatusPanel[i], i);
+    }
+
+    connect(SpinEdit_records, &QSpinBox::valueChanged, this, [this](int n) {
+        run_.SetRecordsPerPage(n);
+        UpdateActions();
+    });
+    connect(Edit_separator, &QLineEdit::textEdited, this, [this] { run_.MarkTemplateModified(); });
+    connect(PageControl_source, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!selectingTab_)
+            Guard([this, index] { UserChangedTab(index); });
+    });
+    lb_output->setText(OutputText());
+    RefreshProgress();
+}
+
+void Tfrm_split::Guard(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        if (!quiet_)
+            prompts_->Error(this, MessageText(e.what()));
+    }
+}
+
+void Tfrm_split::UpdateActions() {
+    const bool running = run_.Running();
+    Action(QStringLiteral("paStart"))->setEnabled(!running);
+    Action(QStringLiteral("paPreview"))->setEnabled(!running);
+    Action(QStringLiteral("paStop"))->setEnabled(running);
+    Action(QStringLiteral("paPrintCurrent"))->setEnabled(!running);
+    Action(QStringLiteral("paSelectPrinter"))->setEnabled(!running);
+    const bool length = run_.Rule().SplitType == "stLength";
+    Action(QStringLiteral("laDelItem"))->setEnabled(length);
+    Action(QStringLiteral("laClear"))->setEnabled(length);
+}
+
+void Tfrm_split::ShowWindow() {
+    RefreshGrid();
+    SelectTabForSplitType();
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void Tfrm_split::SelectTabForSplitType() {
+    selectingTab_ = true;
+    PageControl_source->setCurrentIndex(run_.Rule().SplitType == "stSeparator" ? 1 : 0);
+    selectingTab_ = false;
+    UpdateActions();
+}
+
+void Tfrm_split::UserChangedTab(int index) {
+    // The rule follows the tab before the group is shown again, which may fail.
+    const std::string type = index == 1 ? "stSeparator" : "stLength";
+    try {
+        run_.SelectSplitType(type, DocString(Edit_separator->text()));
+    } catch (...) {
+        UpdateActions();
+        throw;
+    }
+    SelectTabForSplitType();
+}
+
+void Tfrm_split::ShowTemplateName() {
+    StatusPanel[1]->setText(FileNameText(run_.TemplateName()));
+}
+
+void Tfrm_split::GroupShown() {
+    lb_dataidx->setText(QString::number(run_.CurrentIndex() + 1));
+    RichEdit_ruler->setText(DocText(run_.GroupText()));
+    RichEdit_ruler->setCursorPosition(0);
+    RefreshItems();
+    RefreshGrid();
+}
+
+void Tfrm_split::RefreshItems() {
+    const TSplitItems &items = run_.Items();
+    const int n = static_cast<int>(items.size());
+    ListBox_data->setUpdatesEnabled(false);
+    while (ListBox_data->count() > n)
+        delete ListBox_data->takeItem(ListBox_data->count() - 1);
+    for (int k = 0; k < n; ++k) {
+        const QString text = QStringLiteral("%1: %2").arg(k).arg(DocText(items[size_t(k)]));
+        if (k < ListBox_data->count())
+            ListBox_data->item(k)->setText(text);
+        else
+            ListBox_data->addItem(text);
+    }
+    ListBox_data->setUpdatesEnabled(true);
+}
+
+void Tfrm_split::RefreshGrid() {
+    rows_ = AssociationRows(run_, target_.ObjectNames());
+    const int n = static_cast<int>(rows_.size());
+    ListBox_kpo->setUpdatesEnabled(false);
+    ListBox_kpo->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        const TAssociationRow &row = rows_[size_t(r)];
+        const QString cells[4] = {
+            DocText(row.ObjectName), row.Item >= 0 ? QString::number(row.Item) : QString(),
+            DocText(row.ItemText), QString::fromStdString(AssociationMark(row))};
+        const bool marked = row.State == asNoObject || row.State == asNoItem;
+        for (int c = 0; c < 4; ++c) {
+            QTableWidgetItem *cell = ListBox_kpo->item(r, c);
+            if (!cell) {
+                cell = new QTableWidgetItem;
+                ListBox_kpo->setItem(r, c, cell);
+            }
+            if (cell->text() != cells[c])
+                cell->setText(cells[c]);
+            cell->setForeground(marked ? QColor(0xb0, 0, 0) : QColor(Qt::black));
+        }
+    }
+    ListBox_kpo->setUpdatesEnabled(true);
+    lb_no_fill->setVisible(!run_.DataLines().Empty() && FillsNoObject(rows_));
+}
+
+void Tfrm_split::RefreshProgress() {
+    lb_progress->setText(QString::fromStdString(progress_.Text(run_)));
+    const TBatchResult &r = run_.LastResult();
+    lb_success_log->setText(QStringLiteral("成功记录文件: ") + FileNameText(r.SuccessLog));
+    lb_failure_log->setText(QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog));
+}
+
+void Tfrm_split::ItemClicked(int row) {
+    if (row < 0)
+        return;
+    const size_t k = static_cast<size_t>(row);
+    const TSplitRule &rule = run_.Rule();
+    if (rule.SplitType == "stLength" && k < rule.Starts.size() && k < rule.Lengths.size()) {
+        const size_t start = std::stoul("0" + rule.Starts[k]);
+        const size_t length = std::stoul("0" + rule.Lengths[k]);
+        SelectInRuler(start, length);
+        RichEdit_ruler->setFocus();
+    }
+    if (k < run_.Items().size())
+        ListBox_data->setToolTip(DocText(run_.Items()[k]));
+}
+
+void Tfrm_split::ObjectClicked(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size())
+        return;
+    const int item = rows_[size_t(row)].Item;
+    if (item < static_cast<int>(run_.Items().size())) {
+        if (item < 0)
+            ListBox_data->setCurrentRow(-1);
+        else
+            ListBox_data->setCurrentRow(item);
+        ListBox_data->setFocus();
+    }
+}
+
+void Tfrm_split::closeEvent(QCloseEvent *event) {
+    bool close = false; // an error on the way keeps the window open
+    Guard([&] {
+        if (!AskTemplateQuestion())
+            return;
+        if (run_.Running()) {
+            switch (prompts_->Confirm(this, QStringLiteral("是否停止批打印?"))) {
+            case TDesignerPrompts::Cancel:
+                return;
+            case TDesignerPrompts::Yes:
+                run_.Stop();
+                break;
+            default: // the run goes on with the window hidden
+                break;
+            }
+        }
+        close = true;
+    });
+    UpdateActions();
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace pressel

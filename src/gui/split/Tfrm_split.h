@@ -1,0 +1,179 @@
+// The batch printing window: a data file cut into items, the items associated with the
+// text and barcode objects of the designer's form, split templates, and the timed run that
+// fills and prints the form group by group with its success and failure logs. The window
+// is a view over TBatchRun: the cutting, association, logging and stop rules live there.
+#pragma once
+#include "SplitFile/BatchRun.h"
+#include "SplitFile/BatchView.h"
+#include "SplitFile/FormBatchTarget.h"
+#include "kpdesigner/DesignerPrompts.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+
+namespace pressel {
+
+class TContinuingBackend;
+class TKPEngine;
+class TPrinterBackend;
+class TQtPrinterBackend;
+class Tfrm_print_fail;
+
+// The run's timer on a QTimer: it fires on the GUI thread and steps the run.
+class TQtBatchTimer : public IBatchTimer {
+public:
+    explicit TQtBatchTimer(QObject *parent);
+    void SetInterval(int milliseconds) override { timer_->setInterval(milliseconds); }
+    void SetEnabled(bool enabled) override;
+    bool Enabled() const { return timer_->isActive(); }
+    QTimer *Timer() const { return timer_; }
+
+private:
+    QTimer *timer_;
+};
+
+class Tfrm_split : public QMainWindow {
+    Q_OBJECT
+public:
+    // Works on the engine's form (not owned; it must outlive the window).
+    explicit Tfrm_split(TKPEngine *engine, QWidget *parent = nullptr);
+    // A run still going is finished quietly: its output completed and its logs closed.
+    ~Tfrm_split() override;
+
+    void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts; }
+    TBatchRun &Run() { return run_; }
+    const TBatchProgress &Progress() const { return progress_; }
+    QAction *Action(const QString &name) const;
+    Tfrm_print_fail *FailureWindow() const { return failWindow_; }
+    TQtBatchTimer &PrintTimer() { return timer_; }
+
+    // Where the pages go: a PDF file that holds every group of a run, or, for an empty
+    // path, the printer (SetPrinterOutput's queue, else the program's current printer).
+    void SetPdfOutput(const QString &path);
+    void SetPrinterOutput(const QString &queue);
+    const QString &PdfOutput() const { return pdfPath_; }
+    QString OutputText() const;
+
+    // Shows the window maximised: the object list refreshed and the tab of the split type.
+    void ShowWindow();
+
+    // Commands (each is the handler of its action).
+    void NewTemplate();
+    void OpenSource();
+    void OpenTemplate();
+    bool SaveTemplate(bool askName); // false when cancelled or not written
+    void PrintCurrent();
+    void StartRun(bool dryRun);
+    void StopRun();
+    void Join();
+    void UnJoin();
+    void DeleteItem();
+    void ClearItems();
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    void JumpTo();
+    void Find();
+    void FindNext();
+    void SetSplit();
+    void SeparatorSplit();
+    void SelectPrinter();
+    // The search of the find dialog: text (screen text) downwards or upwards.
+    void FindText(const QString &text, bool downwards);
+
+    // The window's controls, named as the Part of the program that describes them.
+    QLineEdit *RichEdit_ruler = nullptr;
+    QTabWidget *PageControl_source = nullptr;
+    QLineEdit *Edit_separator = nullptr;
+    QSpinBox *SpinEdit_records = nullptr;
+    QLabel *lb_dataidx = nullptr;
+    QStatusBar *StatusBar_data_src = nullptr;
+    QSpinBox *SpinEdit_start = nullptr;
+    QSpinBox *SpinEdit_stop = nullptr;
+    QSpinBox *SpinEdit_interval = nullptr;
+    QLabel *lb_idx = nullptr;
+    QListWidget *ListBox_data = nullptr;
+    QTableWidget *ListBox_kpo = nullptr; // the association grid: object, item, content
+    QLabel *lb_no_fill = nullptr;        // the group shown fills no object
+    QLabel *lb_progress = nullptr;
+    QLabel *lb_success_log = nullptr;
+    QLabel *lb_failure_log = nullptr;
+    QLabel *lb_output = nullptr;
+    QStatusBar *StatusBar_split = nullptr;
+    QLabel *StatusPanel[2] = {};
+    QDialog *FindDialog = nullptr;
+    QLineEdit *FindEdit = nullptr;
+    QRadioButton *FindDown = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ActionRow {
+        const char *Name;
+        const char *Caption;
+        const char *Key;
+        int Menu; // 0 File, 1 Edit, 2 View
+        void (Tfrm_split::*Handler)();
+    };
+    static const std::vector<ActionRow> &ActionTable();
+    void CreateActions();
+    void CreateControls();
+    void Guard(const std::function<void()> &f);
+    void UpdateActions();
+    void SelectTabForSplitType();
+    void UserChangedTab(int index);
+    void GroupShown();
+    void RefreshItems();
+    void RefreshGrid();
+    void RefreshProgress();
+    void ItemClicked(int row);
+    void ObjectClicked(int row);
+    void ShowTemplateName();
+    bool AskTemplateQuestion(); // false: cancelled
+    size_t RulerSelectionStart() const;
+    void SelectInRuler(size_t byteStart, size_t byteLength);
+    TPrinterBackend &RunBackend(bool wholeRun);
+    void ReleaseOutput();
+    void PrintAllPages();
+    void RunFinished(const TBatchResult &result);
+
+    TKPEngine *engine_;
+    TQtBatchTimer timer_;
+    TFormBatchTarget target_;
+    TBatchRun run_;
+    TBatchProgress progress_;
+    TQtDesignerPrompts qtPrompts_;
+    TDesignerPrompts *prompts_ = &qtPrompts_;
+    std::map<QString, QAction *> actions_;
+    Tfrm_print_fail *failWindow_ = nullptr;
+    std::vector<TAssociationRow> rows_;
+    QString pdfPath_, queue_;
+    // The output of the run or print going on: an own printer or PDF, and the document
+    // that keeps a run's groups together.
+    std::unique_ptr<TQtPrinterBackend> ownPrinter_;
+    std::unique_ptr<TContinuingBackend> continuing_;
+    TPrinterBackend *printer_ = nullptr;
+    QString lastFind_;
+    bool lastFindDown_ = true;
+    bool selectingTab_ = false;
+    bool quiet_ = false; // closing for good: no boxes
+};
+
+} // namespace pressel

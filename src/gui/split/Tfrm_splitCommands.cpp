@@ -1,0 +1,479 @@
+// The commands of the batch printing window: data source, split templates, item
+// definitions, associations, navigation, find, the output and the run.
+#include "QtPrinter.h"
+#include "SplitFile/BatchOutput.h"
+#include "SplitFile/SplitErrors.h"
+#include "kpclasses/DrawProblems.h"
+#include "kpclasses/KPEngine.h"
+#include "kpdesigner/TfmKPDesigner.h"
+#include "split/Tfrm_print_fail.h"
+#include "split/Tfrm_split.h"
+#include "text/CodePage.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <limits>
+
+namespace pressel {
+
+namespace {
+const char *const kTemplateFilter = "*.sft|*.sft";
+} // namespace
+
+// ---------------------------------------------------------------- data source and templates
+
+void Tfrm_split::OpenSource() {
+    const QString name = prompts_->OpenFileName(this, QStringLiteral("打开数据源"),
+                                                QStringLiteral("*.txt|*.txt|*.*|*.*"));
+    if (name.isEmpty())
+        return;
+    run_.OpenDataFile(FileNameBytes(QFileInfo(name).absoluteFilePath()));
+    if (auto *label = StatusBar_data_src->findChild<QLabel *>())
+        label->setText(name);
+    if (run_.DataLines().Empty()) {
+        GroupShown();
+        throw EBatchError("源文件为空!");
+    }
+}
+
+bool Tfrm_split::AskTemplateQuestion() {
+    if (!run_.TemplateModified())
+        return true;
+    const QString text = QStringLiteral("是否保存修改到") + FileNameText(run_.TemplateName());
+    switch (prompts_->Confirm(this, text)) {
+    case TDesignerPrompts::Cancel:
+        return false;
+    case TDesignerPrompts::Yes:
+        return SaveTemplate(false);
+    default:
+        return true;
+    }
+}
+
+void Tfrm_split::NewTemplate() {
+    if (!AskTemplateQuestion())
+        return;
+    run_.NewTemplate();
+    ShowTemplateName();
+    RefreshItems();
+    RefreshGrid();
+}
+
+void Tfrm_split::OpenTemplate() {
+    if (!AskTemplateQuestion())
+        return;
+    const QString name = prompts_->OpenFileName(this, QStringLiteral("打开拆分格式"),
+                                                QString::fromLatin1(kTemplateFilter));
+    if (name.isEmpty())
+        return;
+    bool invalid = false;
+    try {
+        run_.OpenTemplate(FileNameBytes(QFileInfo(name).absoluteFilePath()));
+    } catch (const EBatchError &) {
+        invalid = true; // the values are taken over all the same
+    } catch (...) {
+        ShowTemplateName();
+        throw;
+    }
+    ShowTemplateName();
+    if (run_.Rule().SplitType == "stSeparator")
+        Edit_separator->setText(DocText(run_.Rule().SplitSeparator));
+    {
+        QSignalBlocker block(SpinEdit_records);
+        SpinEdit_records->setValue(run_.Rule().RecordsPerPage);
+    }
+    SelectTabForSplitType();
+    RefreshItems();
+    RefreshGrid();
+    if (invalid)
+        prompts_->Error(this, QStringLiteral("Invalid file format!"));
+}
+
+bool Tfrm_split::SaveTemplate(bool askName) {
+    std::string name = run_.TemplateName();
+    if (askName || name.empty() || name == "untitled") {
+        int filter = 1;
+        QString chosen = prompts_->SaveFileName(
+            this, QStringLiteral("保存拆分格式"), QString::fromLatin1(kTemplateFilter),
+            name == "untitled" ? QString() : FileNameText(name), filter);
+        if (chosen.isEmpty())
+            return false;
+        if (QFileInfo(chosen).suffix().isEmpty())
+            chosen += QStringLiteral(".sft");
+        name = FileNameBytes(QFileInfo(chosen).absoluteFilePath());
+    }
+    try {
+        run_.SaveTemplate(name);
+    } catch (const std::exception &e) {
+        ShowTemplateName();
+        prompts_->Error(this, QStringLiteral("Save error!\n") + MessageText(e.what()));
+        return false;
+    }
+    ShowTemplateName();
+    return true;
+}
+
+// ---------------------------------------------------------------- item definitions
+
+size_t Tfrm_split::RulerSelectionStart() const {
+    const int pos = RichEdit_ruler->hasSelectedText() ? RichEdit_ruler->selectionStart()
+                                                      : RichEdit_ruler->cursorPosition();
+    return Utf16ToByteOffset(run_.GroupText(), static_cast<size_t>(std::max(pos, 0)));
+}
+
+void Tfrm_split::SelectInRuler(size_t byteStart, size_t byteLength) {
+    const std::string &g = run_.GroupText();
+    const size_t from = ByteToUtf16Offset(g, byteStart);
+    const size_t to = ByteToUtf16Offset(g, byteStart + byteLength);
+    RichEdit_ruler->setSelection(static_cast<int>(from), static_cast<int>(to - from));
+}
+
+void Tfrm_split::SetSplit() {
+    const std::string &g = run_.GroupText();
+    size_t from = RulerSelectionStart();
+    size_t to = from;
+    if (RichEdit_ruler->hasSelectedText()) {
+        const int end = RichEdit_ruler->selectionEnd();
+        to = Utf16ToByteOffset(g, static_cast<size_t>(std::max(end, 0)));
+    }
+    run_.AddLengthItem(from, to - from);
+    SelectTabForSplitType();
+    RefreshItems();
+    RefreshGrid();
+}
+
+void Tfrm_split::SeparatorSplit() {
+    try {
+        run_.UseSeparator(DocString(Edit_separator->text()));
+    } catch (...) {
+        SelectTabForSplitType();
+        throw;
+    }
+    SelectTabForSplitType();
+}
+
+void Tfrm_split::DeleteItem() {
+    const int k = ListBox_data->currentRow();
+    if (k < 0)
+        return;
+    run_.DeleteItem(static_cast<size_t>(k));
+    RefreshItems();
+    RefreshGrid();
+}
+
+void Tfrm_split::ClearItems() {
+    run_.ClearItems();
+    RefreshItems();
+    RefreshGrid();
+}
+
+// ---------------------------------------------------------------- associations
+
+void Tfrm_split::Join() {
+    const int row = ListBox_kpo->currentRow();
+    const int item = ListBox_data->currentRow();
+    if (row < 0 || item < 0 || static_cast<size_t>(row) >= rows_.size())
+        return;
+    run_.Associate(rows_[size_t(row)].ObjectName, item);
+    RefreshGrid();
+    ListBox_kpo->setCurrentCell(row, 0);
+}
+
+void Tfrm_split::UnJoin() {
+    const int row = ListBox_kpo->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size())
+        return;
+    const TAssociationRow &r = rows_[size_t(row)];
+    if (r.State == asNoObject) {
+        // A line for an object the form does not have: taken out altogether.
+        std::vector<std::string> lines = run_.Associations();
+        std::erase_if(lines, [&](const std::string &l) {
+            const std::string_view name = std::string_view(l).substr(0, l.find('='));
+            return SameTextIgnoreCase(name, r.ObjectName);
+        });
+        run_.SetAssociations(std::move(lines));
+        run_.MarkTemplateModified();
+    } else {
+        run_.Unassociate(r.ObjectName);
+    }
+    ListBox_data->setCurrentRow(-1);
+    RefreshGrid();
+    if (row < ListBox_kpo->rowCount())
+        ListBox_kpo->setCurrentCell(row, 0);
+}
+
+// ---------------------------------------------------------------- navigation and find
+
+void Tfrm_split::First() {
+    run_.First();
+}
+
+void Tfrm_split::Prior() {
+    run_.Previous();
+}
+
+void Tfrm_split::Next() {
+    run_.Next();
+}
+
+void Tfrm_split::Last() {
+    run_.Last();
+}
+
+void Tfrm_split::JumpTo() {
+    QString answer;
+    if (!prompts_->InputText(this, QStringLiteral("转到第..条"),
+                             QStringLiteral("请输入记录号(从1开始)        "), answer))
+        return;
+    answer = answer.trimmed();
+    if (answer.isEmpty())
+        return;
+    bool ok = false;
+    const qlonglong n = answer.toLongLong(&ok);
+    if (!ok)
+        throw EBatchError("请输入数字!");
+    run_.GoTo(n >= 1 ? static_cast<size_t>(n - 1) : std::numeric_limits<size_t>::max());
+}
+
+void Tfrm_split::Find() {
+    if (!FindDialog) {
+        FindDialog = new QDialog(this);
+        FindDialog->setObjectName(QStringLiteral("FindDialog"));
+        FindDialog->setWindowTitle(QStringLiteral("查找"));
+        auto *layout = new QVBoxLayout(FindDialog);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("查找内容")));
+        FindEdit = new QLineEdit;
+        FindEdit->setObjectName(QStringLiteral("FindEdit"));
+        row->addWidget(FindEdit, 1);
+        layout->addLayout(row);
+        auto *directions = new QHBoxLayout;
+        auto *up = new QRadioButton(QStringLiteral("向上"));
+        FindDown = new QRadioButton(QStringLiteral("向下"));
+        FindDown->setChecked(true);
+        directions->addWidget(up);
+        directions->addWidget(FindDown);
+        layout->addLayout(directions);
+        auto *buttons = new QDialogButtonBox;
+        QPushButton *next =
+            buttons->addButton(QStringLiteral("查找下一个"), QDialogButtonBox::AcceptRole);
+        next->setObjectName(QStringLiteral("FindNextButton"));
+        next->setDefault(true);
+        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+        layout->addWidget(buttons);
+        connect(next, &QPushButton::clicked, this,
+                [this] { Guard([this] { FindText(FindEdit->text(), FindDown->isChecked()); }); });
+        connect(buttons, &QDialogButtonBox::rejected, FindDialog, &QDialog::hide);
+    }
+    FindDialog->show();
+    FindDialog->raise();
+    FindEdit->setFocus();
+}
+
+void Tfrm_split::FindNext() {
+    FindText(lastFind_, lastFindDown_);
+}
+
+void Tfrm_split::FindText(const QString &text, bool downwards) {
+    if (text.isEmpty())
+        return;
+    lastFind_ = text;
+    lastFindDown_ = downwards;
+    const std::string what = DocString(text);
+    std::optional<size_t> pos = run_.Find(what, downwards, RulerSelectionStart());
+    if (pos)
+        SelectInRuler(*pos, what.size());
+    else
+        prompts_->Information(this, QStringLiteral("没有找到匹配的字符串"));
+    RichEdit_ruler->setFocus();
+    if (FindDialog)
+        FindDialog->hide();
+}
+
+// ---------------------------------------------------------------- output and the run
+
+void Tfrm_split::SetPdfOutput(const QString &path) {
+    pdfPath_ = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    lb_output->setText(OutputText());
+}
+
+void Tfrm_split::SetPrinterOutput(const QString &queue) {
+    pdfPath_.clear();
+    queue_ = queue;
+    lb_output->setText(OutputText());
+}
+
+QString Tfrm_split::OutputText() const {
+    if (!pdfPath_.isEmpty())
+        return QStringLiteral("输出到 PDF 文件: ") + pdfPath_;
+    if (!queue_.isEmpty())
+        return QStringLiteral("打印机: ") + queue_;
+    if (TPrinterBackend *current = TPrinterBackend::Current())
+        return QStringLiteral("打印机: ") + QString::fromStdString(current->PrinterName());
+    return QStringLiteral("打印机: 默认打印机");
+}
+
+void Tfrm_split::SelectPrinter() {
+    QPrinter printer;
+    if (!queue_.isEmpty())
+        printer.setPrinterName(queue_);
+    if (!pdfPath_.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPath_);
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("设置打印机"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (prompts_->Exec(&dialog) != QDialog::Accepted)
+        return;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        SetPdfOutput(printer.outputFileName());
+    else
+        SetPrinterOutput(printer.printerName());
+}
+
+// The printer of a print or a run: a run into a PDF keeps one document open across its
+// groups and completes it at its end, as the run's target asks.
+TPrinterBackend &Tfrm_split::RunBackend(bool wholeRun) {
+    ReleaseOutput();
+    TPrinterBackend *base = nullptr;
+    bool pdf = false;
+    if (!pdfPath_.isEmpty()) {
+        ownPrinter_ = TQtPrinterBackend::ToPdf(FileNameBytes(pdfPath_));
+        if (wholeRun)
+            ownPrinter_->Claim(); // a second writer of the file is refused before any log
+        base = ownPrinter_.get();
+        pdf = true;
+    } else if (!queue_.isEmpty()) {
+        ownPrinter_ = TQtPrinterBackend::ToPrinter(queue_.toStdString());
+        base = ownPrinter_.get();
+    } else if (TPrinterBackend *current = TPrinterBackend::Current()) {
+        base = current;
+        auto *qt = dynamic_cast<TQtPrinterBackend *>(current);
+        pdf = qt && qt->IsPdf();
+    } else {
+        ownPrinter_ = TQtPrinterBackend::ToPrinter(std::string());
+        base = ownPrinter_.get();
+    }
+    printer_ = base;
+    if (wholeRun && pdf) {
+        continuing_ = std::make_unique<TContinuingBackend>(*base);
+        printer_ = continuing_.get();
+        target_.SetFinishOutput([this] {
+            if (continuing_)
+                continuing_->Finish();
+        });
+    }
+    return *printer_;
+}
+
+void Tfrm_split::ReleaseOutput() {
+    target_.SetFinishOutput(nullptr);
+    printer_ = nullptr;
+    continuing_.reset();
+    ownPrinter_.reset();
+}
+
+void Tfrm_split::PrintAllPages() {
+    if (!printer_)
+        throw EPrintError("Error printing page", "Unable to initialize printer");
+    try {
+        PrintRange(*engine_, *printer_, 1, engine_->PreviewPageCount());
+    } catch (const EPrintError &e) {
+        throw std::runtime_error(e.Describe());
+    }
+}
+
+void Tfrm_split::PrintCurrent() {
+    if (run_.Running())
+        return;
+    RunBackend(false);
+    try {
+        PrintAllPages();
+    } catch (...) {
+        ReleaseOutput();
+        throw;
+    }
+    ReleaseOutput();
+}
+
+void Tfrm_split::StartRun(bool dryRun) {
+    if (run_.Running())
+        return;
+    if (!dryRun) {
+        // Pictures that cannot be drawn would be missing from every page.
+        std::vector<std::string> problems = PictureProblems(*engine_);
+        if (!problems.empty()) {
+            std::string text = "Nothing was printed: the form has pictures that cannot be drawn";
+            for (const std::string &p : problems)
+                text += "\n" + p;
+            throw std::runtime_error(text);
+        }
+    }
+    run_.SetStartRecord(SpinEdit_start->value());
+    run_.SetStopRecord(SpinEdit_stop->value());
+    run_.SetInterval(SpinEdit_interval->value());
+    run_.CheckStart(); // before an output is claimed
+    std::error_code ec;
+    std::filesystem::create_directories(run_.LogFolder(), ec);
+    if (dryRun)
+        ReleaseOutput();
+    else
+        RunBackend(true);
+    const TBatchProgress before = progress_;
+    progress_.Begin(run_);
+    try {
+        run_.Start(dryRun);
+    } catch (...) {
+        if (!run_.Running()) {
+            ReleaseOutput();
+            progress_ = before;
+        }
+        RefreshProgress();
+        throw;
+    }
+    UpdateActions();
+    RefreshProgress();
+}
+
+void Tfrm_split::StopRun() {
+    run_.Stop();
+}
+
+void Tfrm_split::RunFinished(const TBatchResult &result) {
+    ReleaseOutput();
+    UpdateActions();
+    RefreshProgress();
+    if (quiet_)
+        return;
+    if (result.End == beError)
+        prompts_->Error(this, MessageText(result.Message));
+    else
+        prompts_->Information(this, QStringLiteral("打印完毕!"));
+    if (result.FailureSeen) {
+        QString reason;
+        if (result.End == beError)
+            reason = QStringLiteral("第 %1 条记录: ").arg(result.StoppedAtRecord) +
+                     MessageText(result.Message);
+        failWindow_->Load(result.FailureLog, reason);
+        prompts_->Exec(failWindow_);
+    }
+}
+
+} // namespace pressel
