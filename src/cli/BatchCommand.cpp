@@ -109,7 +109,11 @@ int CmdBatch(int argc, char **argv) {
                "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
                "they are on paper: for a PDF, once the PDF is complete and in place; for a "
                "queue, once it accepted the group's job. Groups the template rejects, that "
-               "fill no object or whose barcode cannot be encoded go to the failure log.\n\n"
+               "fill no object or whose barcode cannot be encoded go to the failure log, which "
+               "holds only their records, so it can be given again as DATA to reprint them; "
+               "why each group failed is written beside it, in the file named like it with "
+               "\"原因\" before \".txt\", a line \"RECORD<TAB>REASON\" each (RECORD is "
+               "\"FIRST-LAST\" for a group of several records).\n\n"
                "Ctrl+C, SIGTERM and SIGHUP stop the run: the PDF is finished with the pages "
                "made so far, and the summary says where to start again. A second run on the "
                "same OUT is refused while the first one lasts.\n\n"
@@ -232,6 +236,8 @@ int CmdBatch(int argc, char **argv) {
               << "\n"
               << "pressel-cli: success log: " << r.SuccessLog << "\n"
               << "pressel-cli: failure log: " << r.FailureLog << "\n";
+    if (!r.ReasonsLog.empty())
+        std::cerr << "pressel-cli: failure reasons: " << r.ReasonsLog << "\n";
     const std::string pdf = a.Get("pdf");
     if (continuing && r.GroupsDone > 0)
         std::cerr << "pressel-cli: output: " << pdf << " holds records " << r.FirstRecord << " to "

@@ -95,5 +95,6 @@ int CmdRender(int argc, char **argv);
 int CmdPrint(int argc, char **argv);
 int CmdCalibrationSheet(int argc, char **argv);
 int CmdCalibrate(int argc, char **argv);
+int CmdList(int argc, char **argv);
 
 } // namespace pressel::cli

@@ -5,6 +5,7 @@
 #include "QtOutput.h"
 #include "QtPlatform.h"
 #include "graphics/Bitmap.h"
+#include "kpclasses/DrawProblems.h"
 #include "kpclasses/FormFiles.h"
 
 #include <QImageWriter>
@@ -48,7 +49,10 @@ int CmdRender(int argc, char **argv) {
         std::cout << "usage: pressel-cli render IN OUT.png [--page N] [--mode "
                      "view|design|active|print|printdesign] [--zoom PCT] [--strict]\n\nPaints "
                      "page N (from 1, default 1) of the form IN into a PNG image of the page's "
-                     "size times PCT/100 (default 100), in the given paint mode (default view). "
+                     "size times PCT/100 (default 100), in the given paint mode (default view). A "
+                     "barcode whose text its symbology cannot encode and a picture that cannot "
+                     "be decoded draw nothing: each is named on stderr with the reason, and the "
+                     "image is written without it. "
                   << kStrictHelp << "\n";
         return kExitOk;
     }
@@ -77,6 +81,14 @@ int CmdRender(int argc, char **argv) {
         throw std::runtime_error("The image would be too large");
     TQtRasterCanvas canvas{int32_t(w), int32_t(h)};
     page->PaintPage(canvas, {0, 0, int32_t(w), int32_t(h)}, mode);
+    // What the page left out is said, object by object.
+    const std::string here = "page " + std::to_string(pageNumber) + ", ";
+    std::vector<std::string> problems = BarcodeProblems(engine);
+    for (const std::string &p : PictureProblems(engine))
+        problems.push_back(p);
+    for (const std::string &p : problems)
+        if (p.compare(0, here.size(), here) == 0)
+            Message(in + ": " + p + " (drawn without it)");
     // The image goes in completely or not at all: a failed write keeps the old file.
     TOutputFile out(a.positional[1]);
     TOutputDevice device(out);

@@ -118,6 +118,11 @@ const std::vector<Command> &Commands() {
          "pressel-cli calibrate NAME [--measured XA,YA,XB,YB [--paper P]] [--offset-x MM] "
          "[--offset-y MM] [--scale-x PCT] [--scale-y PCT] [--skew DEG] [--reset]",
          "show or set the calibration a print queue's jobs get", CmdCalibrate},
+        {"list",
+         "pressel-cli list DATA (--pdf OUT | --printer NAME) [--title T] [--paper P] "
+         "[--landscape] [--grid] [--no-header] [--widths W,...] [--align A,...] "
+         "[--data-encoding E]",
+         "a tab-separated text file printed as a list with column headers", CmdList},
     };
     return commands;
 }

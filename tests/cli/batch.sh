@@ -57,12 +57,16 @@ check "a rejected group does not stop the run; the exit status tells" status 3 "
 check "summary counts the rejected group" grep -q "groups rejected: 1" "$tmp/err"
 check "rejected records are in the failure log" bash -c "grep -q 'NO-BROKEN' '$tmp'/rej/*_失败.txt && ! grep -q 'NO-BROKEN' '$tmp'/rej/*_成功.txt"
 check "every record logged once" logs_cover "$tmp/broken.txt" "$tmp/rej" 1 9
+check "the reason is beside the failure log" bash -c "grep -qP '^4-6\tthe group has [0-9]+ items, the template asks for [0-9]+\r\$' '$tmp'/rej/*_失败原因.txt"
+check "the summary names the reasons file" grep -q "failure reasons: $tmp/rej/.*_失败原因.txt" "$tmp/err"
+check "the failure log stays a data file of the records alone" bash -c "[ \$(cat '$tmp'/rej/*_失败.txt | wc -l) -eq 3 ]"
 
 # A printer that fails: the group is a failure, and the run says where it stopped.
 check "printing failure ends the run" status 1 "$cli" batch "$inv/invoice.kpt" "$inv/invoice.txt" --template "$inv/invoice.sft" --printer "No-Such-Queue-$$" --log-dir "$tmp/fail" --start 4
 check "with the print error" grep -q "Error printing page" "$tmp/err"
 check "and the record to start again at" grep -q "start again there with --start 4" "$tmp/err"
 check "the group is in the failure log only" bash -c "[ \$(cat '$tmp'/fail/*_成功.txt | wc -c) -eq 0 ] && [ \$(grep -c NO2026 '$tmp'/fail/*_失败.txt) -eq 3 ]"
+check "with the print error as its reason" bash -c "grep -qP '^4-6\t.*Error printing page' '$tmp'/fail/*_失败原因.txt"
 
 : >"$tmp/empty.txt"
 check "no data lines" status 1 "$cli" batch "$inv/invoice.kpt" "$tmp/empty.txt" --template "$inv/invoice.sft" --dry-run --log-dir "$tmp/e"

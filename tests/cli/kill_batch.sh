@@ -32,7 +32,8 @@ import glob, sys
 lines = open(sys.argv[1], 'rb').read().split(b'\r\n')[:-1]
 index = {l: i for i, l in enumerate(lines)}
 got = []
-for f in glob.glob(sys.argv[2] + '/*.txt'):
+# The two logs; the reasons file beside the failure log names no records.
+for f in glob.glob(sys.argv[2] + '/*_成功.txt') + glob.glob(sys.argv[2] + '/*_失败.txt'):
     data = open(f, 'rb').read()
     assert data == b'' or data.endswith(b'\r\n'), ('torn log', f)
     got += data.split(b'\r\n')[:-1]

@@ -56,6 +56,19 @@ check "missing output is wrong usage" status 2 "$cli" render "$form"
 check "missing form fails" status 1 "$cli" render "$tmp/none.kpt" "$tmp/x.png"
 check "unwritable output fails" status 1 "$cli" render "$form" "$tmp/no/dir/x.png"
 check "its message" grep -q "Cannot create file" "$tmp/err"
+# A barcode that cannot encode its text draws nothing: the render says which and why.
+python3 - "$root/examples/invoice/invoice.kpt" "$tmp/badcode.kpt" <<'PY'
+import sys
+t = open(sys.argv[1], 'rb').read()
+# The first barcode without its stored picture, so that its text is encoded when read.
+i = t.index(b"object TKPBarCode")
+t = t[:i] + b"object TKPBarCode\r\n      " + t[t.index(b"Left = ", i):]
+t = t.replace(b"Style = bsCode128B\r\n      Text = 'NO00000000'", b"Style = bsEAN13\r\n      Text = 'NOT-DIGITS'", 1)
+open(sys.argv[2], 'wb').write(t)
+PY
+check "an undrawable barcode still renders" status 0 "$cli" render "$tmp/badcode.kpt" "$tmp/bad.png"
+check "it is named with the reason" grep -q "^pressel-cli: $tmp/badcode.kpt: page 1, barcode .*NOT-DIGITS.* cannot be encoded: .*(drawn without it)" "$tmp/err"
+check "the image is written" test -s "$tmp/bad.png"
 check "help" status 0 "$cli" render --help
 
 echo "$(( $(grep -c '^check ' "$0") - fails )) passed, $fails failed"

@@ -60,4 +60,37 @@ void TBatchLog::Sync() {
         Fail(errno);
 }
 
+std::string TBatchReasons::NameFor(const std::string &failureLog) {
+    std::string stem = failureLog;
+    if (stem.size() >= 4 && stem.compare(stem.size() - 4, 4, ".txt") == 0)
+        stem.resize(stem.size() - 4);
+    return stem + "原因.txt";
+}
+
+void TBatchReasons::Append(size_t firstRecord, size_t lastRecord, std::string_view reason) {
+    if (!log_) {
+        try {
+            log_ = TBatchLog::Open(path_);
+        } catch (const EFileError &) {
+            throw EFileError("Cannot create file \"" + path_ + "\"");
+        }
+        if (!log_) // the failure log's lock keeps other runs away; someone else holds it
+            throw EFileError("Cannot write file \"" + path_ + "\". It is in use");
+    }
+    std::string line = std::to_string(firstRecord);
+    if (lastRecord > firstRecord)
+        line += "-" + std::to_string(lastRecord);
+    line += '\t';
+    for (size_t i = 0; i < reason.size(); ++i) {
+        if (reason[i] == '\r' || reason[i] == '\n') {
+            while (i + 1 < reason.size() && (reason[i + 1] == '\r' || reason[i + 1] == '\n'))
+                ++i;
+            line += "; ";
+        } else {
+            line += reason[i];
+        }
+    }
+    log_->Append(line + "\r\n");
+}
+
 } // namespace pressel

@@ -33,4 +33,25 @@ private:
     int fd_ = -1;
 };
 
+// The reasons of a failure log, in a file beside it: the failure log itself holds only the
+// data lines of its groups, so that it can be read again as a data file to reprint them.
+// Each line is "FIRST<TAB>REASON" or "FIRST-LAST<TAB>REASON" (the 1-based record numbers
+// of the group, the reason in UTF-8) followed by CR LF. The file is made at the first reason.
+class TBatchReasons {
+public:
+    explicit TBatchReasons(std::string path) : path_(std::move(path)) {}
+    // "2024-03-05-07-08-09_失败.txt" -> "2024-03-05-07-08-09_失败原因.txt"
+    static std::string NameFor(const std::string &failureLog);
+
+    const std::string &Path() const { return path_; }
+    bool Written() const { return log_ != nullptr; }
+    // Appends one line (line breaks in the reason become "; "); raises EFileError as
+    // TBatchLog does when the file cannot be made or written.
+    void Append(size_t firstRecord, size_t lastRecord, std::string_view reason);
+
+private:
+    std::string path_;
+    std::shared_ptr<TBatchLog> log_;
+};
+
 } // namespace pressel

@@ -278,6 +278,8 @@ void TBatchRun::ShowGroup() {
         if (!LogGroup(*failureLog_))
             break;
         failureSeen_ = result_.FailureSeen = true;
+        if (!LogReason(failure.empty() ? RejectionReason(rule_, groupText_) : failure))
+            break;
         if (failure.empty()) {
             ++result_.GroupsRejected;
         } else {
@@ -340,6 +342,7 @@ TBatchRun::TAccept TBatchRun::AcceptInRun(std::string &failure) {
         std::string message = e.what();
         try {
             AppendGroup(*failureLog_);
+            AppendReason(*reasons_, index_, message);
         } catch (const std::exception &logError) {
             message += "\n" + std::string(logError.what());
         }
@@ -395,10 +398,31 @@ bool TBatchRun::LogGroup(TBatchLog &log) {
     }
 }
 
-void TBatchRun::NoteLogged(size_t index) {
+size_t TBatchRun::LastLineOf(size_t index) const {
     size_t last = index;
     while (last + 1 < index + static_cast<size_t>(rule_.RecordsPerPage) && lines_.Has(last + 1))
         ++last;
+    return last;
+}
+
+void TBatchRun::AppendReason(TBatchReasons &reasons, size_t index, const std::string &reason) {
+    reasons.Append(index + 1, LastLineOf(index) + 1, reason);
+    if (&reasons == reasons_.get())
+        result_.ReasonsLog = reasons.Path();
+}
+
+bool TBatchRun::LogReason(const std::string &reason) {
+    try {
+        AppendReason(*reasons_, index_, reason);
+        return true;
+    } catch (const std::exception &e) {
+        Finish(beError, e.what());
+        return false;
+    }
+}
+
+void TBatchRun::NoteLogged(size_t index) {
+    size_t last = LastLineOf(index);
     if (result_.FirstRecord == 0 || index + 1 < result_.FirstRecord)
         result_.FirstRecord = index + 1;
     result_.LastRecord = std::max(result_.LastRecord, last + 1);
@@ -484,6 +508,7 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     result_ = TBatchResult{};
     successLog_ = success;
     failureLog_ = failure;
+    reasons_ = std::make_shared<TBatchReasons>(TBatchReasons::NameFor(failure->Path()));
     unwritten_.clear();
     result_.SuccessLog = success->Path();
     result_.FailureLog = failure->Path();
@@ -510,12 +535,14 @@ void TBatchRun::TimerStep() {
         const size_t printed = index_;
         const std::string group = GroupLogText(index_);
         const std::shared_ptr<TBatchLog> successLog = successLog_, failureLog = failureLog_;
+        const std::shared_ptr<TBatchReasons> reasons = reasons_;
         try {
             target_.PrintAll();
         } catch (const std::exception &e) {
             std::string message = e.what();
             try {
                 failureLog->Append(group);
+                AppendReason(*reasons, printed, message);
             } catch (const std::exception &logError) {
                 message += "\n" + std::string(logError.what());
             }
@@ -588,6 +615,7 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
     // The logs are free for the next run (a step still printing keeps its own hold).
     successLog_.reset();
     failureLog_.reset();
+    reasons_.reset();
     if (OnFinish)
         OnFinish(result_);
 }

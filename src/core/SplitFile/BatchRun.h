@@ -35,6 +35,7 @@ struct TBatchResult {
     size_t LastRecord = 0;      // printed (0 when none)
     bool FailureSeen = false;   // the failure log received lines
     std::string SuccessLog, FailureLog;
+    std::string ReasonsLog; // why each group of the failure log failed; empty when none did
 };
 
 class TBatchRun {
@@ -129,6 +130,8 @@ public:
     bool FailureSeen() const { return failureSeen_; }
     const std::string &SuccessLogPath() const { return result_.SuccessLog; }
     const std::string &FailureLogPath() const { return result_.FailureLog; }
+    // The reasons beside the failure log (TBatchReasons); empty until a group failed.
+    const std::string &ReasonsLogPath() const { return result_.ReasonsLog; }
     // 0-based first line of the group the last step handled.
     size_t StepIndex() const { return stepIndex_; }
     const TBatchResult &LastResult() const { return result_; }
@@ -149,6 +152,9 @@ private:
     std::string GroupLogText(size_t index) const; // the group's real lines, each with CR LF
     void AppendGroup(TBatchLog &log) const;
     bool LogGroup(TBatchLog &log);
+    size_t LastLineOf(size_t index) const; // 0-based last real line of a group
+    void AppendReason(TBatchReasons &reasons, size_t index, const std::string &reason);
+    bool LogReason(const std::string &reason); // for the group shown; ends the run on error
     void NoteLogged(size_t index);
     void CompleteOutput();
     void Finish(TBatchEnd end, const std::string &message);
@@ -182,6 +188,7 @@ private:
     size_t stepIndex_ = 0;
     TBatchResult result_;
     std::shared_ptr<TBatchLog> successLog_, failureLog_;
+    std::shared_ptr<TBatchReasons> reasons_;
     std::vector<size_t> unwritten_; // printed groups waiting for their output to complete
 };
 

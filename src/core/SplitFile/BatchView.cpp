@@ -25,6 +25,8 @@ std::vector<TAssociationRow> AssociationRows(const TBatchRun &run,
     rows.reserve(objectNames.size());
     const TSplitItems &items = run.Items();
     for (const std::string &name : objectNames) {
+        if (name.empty())
+            continue; // a label of the form: no association line can name it
         TAssociationRow row;
         row.ObjectName = name;
         row.Item = run.AssociationOf(name);

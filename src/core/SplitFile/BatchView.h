@@ -23,8 +23,9 @@ struct TAssociationRow {
     TAssociationState State = asNone;
 };
 
-// One row per text and barcode object of the form (objectNames, in that order), then one
-// row per association line whose name matches none of them.
+// One row per named text and barcode object of the form (objectNames, in that order; an
+// object without a ShowName cannot be associated), then one row per association line whose
+// name matches none of them.
 std::vector<TAssociationRow> AssociationRows(const TBatchRun &run,
                                              const std::vector<std::string> &objectNames);
 

@@ -152,6 +152,31 @@ std::optional<TSplitItems> SplitGroup(const TSplitRule &rule, std::string_view t
     return std::nullopt;
 }
 
+std::string RejectionReason(const TSplitRule &rule, std::string_view text) {
+    if (rule.SplitType == "stLength") {
+        if (static_cast<int64_t>(text.size()) < rule.MinLineLength)
+            return "the group is " + std::to_string(text.size()) +
+                   " bytes long, the template asks for at least " +
+                   std::to_string(rule.MinLineLength);
+        for (size_t k = 0; k < rule.Starts.size(); ++k) {
+            if (!TryStrToInt32(rule.Starts[k]))
+                return "the start of item " + std::to_string(k) + " is not a number";
+            if (k >= rule.Lengths.size() || !TryStrToInt32(rule.Lengths[k]))
+                return "the length of item " + std::to_string(k) + " is not a number";
+        }
+        return "";
+    }
+    if (rule.SplitType == "stSeparator") {
+        auto items = SplitBySeparator(text, rule.SplitSeparator, 0);
+        if (rule.MinItemNumber > 0 && items->size() != static_cast<size_t>(rule.MinItemNumber))
+            return "the group has " + std::to_string(items->size()) +
+                   " items, the template asks for " + std::to_string(rule.MinItemNumber);
+        return "";
+    }
+    return "the split type \"" + CodePage::System().ToUtf8(rule.SplitType) +
+           "\" is neither stLength nor stSeparator";
+}
+
 size_t FindOnBoundary(std::string_view text, std::string_view what, size_t from) {
     return FindOnBoundary(text, what, from, TBoundaries(text));
 }

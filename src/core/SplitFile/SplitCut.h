@@ -50,6 +50,10 @@ std::optional<TSplitItems> SplitBySeparator(std::string_view text, std::string_v
 // Cuts by the rule's split type; any other split type rejects the group.
 std::optional<TSplitItems> SplitGroup(const TSplitRule &rule, std::string_view text);
 
+// Why SplitGroup rejects the text, in words (UTF-8): too short, the wrong number of items, a
+// start or length that is not a number, an unknown split type. Empty when it accepts it.
+std::string RejectionReason(const TSplitRule &rule, std::string_view text);
+
 // First occurrence of what in text at or after byte `from` that starts and ends on character
 // boundaries; npos when none.
 size_t FindOnBoundary(std::string_view text, std::string_view what, size_t from = 0);

@@ -105,7 +105,7 @@ const TTypeInfo Boolean = MakeEnum("Boolean", {"False", "True"});
 const TTypeInfo Color{"TColor", tkInteger, otSLong, ftExtended, {}, nullptr, &kColors};
 const TTypeInfo FontCharset{"TFontCharset", tkInteger, otUByte, ftExtended, {},
                             nullptr,        &kCharsets};
-const TTypeInfo String{"string", tkLString};
+const TTypeInfo String{"String", tkLString};
 const TTypeInfo Single{"Single", tkFloat, otSLong, ftSingle};
 const TTypeInfo Double{"Double", tkFloat, otSLong, ftDouble};
 const TTypeInfo Picture{"TPicture", tkClass};

@@ -97,6 +97,9 @@ public:
     void Print();
     void PrintRange(int from, int to);
     bool PrintDialog(int from, int to);
+    // Shows the form in the installed preview window (PreviewHandler, Print.h); true when
+    // the user saved the edited copy back. EKPError when no preview window is installed.
+    bool Preview();
     // Copies the given form onto the engine's own (the Form property's setter).
     void SetForm(TKPForm *form);
     // Whoever keeps a pointer to the engine (a display) asks to be told when the engine

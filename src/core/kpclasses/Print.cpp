@@ -82,6 +82,11 @@ TPrintDialogHandler &PrintDialogHandler() {
     return handler;
 }
 
+TPreviewHandler &PreviewHandler() {
+    static TPreviewHandler handler;
+    return handler;
+}
+
 TRect PrintTargetRect(const TKPPage &page, const TSize &printable, const TPrinterGeometry &g) {
     TRect r{0, 0, printable.cx, printable.cy};
     if (!page.PrinterStretch() && g.ResolutionX > 0 && g.ResolutionY > 0) {
@@ -256,6 +261,13 @@ bool TKPEngine::PrintDialog(int from, int to) {
     }
     PrintRange(request.From, request.To);
     return true;
+}
+
+bool TKPEngine::Preview() {
+    const TPreviewHandler &preview = PreviewHandler();
+    if (!preview)
+        throw EKPError("No preview window is available");
+    return preview(*this);
 }
 
 } // namespace pressel

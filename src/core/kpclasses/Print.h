@@ -65,6 +65,14 @@ public:
     // FailureReason then says why.
     virtual bool HasDeviceMode() = 0;
     virtual std::string FailureReason() const { return {}; }
+    // The settings the printer starts from (its paper code and orientation); false when
+    // they cannot be read. A backend that cannot tell gives the device mode's defaults.
+    virtual bool ReadDeviceMode(TPrinterDeviceMode &mode) {
+        if (!HasDeviceMode())
+            return false;
+        mode = TPrinterDeviceMode{};
+        return true;
+    }
     // Stores the settings the next device context uses.
     virtual void SetDeviceMode(const TPrinterDeviceMode &mode) = 0;
     // Switches the current context (the job's while a document is open) to the stored
@@ -154,6 +162,12 @@ struct TPrintDialogRequest {
 // when the user cancels.
 using TPrintDialogHandler = std::function<bool(TPrintDialogRequest &request)>;
 TPrintDialogHandler &PrintDialogHandler();
+
+// The preview window of the engine's Preview operation: shows a copy of the engine's form
+// modally and returns true when the user closed it with Save (the copy then replaced the
+// engine's form). A front end with windows installs it.
+using TPreviewHandler = std::function<bool(TKPEngine &engine)>;
+TPreviewHandler &PreviewHandler();
 
 // The steps of the pipeline on an explicit backend (TKPEngine::Print and its kin use the
 // installed one).

@@ -93,6 +93,11 @@ public:
 
     // ---- selection ---------------------------------------------------------------------
     const std::vector<TKorvanStream *> &Selection() const { return selection_; }
+    // The selection without the items that a change of the engine destroyed.
+    const std::vector<TKorvanStream *> &LiveSelection() {
+        Prune();
+        return selection_;
+    }
     bool IsSelected(const TKorvanStream *item) const;
     bool ObjectsSelected() const;
     bool PageSelected() const;

@@ -96,7 +96,8 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"vaChangePPI", "&Change Pixels Per Inch", "", acView, 0, true, naAlways,
          [](D *d) { d->ViewChangePPI(); }},
         {"vaRefresh", "刷新(&R)", "F5", acView, 0, false, naAlways, [](D *d) { d->ViewRefresh(); }},
-        {"vaProperties", "属性(&P)", "F11", acView, 0, false, naWindow, nullptr},
+        {"vaProperties", "属性(&P)", "F11", acView, 0, false, naAlways,
+         [](D *d) { d->ViewProperties(); }},
         {"vaPageProp", "页属性", "F9", acView, 0, false, naDesign, [](D *d) { d->ViewPageProp(); }},
         {"vaFormProp", "报表属性", "F10", acView, 0, false, naDesign,
          [](D *d) { d->ViewFormProp(); }},
@@ -163,12 +164,18 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
          [](D *d) { d->ToolsResetStorage(); }},
         {"taSavePermDefaults", "Save Permanent Defaults", "", acTools, 0, true, naAlways,
          [](D *d) { d->ToolsSavePermDefaults(); }},
-        {"taDefaultLine", "Default Line", "", acTools, 5, true, naWindow, nullptr},
-        {"taDefaultFrame", "Default Frame", "", acTools, 5, true, naWindow, nullptr},
-        {"taDefaultLogo", "Default Logo", "", acTools, 5, true, naWindow, nullptr},
-        {"taDefaultButton", "Default Button", "", acTools, 5, true, naWindow, nullptr},
-        {"taDefaultText", "Default Text", "", acTools, 5, true, naWindow, nullptr},
-        {"taDefaultField", "Default Field", "", acTools, 5, true, naWindow, nullptr},
+        {"taDefaultLine", "Default Line", "", acTools, 5, true, naDesign,
+         [](D *d) { d->ToolsDefaultObject(TKPDefaultLine::StaticClass()); }},
+        {"taDefaultFrame", "Default Frame", "", acTools, 5, true, naDesign,
+         [](D *d) { d->ToolsDefaultObject(TKPDefaultFrame::StaticClass()); }},
+        {"taDefaultLogo", "Default Logo", "", acTools, 5, true, naDesign,
+         [](D *d) { d->ToolsDefaultObject(TKPDefaultLogo::StaticClass()); }},
+        {"taDefaultButton", "Default Button", "", acTools, 5, true, naDesign,
+         [](D *d) { d->ToolsDefaultObject(TKPDefaultButton::StaticClass()); }},
+        {"taDefaultText", "Default Text", "", acTools, 5, true, naDesign,
+         [](D *d) { d->ToolsDefaultObject(TKPDefaultText::StaticClass()); }},
+        {"taDefaultField", "Default Field", "", acTools, 5, true, naDesign,
+         [](D *d) { d->ToolsDefaultObject(TKPDefaultField::StaticClass()); }},
         {"taTabOrder", "Field Tab &Order", "Ctrl+T", acTools, 0, true, naWindow, nullptr},
         {"taLinkEditor", "Field &Link Editor", "Ctrl+L", acTools, 0, true, naWindow, nullptr},
         // Keys
@@ -194,8 +201,8 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"kaUp", "", "Up", acKeys, 0, true, naDesign, [](D *d) { d->KeySelectPrevious(); }},
         {"kaRight", "", "Right", acKeys, 0, true, naDesign, [](D *d) { d->KeySelectNext(); }},
         {"kaDown", "", "Down", acKeys, 0, true, naDesign, [](D *d) { d->KeySelectNext(); }},
-        {"kaToggle", "", "F12", acKeys, 0, true, naWindow, nullptr},
-        {"kaEnter", "", "Return", acKeys, 0, true, naWindow, nullptr},
+        {"kaToggle", "", "F12", acKeys, 0, true, naAlways, [](D *d) { d->KeyToggle(); }},
+        {"kaEnter", "", "Return", acKeys, 0, true, naAlways, [](D *d) { d->KeyEnter(); }},
         {"kaAdd", "", "F3", acKeys, 0, true, naAlways, [](D *d) { d->KeyAdd(); }},
         {"kaEscape", "", "Esc", acKeys, 0, true, naDesign, [](D *d) { d->KeyEscape(); }},
         // Help
@@ -236,6 +243,18 @@ void TfmKPDesigner::CreateActions() {
     Action("vaInches")->setChecked(true);
 }
 
+namespace {
+// The keys the properties window gets while it is in use.
+bool IsDesignerKey(std::string_view name) {
+    for (std::string_view k :
+         {"kaEscape", "kaEnter", "kaLeft", "kaRight", "kaUp", "kaDown", "eaCut", "eaCopy",
+          "eaPaste", "eaDelete", "eaUndelete", "eaSelectAll"})
+        if (k == name)
+            return true;
+    return false;
+}
+} // namespace
+
 void TfmKPDesigner::UpdateActions() {
     for (const ActionRow &row : ActionTable()) {
         QAction *a = actions_[QString::fromLatin1(row.Name)];
@@ -243,7 +262,7 @@ void TfmKPDesigner::UpdateActions() {
         if (row.Name == std::string_view("faSave") || row.Name == std::string_view("faSaveAs") ||
             row.Name == std::string_view("faPrint") || row.Name == std::string_view("faPageSet"))
             enabled = enabled && engine_->Form() && engine_->PageCount() > 0;
-        a->setEnabled(enabled);
+        a->setEnabled(enabled && (designerKeys_ || !IsDesignerKey(row.Name)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "kpconvert/MetafileImport.h"
 #include "kpdesigner/DesignerRules.h"
 #include "kpdesigner/TfmKPDesigner.h"
+#include "inspector/TdlKPInspector.h"
 
 #include <QAction>
 #include <QTabBar>
@@ -188,6 +189,14 @@ void TfmKPDesigner::AfterDeletePage() {
 void TfmKPDesigner::SelectionChanged() {
     if (!ready_)
         return;
+    // The properties window shows the selection, titled by its class.
+    const std::vector<TKorvanStream *> &sel = design_->Designer().LiveSelection();
+    QString caption;
+    if (sel.size() == 1)
+        caption = QString::fromStdString(sel.front()->ClassName());
+    else if (sel.size() > 1)
+        caption = QStringLiteral("(multiple selections)");
+    inspector_->Show(sel, caption);
     UpdateStatus();
 }
 

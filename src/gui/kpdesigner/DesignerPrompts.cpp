@@ -35,6 +35,10 @@ bool TQtDesignerPrompts::WarningYesNo(QWidget *parent, const QString &text) {
                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
+void TQtDesignerPrompts::Warning(QWidget *parent, const QString &text) {
+    QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+}
+
 void TQtDesignerPrompts::Error(QWidget *parent, const QString &text) {
     QMessageBox::critical(parent, QStringLiteral("Error"), text);
 }

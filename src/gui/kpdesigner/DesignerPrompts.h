@@ -26,6 +26,8 @@ public:
                            QString &value) = 0;
     // A warning with Yes and No; true for Yes.
     virtual bool WarningYesNo(QWidget *parent, const QString &text) = 0;
+    // A warning with an OK button.
+    virtual void Warning(QWidget *parent, const QString &text) { Error(parent, text); }
     // As InputText, with the answer hidden while typed.
     virtual bool InputPassword(QWidget *parent, const QString &title, const QString &prompt,
                                QString &value) {
@@ -49,6 +51,7 @@ public:
     bool InputPassword(QWidget *parent, const QString &title, const QString &prompt,
                        QString &value) override;
     bool WarningYesNo(QWidget *parent, const QString &text) override;
+    void Warning(QWidget *parent, const QString &text) override;
     int Exec(QDialog *dialog) override { return dialog->exec(); }
 };
 

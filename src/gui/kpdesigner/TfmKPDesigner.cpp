@@ -70,6 +70,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     CreateToolbars();
     CreateMenus();
     pageSetup_ = new Tfrm_set_page(this);
+    CreateInspector();
 
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)

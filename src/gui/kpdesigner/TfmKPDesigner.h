@@ -28,6 +28,7 @@ namespace pressel {
 
 class EngineSignals;
 class Tfrm_set_page;
+class TdlKPInspector;
 class Tfrm_split;
 
 // A document string (system code page) for the screen.
@@ -50,7 +51,7 @@ public:
     TKPEngine *Engine() const { return engine_.get(); }
     TDesignSurface *Design() const { return design_; }
     // The questions to the user; tests put their own answers here (not owned).
-    void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts; }
+    void SetPrompts(TDesignerPrompts *prompts);
     TDesignerPrompts *Prompts() const { return prompts_; }
 
     QAction *Action(const QString &name) const;
@@ -66,6 +67,8 @@ public:
     QToolBar *ToolbarAdd() const { return toolbarAdd_; }
     QToolBar *ToolbarAlign() const { return toolbarAlign_; }
     Tfrm_set_page *PageSetupWindow() const { return pageSetup_; }
+    // The properties window (the object inspector).
+    TdlKPInspector *Inspector() const { return inspector_; }
     // The batch printing window, made when first opened (nullptr before).
     Tfrm_split *BatchWindow() const { return batch_; }
 
@@ -136,6 +139,11 @@ public:
     // The duplicate-name check the properties window runs after a ShowName change: a name
     // that another text or barcode object shows gives the error and a new name.
     void CheckDuplicateName();
+    // The properties window's commands (DesignerInspectorCommands.cpp).
+    void ViewProperties();
+    void KeyToggle();
+    void KeyEnter();
+    void ToolsDefaultObject(const TClassInfo &cls);
     void HelpContents();
     void HelpHomePage();
     void HelpAboutPressel();
@@ -148,6 +156,7 @@ public:
     void ApplyZoom();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -173,6 +182,10 @@ private:
     void AfterAdd();
     void AfterDeletePage();
     void SelectionChanged();
+    void CreateInspector();
+    void InspectorEngineChanged();
+    void DblClickObject();
+    void EnableDesignerKeys(bool on);
     bool AskWarningYesNo(const std::string &text) override;
 
     std::unique_ptr<TKPEngine> engine_;
@@ -203,6 +216,9 @@ private:
     QString statusTexts_[5];
     void SetStatusText(int panel, const QString &text);
     Tfrm_set_page *pageSetup_ = nullptr;
+    TdlKPInspector *inspector_ = nullptr;
+    bool inspectorPlaced_ = false;
+    bool designerKeys_ = true;
     Tfrm_split *batch_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
 };

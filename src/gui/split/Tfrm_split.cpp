@@ -85,11 +85,27 @@ Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
 
     connect(timer_.Timer(), &QTimer::timeout, this,
             [this] { Guard([this] { run_.TimerStep(); }); });
-    run_.OnGroupShown = [this] { GroupShown(); };
+    // During a run the window follows the groups a few times a second, so that showing
+    // them never slows the printing down.
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(kRunRefreshMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (!refreshPending_)
+            return;
+        refreshPending_ = false;
+        RefreshView();
+        refreshTimer_->start();
+    });
+    run_.OnGroupShown = [this] {
+        if (run_.Running())
+            ScheduleRefresh();
+        else
+            GroupShown();
+    };
     run_.OnStep = [this](size_t index) {
         progress_.Step(index);
-        lb_idx->setText(QString::number(index + 1));
-        RefreshProgress();
+        ScheduleRefresh();
     };
     run_.OnFinish = [this](const TBatchResult &r) { RunFinished(r); };
     ShowTemplateName();
@@ -364,6 +380,22 @@ void Tfrm_split::UserChangedTab(int index) {
 
 void Tfrm_split::ShowTemplateName() {
     StatusPanel[1]->setText(FileNameText(run_.TemplateName()));
+}
+
+void Tfrm_split::ScheduleRefresh() {
+    if (refreshTimer_->isActive()) {
+        refreshPending_ = true;
+        return;
+    }
+    RefreshView();
+    refreshTimer_->start();
+}
+
+void Tfrm_split::RefreshView() {
+    GroupShown();
+    if (progress_.CurrentRecord() > 0)
+        lb_idx->setText(QString::number(progress_.CurrentRecord()));
+    RefreshProgress();
 }
 
 void Tfrm_split::GroupShown() {

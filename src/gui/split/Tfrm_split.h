@@ -140,6 +140,8 @@ private:
     void SelectTabForSplitType();
     void UserChangedTab(int index);
     void GroupShown();
+    void ScheduleRefresh();
+    void RefreshView(); // the group shown and the progress
     void RefreshItems();
     void RefreshGrid();
     void RefreshProgress();
@@ -174,6 +176,9 @@ private:
     bool lastFindDown_ = true;
     bool selectingTab_ = false;
     bool quiet_ = false; // closing for good: no boxes
+    static constexpr int kRunRefreshMs = 200;
+    QTimer *refreshTimer_ = nullptr;
+    bool refreshPending_ = false;
 };
 
 } // namespace pressel

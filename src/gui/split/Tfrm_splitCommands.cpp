@@ -459,7 +459,9 @@ void Tfrm_split::StopRun() {
 void Tfrm_split::RunFinished(const TBatchResult &result) {
     ReleaseOutput();
     UpdateActions();
-    RefreshProgress();
+    refreshTimer_->stop();
+    refreshPending_ = false;
+    RefreshView();
     if (quiet_)
         return;
     if (result.End == beError)

@@ -116,6 +116,11 @@ protected:
     }
     std::string Success() { return ReadFileBytes(run.SuccessLogPath()); }
     std::string Failure() { return ReadFileBytes(run.FailureLogPath()); }
+    // The reasons beside the failure log; "" when there is no such file.
+    std::string Reasons() {
+        std::string path = TBatchReasons::NameFor(run.FailureLogPath());
+        return std::filesystem::exists(path) ? ReadFileBytes(path) : "";
+    }
 
     ScratchDir dir;
     FakeForm form;
@@ -218,7 +223,11 @@ TEST_F(BatchRun, RejectedGroupsGoToTheFailureLogAndTheRunGoesOn) {
     EXPECT_EQ(form.Printed("Name"), (Lines{Gbk("张三"), "\x81\xFE\t ", Gbk("李四")}));
     EXPECT_EQ(Success(), LogText({data[0], data[2], data[4]}));
     EXPECT_EQ(Failure(), LogText({data[1], data[3]}));
+    // The failure log stays a data file; why each group failed is in the file beside it.
+    EXPECT_EQ(Reasons(), LogText({"2\tthe group has 1 items, the template asks for 2",
+                                  "4\tthe group has 0 items, the template asks for 2"}));
     ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].ReasonsLog, dir.File("tmp/2024-03-05-07-08-00_失败原因.txt"));
     EXPECT_TRUE(finishes[0].FailureSeen);
     EXPECT_EQ(finishes[0].GroupsRejected, 2u);
     EXPECT_EQ(finishes[0].StoppedAtRecord, 5u);
@@ -270,6 +279,7 @@ TEST_F(BatchRun, APrintFailureEndsTheRunAndLogsTheGroupAsFailed) {
     EXPECT_EQ(form.Printed("Name"), Lines{"L1"});
     EXPECT_EQ(Success(), "L1,10\r\n"); // logged only once it was printed
     EXPECT_EQ(Failure(), "L2,20\r\n"); // the group that failed; L3 and L4 were never reached
+    EXPECT_EQ(Reasons(), "2\tError printing page\r\n");
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(finishes[0].End, beError);
     EXPECT_EQ(finishes[0].Message, "Error printing page");
@@ -529,6 +539,8 @@ TEST_F(BatchRun, GroupsThatFillNothingOrThatAnObjectCannotTakeFailWithTheirReaso
     EXPECT_EQ(form.Printed("Code"), (Lines{"1", "4"}));
     EXPECT_EQ(Success(), LogText({"a,1", "d,4"}));
     EXPECT_EQ(Failure(), LogText({"b", "c,BAD"}));
+    EXPECT_EQ(Reasons(),
+              LogText({"2\tthe group fills no object of the form", "3\tCode: cannot take BAD"}));
     using F = std::pair<size_t, std::string>;
     EXPECT_EQ(failed, (std::vector<F>{{1, "the group fills no object of the form"},
                                       {2, "Code: cannot take BAD"}}));

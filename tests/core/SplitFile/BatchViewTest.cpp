@@ -60,7 +60,7 @@ protected:
 } // namespace
 
 TEST_F(BatchView, AssociationRowsMarkWhatFillsNothing) {
-    form.names = {"Name", Gbk("金额"), "Free", "Late"};
+    form.names = {"Name", "", Gbk("金额"), "Free", "Late"}; // "": a label without a name
     run.SetAssociations({"name=0", Gbk("金额") + "=1", "Late=5", "Gone=1", "Free=-1"});
     run.SetDataLines(TDataLines(Lines{"Anna," + Gbk("十元")}));
 

@@ -257,3 +257,38 @@ TEST_F(SplitCut, ArbitraryBytesInAnyCodePageAreCutSafely) {
         }
     }
 }
+
+TEST_F(SplitCut, ARejectedGroupSaysWhyAndAnAcceptedOneHasNoReason) {
+    auto Rule = [](std::string type, std::string sep, int minItems, int minLength,
+                   Lines starts = {}, Lines lengths = {}) {
+        TSplitRule r;
+        r.SplitType = std::move(type);
+        r.SplitSeparator = std::move(sep);
+        r.MinItemNumber = minItems;
+        r.MinLineLength = minLength;
+        r.Starts = std::move(starts);
+        r.Lengths = std::move(lengths);
+        return r;
+    };
+    struct Case {
+        TSplitRule rule;
+        std::string text, reason;
+    } cases[] = {
+        {Rule("stSeparator", ",", 3, 0), "a,b,c", ""},
+        {Rule("stSeparator", ",", 3, 0), "a,b", "the group has 2 items, the template asks for 3"},
+        {Rule("stSeparator", ",", 0, 0), "", ""},
+        {Rule("stLength", "", 0, 6, {"0"}, {"2"}), "abcdef", ""},
+        {Rule("stLength", "", 0, 6, {"0"}, {"2"}), "abc",
+         "the group is 3 bytes long, the template asks for at least 6"},
+        {Rule("stLength", "", 0, 0, {"0", "x"}, {"2", "1"}), "abc",
+         "the start of item 1 is not a number"},
+        {Rule("stLength", "", 0, 0, {"0", "1"}, {"2"}), "abc",
+         "the length of item 1 is not a number"},
+        {Rule("stWhat", "", 0, 0), "abc",
+         "the split type \"stWhat\" is neither stLength nor stSeparator"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(RejectionReason(c.rule, c.text), c.reason) << c.text;
+        EXPECT_EQ(SplitGroup(c.rule, c.text).has_value(), c.reason.empty()) << c.text;
+    }
+}

@@ -335,7 +335,7 @@ TEST_F(DesignerWindowTest, ToolsAndChangePixelsPerInch) {
     EXPECT_EQ(prompts.Infos[1],
               "Field store properties reset.  Only active fields will be stored.");
     // Commands whose windows are not part of the program yet are there, and disabled.
-    for (const char *name : {"faPreview", "faInput", "vaProperties"}) {
+    for (const char *name : {"faPreview", "faInput"}) {
         ASSERT_TRUE(w->Action(name)) << name;
         EXPECT_FALSE(w->Action(name)->isEnabled()) << name;
     }

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -399,4 +400,56 @@ TEST_F(DesignerWindowTest, BatchPrintOpensTheBatchWindowOnTheDesignersForm) {
     w->BatchWindow()->hide();
     w->Action("faBatchPrint")->trigger();
     EXPECT_TRUE(w->BatchWindow()->isVisible());
+}
+
+TEST_F(BatchWindowTest, BadDataFilesAndTemplatesGiveTheirMessagesAndChangeNothing) {
+    const QString missing = Path("no such.txt");
+    prompts.OpenNames.push_back(missing);
+    Trigger("daOpenSource");
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_TRUE(prompts.Errors[0].startsWith(QStringLiteral("Cannot open file ") + missing));
+    EXPECT_EQ(window->StatusBar_data_src->findChild<QLabel *>()->text(),
+              QStringLiteral("没有打开数据源"));
+
+    SeparatorSetup(Records());
+    prompts.Errors.clear();
+    OpenData(""); // an empty file
+    EXPECT_EQ(prompts.Errors, (std::vector<QString>{QStringLiteral("源文件为空!")}));
+    EXPECT_EQ(window->ListBox_data->count(), 0);
+    EXPECT_EQ(window->RichEdit_ruler->text(), QString());
+
+    auto writeTemplate = [&](const char *name, const char *text) {
+        QFile f(Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    // A number that is not one: the rule stays, the name shows, the template stays modified.
+    prompts.Errors.clear();
+    prompts.Confirms = {TDesignerPrompts::No};
+    prompts.OpenNames.push_back(writeTemplate("bad.sft", "RecordsPerPage = 3x\r\n"));
+    Trigger("saOpenSFT");
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_EQ(window->Run().Rule().SplitSeparator, "||");
+    EXPECT_EQ(window->StatusPanel[1]->text(), Path("bad.sft"));
+    EXPECT_TRUE(window->Run().TemplateModified());
+
+    // An invalid template: its values are taken over all the same.
+    prompts.Errors.clear();
+    prompts.Confirms = {TDesignerPrompts::No};
+    prompts.OpenNames.push_back(writeTemplate(
+        "invalid.sft", "RecordsPerPage = 2\r\nSplitType = stSeparator\r\nSplitSeparator = ;\r\n"));
+    Trigger("saOpenSFT");
+    EXPECT_EQ(prompts.Errors, (std::vector<QString>{QStringLiteral("Invalid file format!")}));
+    EXPECT_EQ(window->Edit_separator->text(), QStringLiteral(";"));
+    EXPECT_EQ(window->SpinEdit_records->value(), 2);
+    EXPECT_EQ(window->PageControl_source->currentIndex(), 1);
+    EXPECT_FALSE(window->Run().TemplateModified());
+
+    // A template that cannot be written keeps nothing from being asked again.
+    prompts.Errors.clear();
+    prompts.SaveNames.push_back({Path("no/such/folder/t.sft"), 1});
+    Trigger("saSaveSFTas");
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_TRUE(prompts.Errors[0].startsWith(QStringLiteral("Save error!")));
 }

@@ -1,0 +1,209 @@
+#include "text/DataEncoding.h"
+
+#include "text/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace pressel {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i] (1 for ASCII), 0 when the bytes there are not
+// one, or -1 when a valid beginning is cut off by the end of s.
+int Utf8SequenceAt(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return 1;
+    int len;
+    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0; // no overlong forms
+        if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < len; ++k) {
+        if (i + k >= s.size())
+            return -1;
+        unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF))
+            return 0;
+    }
+    return len;
+}
+
+std::string HexBytes(std::string_view bytes) {
+    std::string r;
+    char buf[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        r += buf;
+    }
+    return r;
+}
+
+// U+XXXX of the first character of a UTF-8 text.
+std::string CodePointOf(std::string_view u) {
+    if (u.empty())
+        return "";
+    unsigned char c = static_cast<unsigned char>(u[0]);
+    int len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+    for (int k = 1; k < len && k < static_cast<int>(u.size()); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(u[k]) & 0x3F);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", cp);
+    return buf;
+}
+
+std::string IconvNameOf(TDataEncoding e) {
+    switch (e) {
+    case deGbk:
+        return "GBK";
+    case deGb18030:
+        return "GB18030";
+    case deUtf8:
+        return "UTF-8";
+    case deDocument:
+        break;
+    }
+    return CodePage::System().IconvName();
+}
+
+} // namespace
+
+std::optional<TDataEncodingChoice> ParseDataEncoding(std::string_view name) {
+    std::string n = AsciiLower(name);
+    if (n == "auto")
+        return TDataEncodingChoice{true, deDocument};
+    if (n == "gbk" || n == "cp936" || n == "936")
+        return TDataEncodingChoice{false, deGbk};
+    if (n == "gb18030" || n == "54936")
+        return TDataEncodingChoice{false, deGb18030};
+    if (n == "utf-8" || n == "utf8" || n == "65001")
+        return TDataEncodingChoice{false, deUtf8};
+    return std::nullopt;
+}
+
+std::string DataEncodingName(TDataEncoding e) {
+    return IconvNameOf(e);
+}
+
+size_t Utf8BomLength(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+TDataEncoding DetectDataEncoding(std::string_view sample) {
+    if (Utf8BomLength(sample))
+        return deUtf8;
+    bool multiByte = false;
+    for (size_t i = 0; i < sample.size();) {
+        int len = Utf8SequenceAt(sample, i);
+        if (len < 0)
+            break; // cut off by the end of the sample
+        if (len == 0)
+            return deDocument;
+        multiByte |= len > 1;
+        i += static_cast<size_t>(len);
+    }
+    return multiByte ? deUtf8 : deDocument;
+}
+
+TDataEncoding ResolveDataEncoding(const TDataEncodingChoice &choice, std::string_view sample) {
+    return choice.Auto ? DetectDataEncoding(sample) : choice.Encoding;
+}
+
+std::string TConvertFailure::Describe(const std::string &from, const std::string &to) const {
+    if (InvalidInput)
+        return "the bytes " + HexBytes(Character) + " at byte " + std::to_string(Offset + 1) +
+               " are not valid " + from;
+    return "the character \"" + Character + "\" (" + CodePointOf(Character) + ") at byte " +
+           std::to_string(Offset + 1) + " has no place in code page " + to;
+}
+
+TDataConverter::TDataConverter(TDataEncoding from) : from_(from) {
+    fromName_ = IconvNameOf(from);
+    toName_ = CodePage::System().IconvName();
+    if (from == deDocument || fromName_ == toName_)
+        return;
+    iconv_t cd = iconv_open(toName_.c_str(), fromName_.c_str());
+    if (cd == (iconv_t)-1)
+        throw std::runtime_error("Code page conversion not available: " + fromName_ + " to " +
+                                 toName_);
+    cd_ = cd;
+}
+
+TDataConverter::~TDataConverter() {
+    if (cd_)
+        iconv_close(static_cast<iconv_t>(cd_));
+}
+
+std::string TDataConverter::Direction() const {
+    return fromName_ + " to " + toName_;
+}
+
+std::optional<std::string> TDataConverter::Convert(std::string_view in, TConvertFailure *failure) {
+    if (!cd_)
+        return std::string(in);
+    iconv_t cd = static_cast<iconv_t>(cd_);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 2 + 16, '\0');
+    char *inp = const_cast<char *>(in.data());
+    size_t inLeft = in.size();
+    char *outp = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != (size_t)-1)
+            break;
+        if (errno == E2BIG) {
+            size_t used = static_cast<size_t>(outp - out.data());
+            out.resize(out.size() * 2);
+            outp = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        if (failure) {
+            size_t at = static_cast<size_t>(inp - in.data());
+            failure->Offset = at;
+            // Whether the input is at fault: does the character alone convert to UTF-8?
+            const int err = errno;
+            std::string_view rest = in.substr(at);
+            bool valid = false;
+            std::string character;
+            if (from_ == deUtf8) {
+                int l = Utf8SequenceAt(rest, 0);
+                valid = l > 0;
+                character = rest.substr(0, valid ? static_cast<size_t>(l) : 1);
+            } else {
+                CodePage source(fromName_);
+                std::string_view bytes =
+                    rest.substr(0, std::max<size_t>(source.CharLen(rest, 0), 1));
+                std::string u = source.ToUtf8(bytes);
+                valid = !u.empty() && u.find("\xEF\xBF\xBD") == std::string::npos;
+                character = valid ? u : std::string(bytes);
+            }
+            failure->InvalidInput = !valid || err == EINVAL;
+            failure->Character = character;
+        }
+        return std::nullopt;
+    }
+    out.resize(static_cast<size_t>(outp - out.data()));
+    return out;
+}
+
+} // namespace pressel
