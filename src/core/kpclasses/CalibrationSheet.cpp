@@ -116,7 +116,7 @@ TCalibrationMarks CalibrationMarks(TkpPaperSize paper) {
     m.Width = SideMm(w);
     m.Height = SideMm(h);
     m.A = {20, 20};
-    m.B = {m.Width - 20, m.Height - 20};
+    m.B = {std::round((m.Width - 20) * 10) / 10, std::round((m.Height - 20) * 10) / 10};
     m.TopRight = {m.B.X, 20};
     m.BottomLeft = {20, m.B.Y};
     m.Centre = {std::round(m.Width * 5) / 10, std::round(m.Height * 5) / 10};

@@ -30,6 +30,7 @@ class EngineSignals;
 class Tfrm_set_page;
 class TdlKPInspector;
 class Tfrm_split;
+class TdlPrinterCalibration;
 
 // A document string (system code page) for the screen.
 QString DocText(std::string_view text);
@@ -71,6 +72,8 @@ public:
     TdlKPInspector *Inspector() const { return inspector_; }
     // The batch printing window, made when first opened (nullptr before).
     Tfrm_split *BatchWindow() const { return batch_; }
+    // The printer calibration dialog, made when first opened (nullptr before).
+    TdlPrinterCalibration *CalibrationWindow() const { return calibration_; }
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -93,6 +96,7 @@ public:
     void FilePageSet();
     void FileBatchPrint();
     void FilePrinterSetup();
+    void FileCalibrate();
     void FileExit();
     void EditCopyPage();
     void EditCopyForm();
@@ -221,6 +225,7 @@ private:
     bool designerKeys_ = true;
     Tfrm_split *batch_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
+    TdlPrinterCalibration *calibration_ = nullptr;
 };
 
 } // namespace pressel
