@@ -1,8 +1,10 @@
 // Cutting a fixed-width GBK data file: 100,000 records read from bytes, grouped and cut into
 // items by byte positions, as a batch run does for every group.
+#include "SplitFile/DataConvert.h"
 #include "SplitFile/DataLines.h"
 #include "SplitFile/SplitCut.h"
 #include "text/CodePage.h"
+#include "text/DataEncoding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +81,37 @@ void BM_CutSeparatedGbkFile(benchmark::State &state) {
         benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CutSeparatedGbkFile)->Unit(benchmark::kMillisecond);
+
+// The same records in UTF-8: found from their bytes and converted into GBK record by
+// record before they are cut, as a batch run over UTF-8 data does. Compared with the GBK
+// run above, the difference is what reading data in another encoding costs.
+void BM_CutSeparatedUtf8File(benchmark::State &state) {
+    CodePage::SetSystem("936");
+    std::string data;
+    for (int i = 0; i < kLines; ++i)
+        data += std::to_string(i) + "||张三||北京市海淀区||" + std::to_string(i * 7) + "\r\n";
+    TSplitRule rule;
+    rule.SplitType = "stSeparator";
+    rule.SplitSeparator = "||";
+    rule.MinItemNumber = 4;
+    size_t items = 0;
+    for (auto _ : state) {
+        TDataLines lines = TDataLines::FromBytes(data);
+        TDataConverter converter(ResolveDataEncoding({}, DataSample(lines)));
+        std::string failure;
+        for (size_t i = 0; i < lines.Count(); ++i) {
+            auto text =
+                BuildConvertedGroupText(lines, i, 1, rule.SplitSeparator, &converter, failure);
+            auto cut = text ? SplitGroup(rule, *text) : std::nullopt;
+            items += cut ? cut->size() : 0;
+        }
+    }
+    if (items != size_t(4) * kLines * size_t(state.iterations()))
+        state.SkipWithError("records were rejected");
+    state.counters["lines/s"] =
+        benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CutSeparatedUtf8File)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

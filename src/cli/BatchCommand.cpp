@@ -12,6 +12,7 @@
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
+#include "text/DataEncoding.h"
 
 #include <atomic>
 #include <csignal>
@@ -94,13 +95,13 @@ void Progress(size_t done, size_t total, bool tty) {
 int CmdBatch(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2,
                          {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password", "calibration"},
+                          "password", "data-encoding", "calibration"},
                          {"dry-run", "strict"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
                "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
-               "[--calibration NAME] [--strict]\n\n"
+               "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
@@ -114,6 +115,13 @@ int CmdBatch(int argc, char **argv) {
                "why each group failed is written beside it, in the file named like it with "
                "\"原因\" before \".txt\", a line \"RECORD<TAB>REASON\" each (RECORD is "
                "\"FIRST-LAST\" for a group of several records).\n\n"
+               "DATA may be GBK, GB18030 or UTF-8 (with or without byte-order mark): "
+               "--data-encoding says which, or auto (the default): UTF-8 when the bytes are "
+               "valid UTF-8, else the document code page. Records are converted into the "
+               "document code page before they are cut, so the template's byte positions "
+               "count bytes of the document code page; a record with a character that code "
+               "page lacks is not printed: its group goes to the failure log with the "
+               "record and the character as reason. The logs keep the records as read.\n\n"
                "Ctrl+C, SIGTERM and SIGHUP stop the run: the PDF is finished with the pages "
                "made so far, and the summary says where to start again. A second run on the "
                "same OUT is refused while the first one lasts.\n\n"
@@ -187,8 +195,13 @@ int CmdBatch(int argc, char **argv) {
     if (continuing)
         target.SetFinishOutput([&] { continuing->Finish(); });
 
+    auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));
+    if (!encoding)
+        throw UsageError("unknown --data-encoding \"" + a.Get("data-encoding") +
+                         "\" (auto, gbk, gb18030 or utf-8)");
     TLoopTimer timer;
     TBatchRun run(target, timer);
+    run.SetDataEncoding(*encoding);
     run.OpenDataFile(a.positional[1]);
     run.OpenTemplate(a.Get("template"));
     std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultBatchLogFolder();
@@ -234,6 +247,7 @@ int CmdBatch(int argc, char **argv) {
     std::cerr << "pressel-cli: " << (dry ? "groups filled: " : "groups printed: ") << r.GroupsDone
               << ", groups rejected: " << r.GroupsRejected << ", groups failed: " << r.GroupsFailed
               << "\n"
+              << "pressel-cli: data read as " << DataEncodingName(run.DataEncoding()) << "\n"
               << "pressel-cli: success log: " << r.SuccessLog << "\n"
               << "pressel-cli: failure log: " << r.FailureLog << "\n";
     if (!r.ReasonsLog.empty())

@@ -2,9 +2,11 @@
 #include "Cli.h"
 
 #include "SplitFile/BatchRun.h"
+#include "SplitFile/DataConvert.h"
 #include "SplitFile/SplitCut.h"
 #include "SplitFile/SplitFile.h"
 #include "text/CodePage.h"
+#include "text/DataEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +17,22 @@
 namespace pressel::cli {
 
 int CmdSplit(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {"template"}, {});
+    Args a = Args::Parse(argc, argv, 2, {"template", "data-encoding"}, {});
     if (a.help) {
-        std::cout << "usage: pressel-cli split DATA --template T.sft\n\nPrints the items of "
-                     "every group of records, one group a line, items separated by tabs, and "
-                     "REJECTED for a group the template rejects.\n";
+        std::cout << "usage: pressel-cli split DATA --template T.sft [--data-encoding "
+                     "auto|gbk|gb18030|utf-8]\n\nPrints the items of every group of records "
+                     "(in UTF-8), one group a line, items separated by tabs, and REJECTED for a "
+                     "group the template rejects or whose records hold a character the document "
+                     "code page lacks (said on stderr). The records are read as "
+                     "--data-encoding says (auto, the default: UTF-8 when their bytes are "
+                     "valid UTF-8, else the document code page) and converted into the "
+                     "document code page before they are cut.\n";
         return kExitOk;
     }
+    auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));
+    if (!encoding)
+        throw UsageError("unknown --data-encoding \"" + a.Get("data-encoding") +
+                         "\" (auto, gbk, gb18030 or utf-8)");
     if (a.positional.size() != 1)
         throw UsageError(a.positional.empty() ? "missing argument" : "too many arguments");
     if (!a.Has("template"))
@@ -32,7 +43,10 @@ int CmdSplit(int argc, char **argv) {
     rule.RecordsPerPage = std::clamp(rule.RecordsPerPage, 1, TBatchRun::kMaxRecordsPerPage);
     // The file is read once, front to back, a group at a time: memory stays at a block of
     // the file and a group, whatever the file's size.
-    TDataLineReader reader(a.positional[0]);
+    const std::string &in = a.positional[0];
+    TDataLineReader reader(in);
+    TDataEncoding enc = ResolveDataEncoding(*encoding, reader.Sample());
+    TDataConverter converter(enc);
     const CodePage &cp = CodePage::System();
     const size_t rpp = static_cast<size_t>(rule.RecordsPerPage);
     std::vector<std::string> group;
@@ -43,15 +57,22 @@ int CmdSplit(int argc, char **argv) {
                                      std::strerror(errno));
         out.clear();
     };
+    size_t record = 0;
     for (bool more = true; more;) {
         group.clear();
-        while (group.size() < rpp && (more = reader.Next(line)))
-            group.push_back(line);
+        std::string failure;
+        while (group.size() < rpp && (more = reader.Next(line))) {
+            ++record;
+            auto converted = ConvertRecord(line, record, &converter, failure);
+            if (!converted)
+                Message(in + ": " + failure);
+            group.push_back(converted ? std::move(*converted) : std::string());
+        }
         if (group.empty())
             break;
         std::string text =
             BuildGroupText(TDataLines(group), 0, rule.RecordsPerPage, rule.SplitSeparator);
-        auto items = SplitGroup(rule, text);
+        auto items = failure.empty() ? SplitGroup(rule, text) : std::nullopt;
         if (!items) {
             out += "REJECTED\n";
         } else {

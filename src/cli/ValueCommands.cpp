@@ -3,6 +3,7 @@
 
 #include "kpParser/MathParser.h"
 #include "kpclasses/FormFiles.h"
+#include "text/DataEncoding.h"
 #include "text/FormatFloat.h"
 
 #include <iostream>
@@ -62,7 +63,7 @@ int CmdFill(int argc, char **argv) {
             skipped);
     });
     TStringList data;
-    data.LoadFromFile(a.positional[1]);
+    data.SetText(ReadTextFile(a.positional[1])); // GBK, GB18030 or UTF-8
     engine.LoadFieldData(data);
     engine.CalculateExpressions();
     SaveForm(engine, a.positional[2]);

@@ -97,11 +97,12 @@ const std::vector<Command> &Commands() {
         {"fill", "pressel-cli fill IN DATA.kpd OUT [--password P] [--strict]",
          "load field data, compute expressions, save", CmdFill},
         {"eval", "pressel-cli eval [--] EXPR...", "evaluate one expression", CmdEval},
-        {"split", "pressel-cli split DATA --template T.sft",
+        {"split", "pressel-cli split DATA --template T.sft [--data-encoding E]",
          "the items of every group of a data file, one group a line", CmdSplit},
         {"batch",
          "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
-         "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--calibration NAME] "
+         "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--data-encoding E] "
+         "[--calibration NAME] "
          "[--strict]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
         {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT] [--strict]",

@@ -1,5 +1,6 @@
 #include "SplitFile/BatchRun.h"
 
+#include "SplitFile/DataConvert.h"
 #include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFile.h"
 #include "text/CodePage.h"
@@ -41,12 +42,18 @@ std::string_view AssociationName(std::string_view line) {
 void TBatchRun::OpenDataFile(const std::string &fileName) {
     TDataLines lines = TDataLines::FromFile(fileName);
     dataFileName_ = fileName;
-    SetDataLines(std::move(lines));
+    LoadLines(std::move(lines), true);
 }
 
 void TBatchRun::SetDataLines(TDataLines lines) {
+    LoadLines(std::move(lines), false);
+}
+
+void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
     lines_ = std::move(lines);
+    fromFile_ = fromFile;
     index_ = 0;
+    ResolveEncoding();
     if (!lines_.Empty()) {
         ShowGroup();
         return;
@@ -55,6 +62,21 @@ void TBatchRun::SetDataLines(TDataLines lines) {
     groupText_.clear();
     items_.clear();
     accepted_ = false;
+}
+
+void TBatchRun::SetDataEncoding(const TDataEncodingChoice &choice) {
+    encodingChoice_ = choice;
+    ResolveEncoding();
+    if (lines_.Has(index_))
+        ShowGroup();
+}
+
+void TBatchRun::ResolveEncoding() {
+    // Lines handed over in memory are the program's own: only a file's bytes are looked at.
+    encoding_ = encodingChoice_.Auto && !fromFile_
+                    ? deDocument
+                    : ResolveDataEncoding(encodingChoice_, DataSample(lines_));
+    converter_ = std::make_unique<TDataConverter>(encoding_);
 }
 
 // ---------------------------------------------------------------- split rule
@@ -258,10 +280,18 @@ void TBatchRun::ShowGroup() {
     const size_t rpp = static_cast<size_t>(rule_.RecordsPerPage);
     // A loop, not Next: a long stretch of rejected groups must not deepen the stack.
     for (;;) {
-        groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
-        auto items = SplitGroup(rule_, groupText_);
-        accepted_ = items.has_value();
         std::string failure;
+        std::optional<TSplitItems> items;
+        if (auto text = BuildConvertedGroupText(lines_, index_, rule_.RecordsPerPage,
+                                                rule_.SplitSeparator, converter_.get(), failure)) {
+            groupText_ = std::move(*text);
+            items = SplitGroup(rule_, groupText_);
+        } else {
+            // Shown as read; never cut or printed.
+            groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
+        }
+        groupProblem_ = failure;
+        accepted_ = items.has_value();
         if (accepted_) {
             items_ = std::move(*items);
             if (!running_) {

@@ -7,6 +7,7 @@
 #include "SplitFile/BatchTarget.h"
 #include "SplitFile/DataLines.h"
 #include "SplitFile/SplitCut.h"
+#include "text/DataEncoding.h"
 
 #include <cstdint>
 #include <ctime>
@@ -48,8 +49,19 @@ public:
     // --- data source
     // Reads the file (EFileError when it cannot), goes to line 0 and shows it when any.
     void OpenDataFile(const std::string &fileName);
-    void SetDataLines(TDataLines lines); // as OpenDataFile, from lines in memory
+    // As OpenDataFile, from lines in memory (taken in the document code page unless an
+    // encoding is chosen).
+    void SetDataLines(TDataLines lines);
     const TDataLines &DataLines() const { return lines_; }
+    // How the records are read: a chosen encoding, or (the default) the one their bytes show
+    // (DetectDataEncoding). They are converted into the document code page before they are
+    // cut; the logs keep them as read.
+    void SetDataEncoding(const TDataEncodingChoice &choice);
+    const TDataEncodingChoice &DataEncodingChoice() const { return encodingChoice_; }
+    TDataEncoding DataEncoding() const { return encoding_; } // as resolved for the data
+    // Why the group shown cannot be used as it is (a record holds a character the document
+    // code page lacks); empty otherwise.
+    const std::string &GroupProblem() const { return groupProblem_; }
     const std::string &DataFileName() const { return dataFileName_; }
 
     // --- split rule and item definitions
@@ -163,7 +175,15 @@ private:
     IBatchTarget &target_;
     IBatchTimer &timer_;
 
+    void LoadLines(TDataLines lines, bool fromFile);
+    void ResolveEncoding();
+
     TDataLines lines_;
+    TDataEncodingChoice encodingChoice_;
+    TDataEncoding encoding_ = deDocument;
+    bool fromFile_ = false; // the lines were read from a file
+    std::unique_ptr<TDataConverter> converter_;
+    std::string groupProblem_;
     std::string dataFileName_;
     size_t index_ = 0;
     TSplitRule rule_;

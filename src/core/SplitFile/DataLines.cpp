@@ -198,6 +198,13 @@ bool TDataLineReader::Fill() {
     }
 }
 
+std::string_view TDataLineReader::Sample() {
+    constexpr size_t kSample = 1 << 16;
+    while (buf_.size() - pos_ < kSample && Fill()) {
+    }
+    return std::string_view(buf_).substr(pos_, kSample);
+}
+
 bool TDataLineReader::Next(std::string &line) {
     if (ended_)
         return false;

@@ -74,6 +74,9 @@ public:
     TDataLineReader &operator=(const TDataLineReader &) = delete;
     // The next line, or false at the end; raises EFileError when reading fails.
     bool Next(std::string &line);
+    // The start of what is left to read, up to 64 KB, without taking it (for finding the
+    // data's encoding before the first line); raises as Next.
+    std::string_view Sample();
 
 private:
     bool Fill(); // appends the next block; false at the end of the file

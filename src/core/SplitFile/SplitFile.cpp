@@ -1,6 +1,7 @@
 #include "SplitFile/SplitFile.h"
 
 #include "SplitFile/DataLines.h"
+#include "text/DataEncoding.h"
 #include "text/StringList.h"
 #include "text/TextHelpers.h"
 
@@ -13,7 +14,7 @@ bool TSplitFile::ReadTemplate() {
     Lengths.clear();
     Associations.clear();
     std::string name, value;
-    for (const std::string &raw : SplitTextLines(ReadFileBytes(FileName))) {
+    for (const std::string &raw : SplitTextLines(ReadTextFile(FileName))) {
         std::string_view line = TrimBlanks(raw);
         if (line.empty() || line[0] == '#' || !ParseNameValueLine(line, name, value) ||
             name.empty())

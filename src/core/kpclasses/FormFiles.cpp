@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "text/CodePage.h"
+#include "text/DataEncoding.h"
 
 #include <map>
 #include <unordered_map>
@@ -69,7 +70,7 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName, TReadWarnings *
         throw EKPConvertError("XML not enabled");
     if (ext == ".kpd") {
         TStringList list;
-        list.LoadFromFile(fileName);
+        list.SetText(ReadTextFile(fileName)); // in the encoding it comes in
         LoadFieldData(engine, list);
         return 0;
     }

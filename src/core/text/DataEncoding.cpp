@@ -1,6 +1,8 @@
 #include "text/DataEncoding.h"
 
+#include "base/Errors.h"
 #include "text/CodePage.h"
+#include "text/StringList.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -204,6 +206,28 @@ std::optional<std::string> TDataConverter::Convert(std::string_view in, TConvert
     }
     out.resize(static_cast<size_t>(outp - out.data()));
     return out;
+}
+
+std::string ReadTextFile(const std::string &path, const TDataEncodingChoice &choice) {
+    std::string bytes = ReadFileBytes(path);
+    TDataEncoding enc = ResolveDataEncoding(choice, std::string_view(bytes).substr(0, 1 << 16));
+    std::string_view text(bytes);
+    if (enc == deUtf8)
+        text.remove_prefix(Utf8BomLength(text));
+    TDataConverter converter(enc);
+    if (converter.Identity())
+        return std::string(text);
+    TConvertFailure f;
+    auto converted = converter.Convert(text, &f);
+    if (converted)
+        return std::move(*converted);
+    // Name the line and the offset within it.
+    std::string_view before = text.substr(0, f.Offset);
+    size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+    size_t lineStart = before.find_last_of('\n');
+    f.Offset -= lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    throw EFileError(path + ":" + std::to_string(line) + ": " +
+                     f.Describe(DataEncodingName(enc), CodePage::System().IconvName()));
 }
 
 } // namespace pressel

@@ -73,4 +73,10 @@ private:
     void *cd_ = nullptr; // iconv_t
 };
 
+// The text of a file (a field data file, a split template) in the document code page: read
+// in the encoding chosen or found from its bytes, a UTF-8 byte-order mark dropped. Raises
+// EFileError "Cannot open file ..." when unreadable, and "FILE:LINE: REASON" when the text
+// holds a character the document code page lacks or bytes not valid in its encoding.
+std::string ReadTextFile(const std::string &path, const TDataEncodingChoice &choice = {});
+
 } // namespace pressel

@@ -178,8 +178,10 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
          [](D *d) { d->ToolsDefaultObject(TKPDefaultText::StaticClass()); }},
         {"taDefaultField", "Default Field", "", acTools, 5, true, naDesign,
          [](D *d) { d->ToolsDefaultObject(TKPDefaultField::StaticClass()); }},
-        {"taTabOrder", "Field Tab &Order", "Ctrl+T", acTools, 0, true, naWindow, nullptr},
-        {"taLinkEditor", "Field &Link Editor", "Ctrl+L", acTools, 0, true, naWindow, nullptr},
+        {"taTabOrder", "Field Tab &Order", "Ctrl+T", acTools, 0, true, naDesign,
+         [](D *d) { d->ToolsTabOrder(); }},
+        {"taLinkEditor", "Field &Link Editor", "Ctrl+L", acTools, 0, true, naAlways,
+         [](D *d) { d->ToolsLinkEditor(); }},
         // Keys
         {"kaCtrlLeft", "", "Ctrl+Left", acKeys, 0, true, naDesign, [](D *d) { d->KeyMove(-1, 0); }},
         {"kaCtrlRight", "", "Ctrl+Right", acKeys, 0, true, naDesign,

@@ -241,6 +241,11 @@ void TfmKPDesigner::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    // The batch window asks its own questions (its template, a run going on) as it closes.
+    if (batch_ && !batch_->close()) {
+        event->ignore();
+        return;
+    }
     WriteSettings();
     event->accept();
 }

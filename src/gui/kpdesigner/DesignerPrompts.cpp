@@ -29,6 +29,12 @@ TDesignerPrompts::Answer TQtDesignerPrompts::Confirm(QWidget *parent, const QStr
     return b == QMessageBox::Yes ? Yes : (b == QMessageBox::No ? No : Cancel);
 }
 
+bool TQtDesignerPrompts::ConfirmYesNo(QWidget *parent, const QString &text) {
+    return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 bool TQtDesignerPrompts::WarningYesNo(QWidget *parent, const QString &text) {
     return QMessageBox::warning(parent, QStringLiteral("Warning"), text,
                                 QMessageBox::Yes | QMessageBox::No,

@@ -26,6 +26,10 @@ public:
                            QString &value) = 0;
     // A warning with Yes and No; true for Yes.
     virtual bool WarningYesNo(QWidget *parent, const QString &text) = 0;
+    // A confirmation with Yes and No only; true for Yes.
+    virtual bool ConfirmYesNo(QWidget *parent, const QString &text) {
+        return Confirm(parent, text) == Yes;
+    }
     // A warning with an OK button.
     virtual void Warning(QWidget *parent, const QString &text) { Error(parent, text); }
     // As InputText, with the answer hidden while typed.
@@ -51,6 +55,7 @@ public:
     bool InputPassword(QWidget *parent, const QString &title, const QString &prompt,
                        QString &value) override;
     bool WarningYesNo(QWidget *parent, const QString &text) override;
+    bool ConfirmYesNo(QWidget *parent, const QString &text) override;
     void Warning(QWidget *parent, const QString &text) override;
     int Exec(QDialog *dialog) override { return dialog->exec(); }
 };

@@ -71,6 +71,7 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     CreateMenus();
     pageSetup_ = new Tfrm_set_page(this);
     CreateInspector();
+    CreateEditors();
 
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)

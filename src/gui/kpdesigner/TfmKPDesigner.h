@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace pressel {
 
 class EngineSignals;
+class TdlKPEditors;
 class Tfrm_set_page;
 class TdlKPInspector;
 class Tfrm_split;
@@ -74,6 +75,8 @@ public:
     Tfrm_split *BatchWindow() const { return batch_; }
     // The printer calibration dialog, made when first opened (nullptr before).
     TdlPrinterCalibration *CalibrationWindow() const { return calibration_; }
+    // The property editors window, made once and reused.
+    TdlKPEditors *Editors();
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
@@ -140,6 +143,10 @@ public:
     void KeySelectPrevious();
     void KeySelectNext();
     void KeyEscape();
+    // The tab order and field link editors (DesignerEditorCommands.cpp).
+    void CreateEditors();
+    void ToolsTabOrder();
+    void ToolsLinkEditor();
     // The duplicate-name check the properties window runs after a ShowName change: a name
     // that another text or barcode object shows gives the error and a new name.
     void CheckDuplicateName();
@@ -224,6 +231,7 @@ private:
     bool inspectorPlaced_ = false;
     bool designerKeys_ = true;
     Tfrm_split *batch_ = nullptr;
+    TdlKPEditors *editors_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     TdlPrinterCalibration *calibration_ = nullptr;
 };

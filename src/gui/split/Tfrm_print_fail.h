@@ -19,14 +19,17 @@ public:
 
     explicit Tfrm_print_fail(QWidget *parent = nullptr);
 
-    // Shows the log's name and content (read in the system code page) and the reason
-    // (hidden when empty).
-    void Load(const std::string &logPath, const QString &reason);
+    // Shows the log's name and content (read in the system code page), the reasons file
+    // beside it with why each group failed (hidden when there is none) and the reason the
+    // run stopped (hidden when empty).
+    void Load(const std::string &logPath, const std::string &reasonsPath, const QString &reason);
 
     QLabel *Label1 = nullptr;
     QLabel *lb_reason = nullptr;
     QLineEdit *Edit_file = nullptr;
     QPlainTextEdit *Memo_log = nullptr;
+    QLabel *lb_reasons = nullptr;
+    QPlainTextEdit *Memo_reasons = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

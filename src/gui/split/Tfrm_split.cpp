@@ -4,6 +4,7 @@
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
+#include "kpcontrols/TKPDisplay.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "split/Tfrm_print_fail.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -251,15 +253,40 @@ void Tfrm_split::CreateControls() {
     ListBox_kpo->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox_kpo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox_kpo->verticalHeader()->hide();
-    ListBox_kpo->horizontalHeader()->setStretchLastSection(true);
+    ListBox_kpo->verticalHeader()->setDefaultSectionSize(ListBox_kpo->fontMetrics().height() + 6);
+    ListBox_kpo->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     gridLayout->addWidget(ListBox_kpo, 1);
     lb_no_fill = new QLabel(QStringLiteral("当前记录不填写表单的任何对象"), gridBox);
     lb_no_fill->setObjectName(QStringLiteral("lb_no_fill"));
     lb_no_fill->setStyleSheet(QStringLiteral("color: #b00000"));
     lb_no_fill->hide();
     gridLayout->addWidget(lb_no_fill);
+    // The form as the group shown fills it, page by page, at the width of its pane.
+    auto *pageBox = new QWidget(split);
+    auto *pageLayout = new QVBoxLayout(pageBox);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *pageRow = new QHBoxLayout;
+    pageRow->addWidget(new QLabel(QStringLiteral("页")));
+    SpinEdit_page = new QSpinBox(pageBox);
+    SpinEdit_page->setObjectName(QStringLiteral("SpinEdit_page"));
+    SpinEdit_page->setRange(1, 1);
+    pageRow->addWidget(SpinEdit_page);
+    pageRow->addStretch(1);
+    pageLayout->addLayout(pageRow);
+    ScrollBox_page = new QScrollArea(pageBox);
+    ScrollBox_page->setObjectName(QStringLiteral("ScrollBox_page"));
+    ScrollBox_page->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Display_page = new TKPDisplay;
+    Display_page->setObjectName(QStringLiteral("Display_page"));
+    Display_page->SetFormEngine(engine_);
+    ScrollBox_page->setWidget(Display_page);
+    ScrollBox_page->viewport()->installEventFilter(this);
+    pageLayout->addWidget(ScrollBox_page, 1);
+    connect(SpinEdit_page, &QSpinBox::valueChanged, this, [this] { RefreshPage(); });
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 2);
+    split->setSizes({1000, 2000, 2000});
     top->addWidget(split, 1);
     connect(ListBox_data, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { ItemClicked(ListBox_data->row(item)); });
@@ -353,6 +380,7 @@ void Tfrm_split::UpdateActions() {
 
 void Tfrm_split::ShowWindow() {
     RefreshGrid();
+    RefreshPage();
     SelectTabForSplitType();
     showMaximized();
     raise();
@@ -404,6 +432,29 @@ void Tfrm_split::GroupShown() {
     RichEdit_ruler->setCursorPosition(0);
     RefreshItems();
     RefreshGrid();
+    // Painting the form at every refresh would slow a run down: it shows at the run's end.
+    if (!run_.Running())
+        RefreshPage();
+}
+
+void Tfrm_split::RefreshPage() {
+    const int pages = std::max(engine_->PageCount(), 1);
+    if (SpinEdit_page->maximum() != pages) {
+        QSignalBlocker block(SpinEdit_page);
+        SpinEdit_page->setMaximum(pages);
+    }
+    const int index = std::min(SpinEdit_page->value(), engine_->PageCount()) - 1;
+    if (index >= 0 && Display_page->PageIndex() != index)
+        Display_page->SetPageIndex(index);
+    Display_page->RefreshDisplay();
+    if (ScrollBox_page->isVisible())
+        Display_page->ApplyZoom(ScrollBox_page, QStringLiteral("PW"));
+}
+
+bool Tfrm_split::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ScrollBox_page->viewport() && event->type() == QEvent::Resize)
+        Display_page->ApplyZoom(ScrollBox_page, QStringLiteral("PW"));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tfrm_split::RefreshItems() {
@@ -452,7 +503,10 @@ void Tfrm_split::RefreshProgress() {
     lb_progress->setText(QString::fromStdString(progress_.Text(run_)));
     const TBatchResult &r = run_.LastResult();
     lb_success_log->setText(QStringLiteral("成功记录文件: ") + FileNameText(r.SuccessLog));
-    lb_failure_log->setText(QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog));
+    QString failure = QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog);
+    if (!r.ReasonsLog.empty())
+        failure += QStringLiteral("  失败原因: ") + FileNameText(r.ReasonsLog);
+    lb_failure_log->setText(failure);
 }
 
 void Tfrm_split::ItemClicked(int row) {

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
@@ -29,6 +30,7 @@ class QTableWidget;
 namespace pressel {
 
 class TContinuingBackend;
+class TKPDisplay;
 class TKPEngine;
 class TPrinterBackend;
 class TQtPrinterBackend;
@@ -111,6 +113,9 @@ public:
     QListWidget *ListBox_data = nullptr;
     QTableWidget *ListBox_kpo = nullptr; // the association grid: object, item, content
     QLabel *lb_no_fill = nullptr;        // the group shown fills no object
+    TKPDisplay *Display_page = nullptr;  // the form as the group shown fills it
+    QScrollArea *ScrollBox_page = nullptr;
+    QSpinBox *SpinEdit_page = nullptr;
     QLabel *lb_progress = nullptr;
     QLabel *lb_success_log = nullptr;
     QLabel *lb_failure_log = nullptr;
@@ -123,6 +128,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct ActionRow {
@@ -144,6 +150,7 @@ private:
     void RefreshView(); // the group shown and the progress
     void RefreshItems();
     void RefreshGrid();
+    void RefreshPage();
     void RefreshProgress();
     void ItemClicked(int row);
     void ObjectClicked(int row);

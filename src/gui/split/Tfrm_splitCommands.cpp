@@ -475,7 +475,7 @@ void Tfrm_split::RunFinished(const TBatchResult &result) {
         if (result.End == beError)
             reason = QStringLiteral("第 %1 条记录: ").arg(result.StoppedAtRecord) +
                      MessageText(result.Message);
-        failWindow_->Load(result.FailureLog, reason);
+        failWindow_->Load(result.FailureLog, result.ReasonsLog, reason);
         prompts_->Exec(failWindow_);
     }
 }

@@ -1,6 +1,8 @@
 #include "text/DataEncoding.h"
 
+#include "base/Errors.h"
 #include "text/CodePage.h"
+#include "text/StringList.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,31 @@ TEST_F(DataEncoding, ConvertsIntoTheDocumentCodePageAndNamesWhatItCannotHold) {
     CodePage::SetSystem("65001");
     EXPECT_TRUE(TDataConverter(deUtf8).Identity());
     EXPECT_EQ(*TDataConverter(deGbk).Convert(gbk), "张三||北京");
+}
+
+TEST_F(DataEncoding, TextFilesAreReadInTheEncodingTheyAreIn) {
+    const std::string dir = ::testing::TempDir();
+    const std::string gbk = In("GBK", "姓名='张三'\r\n城市='北京'\r\n");
+    struct Case {
+        const char *name;
+        std::string bytes;
+        TDataEncodingChoice choice;
+    } cases[] = {
+        {"gbk.kpd", gbk, {}},
+        {"utf8.kpd", "姓名='张三'\r\n城市='北京'\r\n", {}},
+        {"bom.kpd", "\xEF\xBB\xBF姓名='张三'\r\n城市='北京'\r\n", {}},
+        {"gb18030.kpd", In("GB18030", "姓名='张三'\r\n城市='北京'\r\n"), {false, deGb18030}},
+    };
+    for (const Case &c : cases) {
+        WriteFileAtomic(dir + c.name, c.bytes);
+        EXPECT_EQ(ReadTextFile(dir + c.name, c.choice), gbk) << c.name;
+    }
+    WriteFileAtomic(dir + "ext.kpd", "a='1'\nb='王𠀀'\n");
+    try {
+        ReadTextFile(dir + "ext.kpd");
+        ADD_FAILURE() << "read";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(std::string(e.what()), dir + "ext.kpd:2: the character \"𠀀\" (U+20000) at byte "
+                                               "7 has no place in code page GBK");
+    }
 }

@@ -111,6 +111,8 @@ protected:
             if (auto *f = qobject_cast<Tfrm_print_fail *>(d)) {
                 failureShown.push_back(f->Edit_file->text());
                 failureText.push_back(f->Memo_log->toPlainText());
+                failureReasons.push_back(
+                    f->Memo_reasons->isHidden() ? QString() : f->Memo_reasons->toPlainText());
                 failureReason.push_back(f->lb_reason->isHidden() ? QString()
                                                                  : f->lb_reason->text());
             }
@@ -153,7 +155,7 @@ protected:
     TKPEngine engine;
     ScriptedPrompts prompts;
     std::unique_ptr<Tfrm_split> window;
-    std::vector<QString> failureShown, failureText, failureReason;
+    std::vector<QString> failureShown, failureText, failureReason, failureReasons;
 };
 
 const std::string kCrLf = "\r\n";
@@ -195,12 +197,17 @@ TEST_F(BatchWindowTest, SeparatorRunPrintsEveryGoodGroupIntoOnePdfAndLogsEachRec
     EXPECT_EQ(Log(false), "bad" + kCrLf);
     EXPECT_EQ(window->lb_progress->text(), QStringLiteral("打印完毕: 已打印 3 / 4 组，拒绝 1 组"));
     EXPECT_EQ(window->lb_idx->text(), QStringLiteral("4"));
-    EXPECT_TRUE(window->lb_failure_log->text().endsWith(
+    EXPECT_TRUE(window->lb_failure_log->text().contains(
         QString::fromStdString(window->Run().LastResult().FailureLog)));
     // The failure window showed the failure log.
     ASSERT_EQ(failureShown.size(), 1u);
     EXPECT_EQ(failureShown[0].toStdString(), window->Run().LastResult().FailureLog);
     EXPECT_EQ(failureText[0].remove(QLatin1Char('\r')), QStringLiteral("bad\n"));
+    // Why: the record number and the reason, from the file beside the failure log.
+    EXPECT_TRUE(failureReasons[0].startsWith(QStringLiteral("3\t")))
+        << failureReasons[0].toStdString();
+    EXPECT_TRUE(window->lb_failure_log->text().contains(
+        QString::fromStdString(window->Run().LastResult().ReasonsLog)));
 
     ASSERT_EQ(PdfPages(Path("out.pdf")), 3);
     const std::string text = Shell("pdftotext '" + Path("out.pdf").toStdString() + "' -");
@@ -316,8 +323,11 @@ TEST_F(BatchWindowTest, ClosingDuringARunAsksAndGoesOnStopsOrEndsCleanly) {
     window->show();
     window->SpinEdit_interval->setValue(100000);
     window->SetPdfOutput(Path("b.pdf"));
-    const size_t logged = Log(true).size();
+    const std::string lastLog = window->Run().LastResult().SuccessLog;
+    const size_t beforeSize = Log(true).size();
     Trigger("paStart");
+    // A run started in the same second as the last one goes on in its log.
+    const size_t logged = window->Run().SuccessLogPath() == lastLog ? beforeSize : 0;
     prompts.Questions.clear();
     prompts.Confirms = {TDesignerPrompts::No, TDesignerPrompts::Cancel};
     window->close();
@@ -328,7 +338,7 @@ TEST_F(BatchWindowTest, ClosingDuringARunAsksAndGoesOnStopsOrEndsCleanly) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->Run().Running());
     EXPECT_EQ(PdfPages(Path("b.pdf")), 1);
-    EXPECT_EQ(Log(true).substr(logged), "R1||1\r\n"); // a log of the same second goes on
+    EXPECT_EQ(Log(true).substr(logged), "R1||1\r\n");
 
     // The program ends during a run: the PDF is completed and what it holds is logged.
     window->SetPdfOutput(Path("c.pdf"));
@@ -400,6 +410,14 @@ TEST_F(DesignerWindowTest, BatchPrintOpensTheBatchWindowOnTheDesignersForm) {
     w->BatchWindow()->hide();
     w->Action("faBatchPrint")->trigger();
     EXPECT_TRUE(w->BatchWindow()->isVisible());
+    // Closing the designer closes the batch window, which asks about its template first.
+    w->BatchWindow()->Run().MarkTemplateModified();
+    prompts.Confirms = {TDesignerPrompts::Cancel};
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->BatchWindow()->isVisible());
+    prompts.Confirms = {TDesignerPrompts::No};
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompts.Questions.back(), QStringLiteral("是否保存修改到untitled"));
 }
 
 TEST_F(BatchWindowTest, BadDataFilesAndTemplatesGiveTheirMessagesAndChangeNothing) {

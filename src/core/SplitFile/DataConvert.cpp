@@ -1,0 +1,51 @@
+#include "SplitFile/DataConvert.h"
+
+#include "SplitFile/SplitCut.h"
+#include "text/CodePage.h"
+
+#include <vector>
+
+namespace pressel {
+
+std::string DataSample(const TDataLines &lines) {
+    std::string sample;
+    for (size_t i = 0; lines.Has(i) && sample.size() < (1u << 16); ++i) {
+        if (i)
+            sample += '\n';
+        sample += lines[i];
+    }
+    return sample;
+}
+
+std::optional<std::string> ConvertRecord(std::string_view record, size_t recordNumber,
+                                         TDataConverter *converter, std::string &failure) {
+    if (!converter)
+        return std::string(record);
+    if (converter->From() == deUtf8)
+        record.remove_prefix(Utf8BomLength(record));
+    TConvertFailure f;
+    auto converted = converter->Convert(record, &f);
+    if (!converted)
+        failure = "record " + std::to_string(recordNumber) + ": " +
+                  f.Describe(DataEncodingName(converter->From()), CodePage::System().IconvName());
+    return converted;
+}
+
+std::optional<std::string> BuildConvertedGroupText(const TDataLines &lines, size_t first,
+                                                   int recordsPerPage, std::string_view separator,
+                                                   TDataConverter *converter,
+                                                   std::string &failure) {
+    if (!converter || (converter->Identity() && converter->From() != deUtf8))
+        return BuildGroupText(lines, first, recordsPerPage, separator);
+    std::vector<std::string> records;
+    for (int k = 0; k < recordsPerPage && lines.Has(first + static_cast<size_t>(k)); ++k) {
+        size_t i = first + static_cast<size_t>(k);
+        auto record = ConvertRecord(lines[i], i + 1, converter, failure);
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(*record));
+    }
+    return BuildGroupText(TDataLines(records), 0, recordsPerPage, separator);
+}
+
+} // namespace pressel
