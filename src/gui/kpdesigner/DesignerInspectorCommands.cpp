@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWindow>
 
 namespace pressel {
 
@@ -20,8 +21,10 @@ void TfmKPDesigner::CreateInspector() {
     inspector_->SetEngine(engine_.get());
     inspector_->SetPrompts(prompts_);
     inspector_->OnValueChange = [this](const std::string &name, const std::string &) {
-        if (name == "ShowName")
+        if (name == "ShowName") {
             Guard([this] { CheckDuplicateName(); });
+            inspector_->ObjectInspector()->RefreshValues(); // the name may have changed
+        }
     };
     // The keys that reach the designer from the properties window too.
     for (const char *n : {"vaProperties", "kaToggle", "vaPageProp", "vaFormProp"})
@@ -31,6 +34,12 @@ void TfmKPDesigner::CreateInspector() {
             InspectorEngineChanged();
     });
     connect(design_, &TKPDisplay::dblClickObject, this, [this] { DblClickObject(); });
+    // The designer's keys work while the designer window has the focus; while the
+    // properties window is in use they reach it instead.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (ready_ && focus)
+            EnableDesignerKeys(focus == windowHandle());
+    });
 }
 
 void TfmKPDesigner::SetPrompts(TDesignerPrompts *prompts) {
@@ -57,9 +66,17 @@ void TfmKPDesigner::ViewProperties() {
     TKPDesignerLogic &d = design_->Designer();
     if (d.LiveSelection().empty() && design_->CurrentPage())
         d.SelectPage();
+    // Shown, the window is in use: it takes the activation, and the designer's keys go
+    // to it until the designer has the focus again.
     inspector_->show();
     inspector_->raise();
-    EnableDesignerKeys(false);
+    ActivateInspector();
+}
+
+void TfmKPDesigner::ActivateInspector() {
+    inspector_->activateWindow();
+    if (QGuiApplication::focusWindow() == inspector_->windowHandle())
+        EnableDesignerKeys(false); // it had the focus already: no change is reported
 }
 
 void TfmKPDesigner::KeyToggle() {
@@ -67,11 +84,11 @@ void TfmKPDesigner::KeyToggle() {
         Action("vaProperties")->trigger();
         return;
     }
-    if (inspector_->isActiveWindow()) {
+    if (QGuiApplication::focusWindow() == inspector_->windowHandle()) {
         activateWindow();
         design_->setFocus();
     } else {
-        inspector_->activateWindow();
+        ActivateInspector();
         inspector_->ObjectInspector()->setFocus();
     }
 }
@@ -79,7 +96,7 @@ void TfmKPDesigner::KeyToggle() {
 void TfmKPDesigner::KeyEnter() {
     if (!inspector_->isVisible())
         ViewProperties();
-    inspector_->activateWindow();
+    ActivateInspector();
     inspector_->ObjectInspector()->setFocus();
     inspector_->ObjectInspector()->EditCurrentLine();
 }
@@ -127,12 +144,6 @@ void TfmKPDesigner::EnableDesignerKeys(bool on) {
         return;
     designerKeys_ = on;
     UpdateActions();
-}
-
-void TfmKPDesigner::changeEvent(QEvent *event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && ready_)
-        EnableDesignerKeys(isActiveWindow());
 }
 
 } // namespace pressel

@@ -9,6 +9,7 @@
 #include "split/Tfrm_split.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -316,8 +317,16 @@ void TfmKPDesigner::CreateMenus() {
 void TfmKPDesigner::ApplySettings() {
     state_.Read(settings_);
     QScreen *screen = QGuiApplication::primaryScreen();
-    if (state_.Maximize || (screen && screen->geometry().width() == 640))
+    if (state_.Maximize || (screen && screen->geometry().width() == 640)) {
         setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (screen) {
+        // Today's screens are far larger than 640 by 480: a window that is not maximised
+        // takes most of the screen, centred, so a form and its rulers fit at first start.
+        const QRect free = screen->availableGeometry();
+        const QSize size(std::max(640, free.width() * 4 / 5), std::max(480, free.height() * 4 / 5));
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                        size.boundedTo(free.size()), free));
+    }
     // A toggle set to "N" runs its view command once, as the user would.
     static const char *const toggleActions[dtToggleCount] = {
         "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",

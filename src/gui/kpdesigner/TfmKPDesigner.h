@@ -167,7 +167,6 @@ public:
     void ApplyZoom();
 
 protected:
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -197,6 +196,7 @@ private:
     void InspectorEngineChanged();
     void DblClickObject();
     void EnableDesignerKeys(bool on);
+    void ActivateInspector();
     bool AskWarningYesNo(const std::string &text) override;
 
     std::unique_ptr<TKPEngine> engine_;

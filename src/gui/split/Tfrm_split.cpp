@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -224,6 +225,16 @@ void Tfrm_split::CreateControls() {
     SpinEdit_records->setRange(1, TBatchRun::kMaxRecordsPerPage);
     SpinEdit_records->setValue(1);
     dataForm->addRow(QStringLiteral("每页打印的记录数"), SpinEdit_records);
+    ComboBox_encoding = new QComboBox;
+    ComboBox_encoding->setObjectName(QStringLiteral("ComboBox_encoding"));
+    ComboBox_encoding->addItems({QStringLiteral("自动"), QStringLiteral("GBK"),
+                                 QStringLiteral("GB18030"), QStringLiteral("UTF-8")});
+    lb_encoding = new QLabel;
+    lb_encoding->setObjectName(QStringLiteral("lb_encoding"));
+    auto *encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(ComboBox_encoding);
+    encodingRow->addWidget(lb_encoding, 1);
+    dataForm->addRow(QStringLiteral("数据编码"), encodingRow);
     lb_dataidx = new QLabel(QStringLiteral("0"));
     lb_dataidx->setObjectName(QStringLiteral("lb_dataidx"));
     dataForm->addRow(QStringLiteral("当前显示"), lb_dataidx);
@@ -261,6 +272,12 @@ void Tfrm_split::CreateControls() {
     lb_no_fill->setStyleSheet(QStringLiteral("color: #b00000"));
     lb_no_fill->hide();
     gridLayout->addWidget(lb_no_fill);
+    lb_group_problem = new QLabel(gridBox);
+    lb_group_problem->setObjectName(QStringLiteral("lb_group_problem"));
+    lb_group_problem->setStyleSheet(QStringLiteral("color: #b00000"));
+    lb_group_problem->setWordWrap(true);
+    lb_group_problem->hide();
+    gridLayout->addWidget(lb_group_problem);
     // The form as the group shown fills it, page by page, at the width of its pane.
     auto *pageBox = new QWidget(split);
     auto *pageLayout = new QVBoxLayout(pageBox);
@@ -349,6 +366,14 @@ void Tfrm_split::CreateControls() {
         UpdateActions();
     });
     connect(Edit_separator, &QLineEdit::textEdited, this, [this] { run_.MarkTemplateModified(); });
+    connect(ComboBox_encoding, &QComboBox::currentIndexChanged, this, [this](int index) {
+        static const TDataEncoding kChoices[] = {deDocument, deGbk, deGb18030, deUtf8};
+        TDataEncodingChoice choice;
+        choice.Auto = index <= 0;
+        choice.Encoding = kChoices[std::clamp(index, 0, 3)];
+        Guard([this, choice] { run_.SetDataEncoding(choice); });
+        GroupShown();
+    });
     connect(PageControl_source, &QTabWidget::currentChanged, this, [this](int index) {
         if (!selectingTab_)
             Guard([this, index] { UserChangedTab(index); });
@@ -428,6 +453,11 @@ void Tfrm_split::RefreshView() {
 
 void Tfrm_split::GroupShown() {
     lb_dataidx->setText(QString::number(run_.CurrentIndex() + 1));
+    lb_encoding->setText(run_.DataLines().Empty()
+                             ? QString()
+                             : QString::fromStdString(DataEncodingName(run_.DataEncoding())));
+    lb_group_problem->setText(QString::fromStdString(run_.GroupProblem()));
+    lb_group_problem->setVisible(!run_.GroupProblem().empty());
     RichEdit_ruler->setText(DocText(run_.GroupText()));
     RichEdit_ruler->setCursorPosition(0);
     RefreshItems();

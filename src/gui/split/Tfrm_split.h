@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -104,6 +105,9 @@ public:
     QTabWidget *PageControl_source = nullptr;
     QLineEdit *Edit_separator = nullptr;
     QSpinBox *SpinEdit_records = nullptr;
+    QComboBox *ComboBox_encoding = nullptr; // how the data file is read: found or chosen
+    QLabel *lb_encoding = nullptr;
+    QLabel *lb_group_problem = nullptr; // the group shown cannot be used as it is
     QLabel *lb_dataidx = nullptr;
     QStatusBar *StatusBar_data_src = nullptr;
     QSpinBox *SpinEdit_start = nullptr;

@@ -11,6 +11,7 @@
 #include "text/CodePage.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -470,4 +471,20 @@ TEST_F(BatchWindowTest, BadDataFilesAndTemplatesGiveTheirMessagesAndChangeNothin
     Trigger("saSaveSFTas");
     ASSERT_EQ(prompts.Errors.size(), 1u);
     EXPECT_TRUE(prompts.Errors[0].startsWith(QStringLiteral("Save error!")));
+}
+
+TEST_F(BatchWindowTest, AUtf8DataFileIsFoundAndARecordGbkCannotHoldIsShown) {
+    // "王五" in UTF-8, then a record with a character GBK lacks.
+    SeparatorSetup("\xE7\x8E\x8B\xE4\xBA\x94||7\r\nx\xF0\x9F\x98\x80||8\r\n");
+    EXPECT_EQ(window->lb_encoding->text(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(window->ListBox_kpo->item(0, 2)->text(), QStringLiteral("王五"));
+    EXPECT_TRUE(window->lb_group_problem->isHidden());
+    Trigger("daNext");
+    EXPECT_FALSE(window->lb_group_problem->isHidden());
+    EXPECT_NE(window->lb_group_problem->text().indexOf(QStringLiteral("2")), -1);
+    // Read as GBK instead, the first record is no longer the two characters.
+    window->ComboBox_encoding->setCurrentIndex(1);
+    Trigger("daFirst");
+    EXPECT_EQ(window->lb_encoding->text(), QStringLiteral("GBK"));
+    EXPECT_NE(window->ListBox_kpo->item(0, 2)->text(), QStringLiteral("王五"));
 }
