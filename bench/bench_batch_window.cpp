@@ -126,6 +126,27 @@ void BM_WindowRunToPdf(benchmark::State &state) {
 }
 BENCHMARK(BM_WindowRunToPdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The fixed part of the window's run: the window made, filled and shown with the form
+// painted, before and after the run, without printing anything.
+void BM_WindowOpenOnly(benchmark::State &state) {
+    Job &job = TheJob();
+    for (auto _ : state) {
+        TKPEngine engine;
+        LoadForm(engine);
+        SilentPrompts prompts;
+        Tfrm_split window(&engine);
+        window.SetPrompts(&prompts);
+        window.Run().OpenDataFile(job.data);
+        window.Run().OpenTemplate(job.templ);
+        window.ShowWindow();
+        for (int i = 0; i < 2; ++i) {
+            window.Run().Last(); // the form shown again, as at a run's end
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+}
+BENCHMARK(BM_WindowOpenOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 } // namespace
 
 int main(int argc, char **argv) {
