@@ -5,6 +5,7 @@
 #include "formats/StandardFormats.h"
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerSettings.h"
+#include "calibration/CalibrationPrompts.h"
 #include "kpdesigner/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "text/CodePage.h"
@@ -117,6 +118,7 @@ int main(int argc, char **argv) {
 
     pressel::TfmKPDesigner window;
     pressel::InstallQtPrintDialog(&window);
+    pressel::InstallCalibrationWarningBox(&window);
     InstallTiming(window, start);
     window.show();
     const QStringList args = QApplication::arguments();

@@ -95,13 +95,13 @@ void Progress(size_t done, size_t total, bool tty) {
 int CmdBatch(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2,
                          {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password", "data-encoding"},
+                          "password", "data-encoding", "calibration"},
                          {"dry-run", "strict"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
                "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
-               "[--data-encoding auto|gbk|gb18030|utf-8] [--strict]\n\n"
+               "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
@@ -127,8 +127,8 @@ int CmdBatch(int argc, char **argv) {
                "same OUT is refused while the first one lasts.\n\n"
                "Exit status: 0 when every group was printed, 3 when the run finished but "
                "some groups were rejected or failed (see the failure log), 1 when the run "
-               "failed or was stopped, 2 for wrong usage. "
-            << kStrictHelp << "\n";
+               "failed or was stopped, 2 for wrong usage.\n\n"
+            << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
@@ -143,6 +143,9 @@ int CmdBatch(int argc, char **argv) {
     int interval = a.GetInt("interval", 0);
     if (start < 1 || stop < 1 || interval < 0)
         throw UsageError("--start and --stop count from 1, --interval is not negative");
+    if (a.Has("calibration") && !a.Has("pdf"))
+        throw UsageError("--calibration goes with --pdf: a print queue gets its own calibration");
+    std::string calibration = CalibrationOption(a);
 
     TKPEngine engine;
     const std::string &in = a.positional[0];
@@ -173,6 +176,7 @@ int CmdBatch(int argc, char **argv) {
     TPrinterBackend *backend = nullptr;
     if (a.Has("pdf")) {
         printer = TQtPrinterBackend::ToPdf(a.Get("pdf"));
+        printer->SetCalibrationName(calibration);
         // A second run on the same file is refused here, before anything is logged.
         printer->Claim();
         continuing = std::make_unique<TContinuingBackend>(*printer);

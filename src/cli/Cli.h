@@ -62,6 +62,18 @@ constexpr const char *kStrictHelp =
 // Prints "pressel-cli: MESSAGE" to stderr.
 void Message(const std::string &text);
 
+// The queue named by --calibration, checked (a usage error for a name no queue can have);
+// says so on stderr when that queue has no calibration saved. Empty without the option.
+std::string CalibrationOption(const Args &a);
+// The --calibration paragraph of the commands' help.
+constexpr const char *kCalibrationHelp =
+    "A print queue gets its own calibration (see pressel-cli calibrate); --calibration NAME "
+    "gives a PDF the calibration of the queue NAME, so it holds exactly what that queue would "
+    "receive.";
+// Makes the print pipeline say on stderr, once for each problem, that a damaged calibration
+// file is not used, and print uncalibrated.
+void InstallCalibrationWarning();
+
 struct Command {
     const char *name;
     const char *usage;   // first line of --help
@@ -81,6 +93,8 @@ int CmdSplit(int argc, char **argv);
 int CmdBatch(int argc, char **argv);
 int CmdRender(int argc, char **argv);
 int CmdPrint(int argc, char **argv);
+int CmdCalibrationSheet(int argc, char **argv);
+int CmdCalibrate(int argc, char **argv);
 int CmdList(int argc, char **argv);
 
 } // namespace pressel::cli

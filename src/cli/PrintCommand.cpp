@@ -8,19 +8,45 @@
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 
+#include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace pressel::cli {
 
+std::string CalibrationOption(const Args &a) {
+    if (!a.Has("calibration"))
+        return {};
+    std::string name = a.Get("calibration");
+    if (std::string why = QueueNameProblem(name); !why.empty())
+        throw UsageError("option --calibration: " + why);
+    std::error_code ec;
+    if (!std::filesystem::exists(CalibrationFile(name), ec))
+        Message("the print queue " + name + " has no calibration saved (" + CalibrationFile(name) +
+                "): nothing is corrected");
+    return name;
+}
+
+void InstallCalibrationWarning() {
+    CalibrationWarningHandler() = [](const std::string &, const std::string &message) {
+        // A batch prints a job for every group: the same problem is told once.
+        static std::set<std::string> told;
+        if (told.insert(message).second)
+            Message("warning: " + message + "; printing without calibration");
+        return true;
+    };
+}
+
 int CmdPrint(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to"}, {"design", "strict"});
+    Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to", "calibration"},
+                         {"design", "strict"});
     if (a.help) {
-        std::cout << "usage: pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] "
-                     "[--to M] [--design] [--strict]\n\nPrints pages N to M (from 1; default "
-                     "every page) of the form IN at true size, each page on its own paper, "
-                     "orientation, duplex and colour: into the PDF file OUT, or on the print "
-                     "queue NAME. --design prints the design aids too. "
-                  << kStrictHelp << "\n";
+        std::cout << "usage: pressel-cli print IN (--pdf OUT [--calibration NAME] | --printer "
+                     "NAME) [--from N] [--to M] [--design] [--strict]\n\nPrints pages N to M "
+                     "(from 1; default every page) of the form IN at true size, each page on its "
+                     "own paper, orientation, duplex and colour: into the PDF file OUT, or on the "
+                     "print queue NAME. --design prints the design aids too. "
+                  << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 1)
@@ -34,6 +60,9 @@ int CmdPrint(int argc, char **argv) {
         throw UsageError("option --from counts from 1");
     if (a.Has("to") && to < 1)
         throw UsageError("option --to counts from 1");
+    if (a.Has("calibration") && !a.Has("pdf"))
+        throw UsageError("--calibration goes with --pdf: a print queue gets its own calibration");
+    std::string calibration = CalibrationOption(a);
 
     EnsureGuiApplication();
     TKPEngine engine;
@@ -51,6 +80,7 @@ int CmdPrint(int argc, char **argv) {
         throw std::runtime_error("Nothing was printed: objects of the form cannot be drawn");
     auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
+    printer->SetCalibrationName(calibration);
     try {
         printer->Claim();
     } catch (const std::exception &e) {

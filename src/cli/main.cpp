@@ -102,14 +102,23 @@ const std::vector<Command> &Commands() {
         {"batch",
          "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
          "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--data-encoding E] "
+         "[--calibration NAME] "
          "[--strict]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
         {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT] [--strict]",
          "one page painted as a PNG image", CmdRender},
         {"print",
-         "pressel-cli print IN (--pdf OUT | --printer NAME) [--from N] [--to M] [--design] "
-         "[--strict]",
+         "pressel-cli print IN (--pdf OUT [--calibration NAME] | --printer NAME) [--from N] "
+         "[--to M] [--design] [--strict]",
          "pages printed at true size into a PDF file or on a print queue", CmdPrint},
+        {"calibration-sheet",
+         "pressel-cli calibration-sheet (--printer NAME | --pdf OUT [--calibration NAME]) "
+         "[--paper A4|Letter|...]",
+         "the sheet that measures a print queue's offset and scale", CmdCalibrationSheet},
+        {"calibrate",
+         "pressel-cli calibrate NAME [--measured XA,YA,XB,YB [--paper P]] [--offset-x MM] "
+         "[--offset-y MM] [--scale-x PCT] [--scale-y PCT] [--skew DEG] [--reset]",
+         "show or set the calibration a print queue's jobs get", CmdCalibrate},
         {"list",
          "pressel-cli list DATA (--pdf OUT | --printer NAME) [--title T] [--paper P] "
          "[--landscape] [--grid] [--no-header] [--widths W,...] [--align A,...] "
@@ -140,6 +149,7 @@ int main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     pressel::RegisterStandardFormats();
+    InstallCalibrationWarning();
     if (argc < 2) {
         PrintOverview();
         return kExitUsage;
@@ -154,7 +164,7 @@ int main(int argc, char **argv) {
             continue;
         try {
             // Real fonts measure autosized texts and paint pages; no display is needed.
-            if (name != "eval" && name != "split")
+            if (name != "eval" && name != "split" && name != "calibrate")
                 pressel::EnsureGuiApplication();
             return c.run(argc, argv);
         } catch (const UsageError &e) {

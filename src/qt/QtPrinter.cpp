@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTransform>
 
 #include <cups/cups.h>
 
@@ -328,6 +329,18 @@ void TQtPrinterBackend::RefreshCanvas() {
         return;
     job_->Canvas = std::make_unique<TQtCanvas>(&job_->Painter);
     job_->Canvas->SetPixelsPerInch(resolution_);
+}
+
+std::string TQtPrinterBackend::CalibrationName() const {
+    return toPdf_ ? calibrationName_ : target_;
+}
+
+void TQtPrinterBackend::SetPageTransform(const TAffine &t) {
+    if (!job_) {
+        TPrinterBackend::SetPageTransform(t);
+        return;
+    }
+    job_->Painter.setWorldTransform(QTransform(t.A, t.D, t.B, t.E, t.C, t.F));
 }
 
 } // namespace pressel

@@ -37,6 +37,9 @@ public:
     bool IsPdf() const { return toPdf_; }
     // Jobs handed to the spooler or files written so far.
     int JobsDone() const { return jobsDone_; }
+    // A PDF output gets the calibration of this print queue, so it holds exactly what the
+    // queue would receive (none by default). A queue always gets its own.
+    void SetCalibrationName(const std::string &queue) { calibrationName_ = queue; }
 
     std::string PrinterName() const override;
     bool HasDeviceMode() override;
@@ -54,6 +57,8 @@ public:
     bool Printing() const override;
     TCanvas &Canvas() override;
     void RefreshCanvas() override;
+    std::string CalibrationName() const override;
+    void SetPageTransform(const TAffine &transform) override;
 
 private:
     struct Job;
@@ -65,6 +70,7 @@ private:
     std::string target_; // PDF path or queue name
     std::string title_;
     std::string failure_;
+    std::string calibrationName_;
     TPrinterDeviceMode mode_;
     QMarginsF margins_;
     int resolution_ = 1200;

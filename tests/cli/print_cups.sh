@@ -146,6 +146,17 @@ check "the second page's text" bash -c "pdftotext '$second' - | grep -q 'Second 
 check "one paper for both pages is one job" status 0 "$cli" print "$tmp/same.kpt" --printer "$queue"
 third=$(job_pdf 3)
 check "with both pages" bash -c "pdfinfo '$third' | grep -q '^Pages: *2$'"
+# The queue's calibration reaches the spooled job: its words move as the calibration says.
+export PRESSEL_HOME=$tmp/home
+"$cli" calibrate "$queue" --offset-x 2.5 --offset-y -1.5 --scale-x 0.5 >/dev/null
+check "a job to a calibrated queue" status 0 "$cli" print "$tmp/same.kpt" --printer "$queue"
+fourth=$(job_pdf 4)
+check "moves the spooled words by the calibration" python3 "$root/tests/cli/calibration_check.py" moved "$third" "$fourth" 2.5 -1.5 0.5 0 0.05
+"$cli" print "$tmp/same.kpt" --pdf "$tmp/cal0.pdf"
+"$cli" print "$tmp/same.kpt" --pdf "$tmp/cal1.pdf" --calibration "$queue"
+check "as --pdf --calibration moves them" python3 "$root/tests/cli/calibration_check.py" moved "$tmp/cal0.pdf" "$tmp/cal1.pdf" 2.5 -1.5 0.5 0 0.05
+"$cli" calibrate "$queue" --reset >/dev/null
+
 check "a queue that does not exist" status 1 "$cli" print "$tmp/two.kpt" --printer PresselNoSuchQueue
 check "says Error printing page with the reason" grep -q "^pressel-cli: Error printing page: Unable to initialize printer: there is no printer named \"PresselNoSuchQueue\"" "$tmp/err"
 cupsdisable "$queue" 2>/dev/null

@@ -40,6 +40,8 @@ public:
     bool Printing() const override { return inDoc_; }
     TCanvas &Canvas() override { return inner_.Canvas(); }
     void RefreshCanvas() override { inner_.RefreshCanvas(); }
+    std::string CalibrationName() const override { return inner_.CalibrationName(); }
+    void SetPageTransform(const TAffine &t) override { inner_.SetPageTransform(t); }
 
 private:
     TPrinterBackend &inner_;

@@ -47,6 +47,31 @@ std::string EPrintError::Describe() const {
     return reason_.empty() ? std::string(what()) : std::string(what()) + ": " + reason_;
 }
 
+void TPrinterBackend::SetPageTransform(const TAffine &transform) {
+    if (!transform.IsIdentity())
+        throw std::runtime_error("This printer cannot apply a calibration");
+}
+
+TCalibrationWarning &CalibrationWarningHandler() {
+    static TCalibrationWarning handler;
+    return handler;
+}
+
+TCalibration JobCalibration(TPrinterBackend &printer) {
+    std::string queue = printer.CalibrationName();
+    if (queue.empty())
+        return {};
+    try {
+        return LoadCalibration(queue);
+    } catch (const std::exception &e) {
+        std::string message = "the calibration of " + queue + " cannot be read: " + e.what();
+        const TCalibrationWarning &warn = CalibrationWarningHandler();
+        if (warn && warn(queue, message))
+            return {};
+        throw EPrintError("Unable to apply the printer calibration", message);
+    }
+}
+
 TPrintState &PrintState() {
     static TPrintState state;
     return state;
@@ -162,12 +187,19 @@ void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool 
                 std::string why = printer.FailureReason();
                 throw EPrintError("Unable to initialize printer", why);
             }
+            // Read once a job, before anything is printed, so a damaged file is reported
+            // first.
+            TPrintState &state = PrintState();
+            state.CalibrationQueue = printer.CalibrationName();
+            state.Calibration = JobCalibration(printer);
             printer.SetTitle(engine.PrintJob());
             printer.BeginDoc();
         } else {
             ReinitPrinter(printer, page);
         }
         const TPrinterGeometry &g = LastPrinterGeometry();
+        // After the true-size placement, the queue's calibration moves the whole sheet.
+        printer.SetPageTransform(PrintState().Calibration.DeviceMap(g));
         TRect r = PrintTargetRect(*page, printer.PrintableSize(), g);
         page->PaintPage(printer.Canvas(), r,
                         engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint);

@@ -6,6 +6,7 @@
 #include "base/Errors.h"
 #include "base/ScopedInstall.h"
 #include "graphics/Geometry.h"
+#include "kpclasses/Calibration.h"
 #include "kpclasses/Paint.h"
 
 #include <cstdint>
@@ -99,6 +100,12 @@ public:
     // Makes the canvas take its drawing objects anew after the context changed.
     virtual void RefreshCanvas() = 0;
 
+    // The print queue whose calibration applies to this printer's jobs; empty for none.
+    virtual std::string CalibrationName() const { return {}; }
+    // Maps everything painted on the open page from then on (device pixels); the identity
+    // for an uncalibrated job. A backend that cannot map its drawing refuses anything else.
+    virtual void SetPageTransform(const TAffine &transform);
+
     // The backend engines print on (nullptr before one is installed); not owned.
     static TPrinterBackend *Current();
     static void Install(TPrinterBackend *backend);
@@ -126,8 +133,21 @@ private:
 struct TPrintState {
     bool CustomPaper = false;
     bool ResetInPlace = true;
+    // The calibration of the job in progress, read when its first page starts.
+    std::string CalibrationQueue;
+    TCalibration Calibration;
 };
 TPrintState &PrintState();
+
+// Asked when the calibration of a job's queue cannot be read (message: what is wrong with
+// which file); answers true to print the job uncalibrated. Without a handler such a job
+// fails.
+using TCalibrationWarning =
+    std::function<bool(const std::string &queue, const std::string &message)>;
+TCalibrationWarning &CalibrationWarningHandler();
+// The calibration a job on the printer gets: the one of its CalibrationName, zero for none
+// or, once the warning handler agreed, for a damaged file. Raises EPrintError otherwise.
+TCalibration JobCalibration(TPrinterBackend &printer);
 
 // What the print dialog shows and gives back: pages MinPage..MaxPage, the range
 // From..To, AllPages when the user chose every page.

@@ -2,6 +2,7 @@
 // state and written back in its fixed order, and the history of the last eight forms.
 #pragma once
 #include "kpclasses/KPTypes.h"
+#include "text/ProgramFolder.h"
 #include "text/StringList.h"
 
 #include <array>
@@ -9,12 +10,6 @@
 #include <string>
 
 namespace pressel {
-
-// The folder of designer.dat, defaults.dat and fields.dat: $PRESSEL_HOME when set, else
-// $XDG_CONFIG_HOME/pressel, else ~/.config/pressel.
-std::string ProgramFolder();
-// ProgramFolder() + "/" + name.
-std::string ProgramFile(const std::string &name);
 
 // A toggle is off only for the exact value "N"; an absent name leaves it on.
 bool SettingIsOff(const TStringList &settings, const std::string &name);

@@ -32,6 +32,8 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"faPageSet", "页面设置", "", acFile, 0, false, naAlways, [](D *d) { d->FilePageSet(); }},
         {"faPrinterSetup", "设置打印机", "", acFile, 0, false, naAlways,
          [](D *d) { d->FilePrinterSetup(); }},
+        {"faCalibrate", "打印机校准", "", acFile, 0, false, naAlways,
+         [](D *d) { d->FileCalibrate(); }},
         {"faExit", "退出", "Ctrl+Q", acFile, 0, false, naAlways, [](D *d) { d->FileExit(); }},
         // Edit
         {"eaCut", "剪切", "Ctrl+X", acEdit, 0, false, naDesign, [](D *d) { d->EditCut(); }},

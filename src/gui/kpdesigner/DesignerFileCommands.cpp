@@ -1,6 +1,7 @@
 // The designer's file commands: New, Open, Reopen, the command-line file, Save, Save As,
 // the history, the save-changes question, printing, page and printer setup, exit.
 #include "PageSet/Tfrm_set_page.h"
+#include "calibration/TdlPrinterCalibration.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPObject.h"
@@ -291,6 +292,12 @@ void TfmKPDesigner::FileBatchPrint() {
         batch_->SetPrompts(prompts_);
     }
     batch_->ShowWindow();
+}
+
+void TfmKPDesigner::FileCalibrate() {
+    if (!calibration_)
+        calibration_ = new TdlPrinterCalibration(this);
+    prompts_->Exec(calibration_);
 }
 
 void TfmKPDesigner::FilePrinterSetup() {

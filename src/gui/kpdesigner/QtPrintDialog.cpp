@@ -1,6 +1,7 @@
 #include "kpdesigner/QtPrintDialog.h"
 
 #include "QtPrinter.h"
+#include "calibration/CalibrationPrompts.h"
 #include "kpclasses/Print.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ void InstallQtPrintDialog(QWidget *parent) {
         QPrintDialog dialog(&printer, owner.data());
         dialog.setMinMax(request.MinPage, request.MaxPage);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        AddCalibrationTab(dialog);
         if (!request.AllPages) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(request.From, request.To);

@@ -277,7 +277,7 @@ void TfmKPDesigner::CreateMenus() {
     file->addSeparator();
     add(file, {"faInput", "faBatchPrint"});
     file->addSeparator();
-    add(file, {"faPrint", "faPreview", "faPageSet", "faPrinterSetup"});
+    add(file, {"faPrint", "faPreview", "faPageSet", "faPrinterSetup", "faCalibrate"});
     file->addSeparator();
     add(file, {"faExit"});
 

@@ -32,6 +32,7 @@ class TdlKPEditors;
 class Tfrm_set_page;
 class TdlKPInspector;
 class Tfrm_split;
+class TdlPrinterCalibration;
 
 // A document string (system code page) for the screen.
 QString DocText(std::string_view text);
@@ -74,6 +75,8 @@ public:
     TdlKPInspector *Inspector() const { return inspector_; }
     // The batch printing window, made when first opened (nullptr before).
     Tfrm_split *BatchWindow() const { return batch_; }
+    // The printer calibration dialog, made when first opened (nullptr before).
+    TdlPrinterCalibration *CalibrationWindow() const { return calibration_; }
     // The property editors window, made once and reused.
     TdlKPEditors *Editors();
 
@@ -100,6 +103,7 @@ public:
     void FilePageSet();
     void FileBatchPrint();
     void FilePrinterSetup();
+    void FileCalibrate();
     void FileExit();
     void EditCopyPage();
     void EditCopyForm();
@@ -234,6 +238,7 @@ private:
     Tfrm_split *batch_ = nullptr;
     TdlKPEditors *editors_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
+    TdlPrinterCalibration *calibration_ = nullptr;
 };
 
 } // namespace pressel

@@ -3,6 +3,7 @@
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/SplitErrors.h"
+#include "calibration/CalibrationPrompts.h"
 #include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
 #include "kpdesigner/TfmKPDesigner.h"
@@ -340,6 +341,7 @@ void Tfrm_split::SelectPrinter() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("设置打印机"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    AddCalibrationTab(dialog);
     if (prompts_->Exec(&dialog) != QDialog::Accepted)
         return;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())

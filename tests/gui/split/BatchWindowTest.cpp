@@ -325,10 +325,8 @@ TEST_F(BatchWindowTest, ClosingDuringARunAsksAndGoesOnStopsOrEndsCleanly) {
     window->SpinEdit_interval->setValue(100000);
     window->SetPdfOutput(Path("b.pdf"));
     const std::string lastLog = window->Run().LastResult().SuccessLog;
-    const size_t beforeSize = Log(true).size();
+    const std::string lastLogged = Log(true);
     Trigger("paStart");
-    // A run started in the same second as the last one goes on in its log.
-    const size_t logged = window->Run().SuccessLogPath() == lastLog ? beforeSize : 0;
     prompts.Questions.clear();
     prompts.Confirms = {TDesignerPrompts::No, TDesignerPrompts::Cancel};
     window->close();
@@ -339,7 +337,9 @@ TEST_F(BatchWindowTest, ClosingDuringARunAsksAndGoesOnStopsOrEndsCleanly) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->Run().Running());
     EXPECT_EQ(PdfPages(Path("b.pdf")), 1);
-    EXPECT_EQ(Log(true).substr(logged), "R1||1\r\n");
+    // A run started in the same second as the last one goes on in its log.
+    const bool sameLog = window->Run().LastResult().SuccessLog == lastLog;
+    EXPECT_EQ(Log(true), (sameLog ? lastLogged : std::string()) + "R1||1\r\n");
 
     // The program ends during a run: the PDF is completed and what it holds is logged.
     window->SetPdfOutput(Path("c.pdf"));

@@ -1,0 +1,130 @@
+// What a queue's calibration costs a batch: 1,000 invoice records (three a page, a Code 128
+// barcode per record) into one PDF, uncalibrated and with a calibration of offset, scale and
+// skew; and the calibration read of one job alone. Target: the calibrated run within 2% of
+// the uncalibrated one.
+//   build/bench/bench_calibration [--benchmark_repetitions=5]
+#include "QtPlatform.h"
+#include "QtPrinter.h"
+#include "SplitFile/BatchOutput.h"
+#include "SplitFile/BatchRun.h"
+#include "SplitFile/FormBatchTarget.h"
+#include "SplitFile/LoopTimer.h"
+#include "formats/StandardFormats.h"
+#include "kpclasses/FormFiles.h"
+#include "kpclasses/KPEngine.h"
+#include "text/CodePage.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace pressel;
+
+namespace {
+
+const std::string kRoot = PRESSEL_SOURCE_DIR;
+
+struct Job {
+    QTemporaryDir dir;
+    std::string data, form, templ;
+};
+
+Job &TheJob() {
+    static Job *job = [] {
+        auto *j = new Job;
+        setenv("PRESSEL_HOME", j->dir.filePath(QStringLiteral("home")).toUtf8().constData(), 1);
+        TCalibration c;
+        c.OffsetX = 1.5;
+        c.OffsetY = -1.2;
+        c.ScaleX = 0.35;
+        c.ScaleY = -0.2;
+        c.Skew = 0.15;
+        SaveCalibration("Laser", c);
+        j->form = kRoot + "/examples/invoice/invoice.kpt";
+        j->templ = kRoot + "/examples/invoice/invoice.sft";
+        j->data = j->dir.filePath(QStringLiteral("data.txt")).toStdString();
+        std::ifstream in(kRoot + "/examples/invoice/invoice.txt", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::vector<std::string> lines = SplitTextLines(ss.str());
+        std::ofstream out(j->data, std::ios::binary);
+        for (int i = 0; i < 1000; ++i) {
+            std::string line = lines[size_t(i) % lines.size()];
+            char no[16];
+            std::snprintf(no, sizeof no, "NO%04d", i);
+            line.replace(0, 6, no);
+            out << line << "\r\n";
+        }
+        return j;
+    }();
+    return *job;
+}
+
+void RunToPdf(benchmark::State &state, const std::string &calibration) {
+    Job &job = TheJob();
+    for (auto _ : state) {
+        TKPEngine engine;
+        if (OpenFormFile(engine, job.form, {}) != 0)
+            std::abort();
+        const std::string pdf = job.dir.filePath(QStringLiteral("out.pdf")).toStdString();
+        auto printer = TQtPrinterBackend::ToPdf(pdf);
+        printer->SetCalibrationName(calibration);
+        TContinuingBackend continuing(*printer);
+        TFormBatchTarget target(
+            engine, [&] { PrintRange(engine, continuing, 1, engine.PreviewPageCount()); });
+        target.SetFinishOutput([&] { continuing.Finish(); });
+        TLoopTimer timer;
+        TBatchRun run(target, timer);
+        run.SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
+        std::filesystem::create_directories(run.LogFolder());
+        run.OpenDataFile(job.data);
+        run.OpenTemplate(job.templ);
+        run.SetInterval(0);
+        run.Start(false);
+        timer.Drive(run);
+        if (run.LastResult().GroupsDone != 334)
+            state.SkipWithError("not every group was printed");
+        if (PrintState().Calibration.IsZero() != calibration.empty())
+            state.SkipWithError("the calibration was not applied as asked");
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_BatchUncalibrated(benchmark::State &state) {
+    RunToPdf(state, "");
+}
+BENCHMARK(BM_BatchUncalibrated)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_BatchCalibrated(benchmark::State &state) {
+    RunToPdf(state, "Laser");
+}
+BENCHMARK(BM_BatchCalibrated)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The part a job adds: reading the queue's calibration file.
+void BM_JobCalibrationRead(benchmark::State &state) {
+    TheJob();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadCalibration("Laser"));
+}
+BENCHMARK(BM_JobCalibrationRead)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_MAX_CACHED_GLYPH_SIZE", "512", 0);
+    LoadFontRules();
+    QApplication app(argc, argv);
+    EnsureGuiApplication();
+    RegisterStandardFormats();
+    CodePage::SetSystem("936");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
