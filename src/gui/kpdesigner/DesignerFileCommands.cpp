@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -286,10 +287,22 @@ void TfmKPDesigner::FilePageSet() {
     }
 }
 
+// The choices of the batch window's data encoding box, as designer.dat keeps them.
+static const char *const kDataEncodings[] = {"auto", "gbk", "gb18030", "utf-8"};
+
 void TfmKPDesigner::FileBatchPrint() {
     if (!batch_) {
         batch_ = new Tfrm_split(engine_.get(), this);
         batch_->SetPrompts(prompts_);
+        // The encoding the user last chose for data files stays chosen.
+        const QString chosen = QString::fromStdString(settings_.Value("dataencoding")).toLower();
+        for (int i = 0; i < 4; ++i)
+            if (chosen == QLatin1String(kDataEncodings[i]))
+                batch_->ComboBox_encoding->setCurrentIndex(i);
+        connect(batch_->ComboBox_encoding, &QComboBox::currentIndexChanged, this, [this](int i) {
+            if (i >= 0 && i < 4)
+                settings_.SetValue("dataencoding", kDataEncodings[i]);
+        });
     }
     batch_->ShowWindow();
 }

@@ -100,7 +100,7 @@ public:
     // The search of the find dialog: text (screen text) downwards or upwards.
     void FindText(const QString &text, bool downwards);
 
-    // The window's controls, named as the Part of the program that describes them.
+    // The window's controls, under the names the batch window's design gives them.
     QLineEdit *RichEdit_ruler = nullptr;
     QTabWidget *PageControl_source = nullptr;
     QLineEdit *Edit_separator = nullptr;

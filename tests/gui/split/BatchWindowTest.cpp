@@ -421,6 +421,20 @@ TEST_F(DesignerWindowTest, BatchPrintOpensTheBatchWindowOnTheDesignersForm) {
     EXPECT_EQ(prompts.Questions.back(), QStringLiteral("是否保存修改到untitled"));
 }
 
+TEST_F(DesignerWindowTest, TheDataEncodingChosenInTheBatchWindowIsKept) {
+    TStringList s;
+    s.Lines = {"register=N", "dataencoding=UTF-8"};
+    SaveSettingsFile(s, ProgramFile("designer.dat"));
+    auto w = MakeWindow();
+    w->Action("faBatchPrint")->trigger();
+    EXPECT_EQ(w->BatchWindow()->ComboBox_encoding->currentText(), QStringLiteral("UTF-8"));
+    w->BatchWindow()->ComboBox_encoding->setCurrentIndex(2);
+    prompts.Confirms = {TDesignerPrompts::No};
+    EXPECT_TRUE(w->close());
+    w.reset();
+    EXPECT_EQ(ReadSettings().Value("dataencoding"), "gb18030");
+}
+
 TEST_F(BatchWindowTest, BadDataFilesAndTemplatesGiveTheirMessagesAndChangeNothing) {
     const QString missing = Path("no such.txt");
     prompts.OpenNames.push_back(missing);
