@@ -6,6 +6,7 @@
 #include "korvanstream/MemoryStream.h"
 #include "korvanstream/PropBuilder.h"
 #include "korvanstream/TextForm.h"
+#include "text/DataEncoding.h"
 #include "text/StringList.h"
 
 #include <algorithm>
@@ -484,8 +485,10 @@ void TKorvanStream::SaveToTextFile(const std::string &fileName) {
     WriteFileAtomic(fileName, SaveToText());
 }
 
+// A text form may come from an editor that saves UTF-8: it is read in the encoding it is in,
+// into the document code page.
 void TKorvanStream::LoadFromTextFile(const std::string &fileName, TReadWarnings *warnings) {
-    LoadFromText(ReadFileBytes(fileName), warnings);
+    LoadFromText(ReadTextFile(fileName), warnings);
 }
 
 void TKorvanStream::CopyToClipboard() {

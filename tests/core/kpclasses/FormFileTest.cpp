@@ -199,6 +199,33 @@ TEST(FormText, ErrorsCarryTheLineNumber) {
     }
 }
 
+TEST(FormText, AFormSavedAsUtf8ReadsAsTheSameForm) {
+    CodePage::SetSystem("936");
+    const std::string dir = ::testing::TempDir();
+    TKPEngine gbk, utf8, bom;
+    LoadFormFile(gbk, PRESSEL_SOURCE_DIR "/examples/waybill/waybill.kpt");
+    const std::string text = Text(*gbk.Form());
+    const std::string asUtf8 = CodePage("GBK").ToUtf8(text);
+    ASSERT_NE(asUtf8, text); // the form holds Chinese texts
+    WriteFileAtomic(dir + "utf8.kpt", asUtf8);
+    WriteFileAtomic(dir + "bom.kpt", "\xEF\xBB\xBF" + asUtf8);
+    LoadFormFile(utf8, dir + "utf8.kpt");
+    LoadFormFile(bom, dir + "bom.kpt");
+    EXPECT_EQ(Text(*utf8.Form()), text);
+    EXPECT_EQ(Text(*bom.Form()), text);
+    // A character the document code page lacks is named with its line, never replaced.
+    WriteFileAtomic(dir + "ext.kpt",
+                    "object TKPForm\r\n  FormName = '\xF0\xA0\x80\x80'\r\nend\r\n");
+    TKPEngine ext;
+    try {
+        LoadFormFile(ext, dir + "ext.kpt");
+        ADD_FAILURE() << "read";
+    } catch (const EFileError &e) {
+        EXPECT_NE(std::string(e.what()).find("ext.kpt:2: the character"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(FormBinary, MalformedStreamsGiveStreamErrors) {
     TKPEngine e;
     e.Pages(0)->AddText();
