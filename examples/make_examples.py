@@ -202,6 +202,11 @@ def make_waybill():
         text("日期", 100, 268, "2026-12-16", w=160, font="Arial", h=-15),
         obj("TKPBarCode", ["ShowName = '运单号'", "Left = 530", "Top = 272", "Style = bsCode128B",
                            "Text = 'SD0000000001'", "HeightMM = 10"]),
+        # A remark the clerk types in the preview before printing; batch runs leave it empty.
+        text(None, 464, 340, "备注:", h=-13, color=RED),
+        obj("TKPField", ["FieldName = '备注'", "TabOrder = 0", "Active = True", "Autosize = False",
+                         "Left = 510", "Top = 334", "Width = 330", "Height = 26",
+                         "FontName = '宋体'", "FontHeight = -16", "FontCharset = GB2312_CHARSET"]),
     ]
     props = ["PageName = '运单'", "PaperSize = kpCustomPaper", f"Width = {W}", f"Height = {H}",
              "PrinterOffsetX = 0", "PrinterOffsetY = 0", "Background.Data = " + picture_value(bmp)]
