@@ -389,7 +389,38 @@ int RoundPixels(double mm, int ppi) {
 TBarcodeGenerator::TBarcodeGenerator() = default;
 
 int TBarcodeGenerator::ModulePixels() const {
-    return std::max(1, RoundPixels(barWidthMM_, ppi_)) * std::clamp(density_, 1, 1000);
+    return ModuleDots(ppi_);
+}
+
+int TBarcodeGenerator::ModuleDots(int dpi) const {
+    return std::max(1, RoundPixels(barWidthMM_, dpi)) * std::clamp(density_, 1, 1000);
+}
+
+int TBarcodeGenerator::BarHeightDots(int dpi) const {
+    return std::max(1, RoundPixels(heightMM_, dpi));
+}
+
+bool TBarcodeGenerator::Encode(TBarcodeSymbol &symbol, std::string &error) const {
+    symbol = TBarcodeSymbol();
+    error.clear();
+    if (text_.empty()) {
+        error = "Empty barcode text";
+        return false;
+    }
+    TSymbolRow row;
+    try {
+        if (!EncodeSymbol(style_, text_, options_ & kCheckDigit, row, error))
+            return false;
+    } catch (const std::exception &e) {
+        error = e.what();
+        return false;
+    }
+    symbol.columns = int(row.modules.size());
+    symbol.rowHeights.assign(1, 0);
+    symbol.modules = std::move(row.modules);
+    if (options_ & kShowText)
+        symbol.text = std::move(row.text);
+    return true;
 }
 
 void TBarcodeGenerator::SetStyle(TBarcodeStyle style) {
@@ -488,7 +519,7 @@ void TBarcodeGenerator::Regenerate() {
         if (!text_.empty() && EncodeSymbol(style_, text_, options_ & kCheckDigit, symbol, error)) {
             const int64_t module = ModulePixels();
             const int64_t barsWidth = int64_t(symbol.modules.size()) * module;
-            const int64_t barsHeight = std::max(1, RoundPixels(heightMM_, ppi_));
+            const int64_t barsHeight = BarHeightDots(ppi_);
             TTextBand band;
             if ((options_ & kShowText) && !symbol.text.empty()) {
                 const int scale = std::max(1, int(std::lround(ppi_ / 96.0)));

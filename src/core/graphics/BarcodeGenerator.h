@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pressel {
 
@@ -49,6 +50,22 @@ enum TBarcodeStyle {
     bsEAN13,
     bsUPCA,
     bsUPCE
+};
+
+// A symbol in modules, for drawing at any resolution (a printer, a PDF) with every bar
+// and module a whole number of device dots.
+struct TBarcodeSymbol {
+    int columns = 0; // width in modules
+    // Height of each row in modules, top to bottom. A linear symbol has one row of height
+    // 0, which stands for the bar height the object gives.
+    std::vector<int> rowHeights;
+    std::vector<uint8_t> modules; // rows x columns, row by row; 1 = dark
+    std::string text;             // human-readable text under a linear symbol
+    bool Linear() const { return rowHeights.size() == 1 && rowHeights[0] == 0; }
+    int Rows() const { return int(rowHeights.size()); }
+    bool Dark(int row, int column) const {
+        return modules[size_t(row) * size_t(columns) + size_t(column)] != 0;
+    }
 };
 
 class TBarcodeGenerator {
@@ -100,6 +117,14 @@ public:
     const std::string &LastError() const { return lastError_; }
     // Pixel width of one module with the current settings.
     int ModulePixels() const;
+    // The current text encoded in the current style; false with the reason in error when
+    // the text cannot be encoded (an empty text cannot).
+    bool Encode(TBarcodeSymbol &symbol, std::string &error) const;
+    // Width of one module in dots of a device of dpi dots per inch: round(BarWidthMM x dpi /
+    // 25.4), at least one, times Density.
+    int ModuleDots(int dpi) const;
+    // Height of the bars of a linear symbol in dots of a device of dpi dots per inch.
+    int BarHeightDots(int dpi) const;
 
 private:
     void Changed();

@@ -104,6 +104,42 @@ TEST(BarcodeGenerator, EveryStyleEncodesASampleModuleForModule) {
     }
 }
 
+TEST(BarcodeGenerator, SymbolInModulesMatchesTheBitmap) {
+    for (const Sample &s : kSamples) {
+        SCOPED_TRACE(s.text);
+        TBarcodeGenerator g;
+        Configure(g, s.style, s.text, s.options & ~TBarcodeGenerator::kShowText);
+        TBarcodeSymbol symbol;
+        std::string error;
+        ASSERT_TRUE(g.Encode(symbol, error)) << error;
+        ASSERT_TRUE(symbol.Linear());
+        ASSERT_EQ(symbol.columns, s.modules);
+        std::string row;
+        for (int x = 0; x < symbol.columns; ++x)
+            row += symbol.Dark(0, x) ? '1' : '0';
+        EXPECT_EQ(row, BarRow(g.Bitmap()));
+        EXPECT_EQ(symbol.text, ""); // no human-readable text without the option
+    }
+    TBarcodeGenerator g;
+    Configure(g, bsCode128B, "abc", TBarcodeGenerator::kShowText);
+    g.SetBarWidthMM(0.33f);
+    g.SetHeightMM(10);
+    g.SetDensity(2);
+    // 0.33 mm is 7.8 dots at 600 dpi: 8 dots, doubled by the density.
+    EXPECT_EQ(g.ModuleDots(600), 16);
+    EXPECT_EQ(g.ModuleDots(96), 2);
+    EXPECT_EQ(g.BarHeightDots(600), 236);
+    TBarcodeSymbol symbol;
+    std::string error;
+    ASSERT_TRUE(g.Encode(symbol, error));
+    EXPECT_EQ(symbol.text, "abc");
+    g.SetStyle(bsCode128C);
+    EXPECT_FALSE(g.Encode(symbol, error));
+    EXPECT_EQ(error, "Code 128 C needs an even number of digits");
+    g.SetText("");
+    EXPECT_FALSE(g.Encode(symbol, error));
+}
+
 TEST(BarcodeGenerator, Code128SetsMatchTheReferenceEncoder) {
     TBarcodeGenerator g;
     for (char first : {' ', char(' ' + 48)}) { // the reference takes 60 characters at most
