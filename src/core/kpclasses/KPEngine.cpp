@@ -294,13 +294,29 @@ void TKPEngine::EndUpdate() {
 void TKPEngine::Assign(TKPEngine *source) {
     if (!source)
         throw EKorvanError("Cannot assign a nil to a TKPEngine");
-    // Written and read back at once: the copy shares the pictures' bytes with the source.
-    TPictureShare share;
-    TMemoryStream m;
-    source->Form()->SaveToStream(m);
-    form_->Clear();
-    m.Seek(0);
-    form_->LoadFromStream(m);
+    // Written and read back at once, the copy sharing the pictures' bytes with the source.
+    // The stream holds references into the share only: no listener may run (and write a
+    // stream of its own) until it is gone, so the copy's changes are reported once, after.
+    const bool noted = heldChange_;
+    ++holds_;
+    try {
+        TPictureShare share;
+        TMemoryStream m;
+        source->Form()->SaveToStream(m);
+        form_->Clear();
+        m.Seek(0);
+        form_->LoadFromStream(m);
+    } catch (...) {
+        --holds_;
+        heldChange_ = noted;
+        try {
+            Change(nullptr, false); // what was read so far shows
+        } catch (...) {
+        }
+        throw;
+    }
+    --holds_;
+    heldChange_ = noted;
     Change(nullptr, false);
 }
 
