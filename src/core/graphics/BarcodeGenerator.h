@@ -9,7 +9,7 @@
 // the human-readable text follows below them, centred. The bitmap has no quiet zone of
 // its own: the symbol starts at its left edge (the form places it on white paper).
 //
-// Density multiplies the module width (1 keeps the width BarWidthMM gives, 2 doubles it).
+// For a linear style Density multiplies the module width (1 keeps BarWidthMM, 2 doubles it).
 // The wide elements of Code 39, Interleaved 2 of 5 and Codabar are three modules wide.
 // The text is libzint's raster font at round(PixelsPerInch / 96) times its size, its
 // small variant when the normal one would be wider than the bars (UPC-E at one pixel a
