@@ -23,7 +23,13 @@ STYLES = [
     ('bsEAN13', '4006381333931', 'EAN-13:4006381333931'),
     ('bsUPCA', '036000291452', '036000291452'),  # read as UPC-A or as EAN-13 0036...
     ('bsUPCE', '01234565', '012345000065'),  # zbarimg expands it: EAN-13 0012345000065
+    # Two-dimensional: modules square; zbarimg reads QR Code only, the others are checked
+    # by their geometry. The Chinese text is in the form's GBK and comes back as UTF-8.
+    ('bsQRCode', 'SF1234567890 \u4e0a\u6d77', 'QR-Code:SF1234567890 \u4e0a\u6d77'),
+    ('bsDataMatrix', 'WAYBILL-2026-12-16', ''),
+    ('bsPDF417', 'INVOICE 20261216 AMOUNT 1440.00', ''),
 ]
+MATRIX = 10  # the pages from here on hold two-dimensional symbols
 
 
 def forms(base_path, out):
@@ -40,8 +46,8 @@ def forms(base_path, out):
                 "      BarWidthMM = %s\r\n      HeightMM = 15\r\n    end\r\n  end\r\n"
                 % (style, style, text, width))
         open('%s/bars-%s.kpt' % (out, width), 'wb').write(
-            (head + ''.join(pages) + 'end\r\n').encode('ascii'))
-    open(out + '/styles.txt', 'w').write(
+            (head + ''.join(pages) + 'end\r\n').encode('gbk'))
+    open(out + '/styles.txt', 'w', encoding='utf-8').write(
         ''.join('%s\t%s\t%s\n' % s for s in STYLES))
 
 
@@ -51,6 +57,7 @@ def bars(pdf, width):
     scale = None
     black = False
     widths = []
+    heights = []  # of two-dimensional modules
     pages = 0
     for line in text.split('\n'):
         m = re.match(r'([-\d.]+) 0 0 ([-\d.]+) [-\d.]+ [-\d.]+ cm$', line)
@@ -65,20 +72,23 @@ def bars(pdf, width):
         m = re.match(r'([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) re$', line)
         if m and black and scale:
             widths.append(float(m.group(3)) * scale * 25.4 / 72)
-    bad = [w for w in widths if abs(w / module - round(w / module)) * module > 0.01 or
-           round(w / module) < 1]
+            if pages > MATRIX:
+                heights.append(abs(float(m.group(4)) * scale) * 25.4 / 72)
+    bad = [w for w in widths + heights
+           if abs(w / module - round(w / module)) * module > 0.01 or round(w / module) < 1]
     narrowest = min(widths) if widths else 0
-    print('%s: %d pages, %d bars, module %.4f mm, narrowest %.4f mm, %d not whole' %
-          (pdf, pages, len(widths), module, narrowest, len(bad)))
+    print('%s: %d pages, %d bars, %d of them 2D, module %.4f mm, narrowest %.4f mm, '
+          '%d not whole' % (pdf, pages, len(widths), len(heights), module, narrowest, len(bad)))
     return pages == len(STYLES) and len(widths) > 20 * pages and not bad and \
         abs(narrowest - module) <= 0.01
 
 
 def decoded(expected, output):
-    return expected in output
+    return expected != '' and expected in output
 
 
 if __name__ == '__main__':
+    sys.stdout.reconfigure(encoding='utf-8')
     if sys.argv[1] == 'forms':
         forms(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == 'bars':

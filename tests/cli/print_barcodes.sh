@@ -26,7 +26,7 @@ done
 "$cli" new "$tmp/base.kpt"
 python3 "$py" forms "$tmp/base.kpt" "$tmp"
 
-# Every style at every module width: decoded from a 300 dpi rendering, bars measured in
+# Every style at every module width (the two-dimensional ones last): decoded from a 300 dpi rendering, bars measured in
 # the PDF.
 for w in 0.19 0.25 0.33 0.5; do
     pdf="$tmp/bars-$w.pdf"
@@ -35,11 +35,12 @@ for w in 0.19 0.25 0.33 0.5; do
     qpdf --qdf --object-streams=disable "$pdf" "$tmp/qdf.pdf"
     check "module $w mm: every bar a whole number of modules" python3 "$py" bars "$tmp/qdf.pdf" "$w"
     rm -f "$tmp"/page-*.png
-    pdftoppm -r 300 -gray -png "$pdf" "$tmp/page"
+    pdftoppm -r 300 -gray -x 0 -y 0 -W 2480 -H 900 -png "$pdf" "$tmp/page" # the top 76 mm
     n=0
     while IFS=$'\t' read -r style text want; do
         n=$((n + 1))
         png=$(printf '%s/page-%02d.png' "$tmp" "$n")
+        [ -n "$want" ] || continue # zbarimg does not read it: its geometry was checked
         got=$(zbarimg -q "$png" 2>/dev/null)
         check "module $w mm: $style \"$text\" scans (read: ${got:-nothing})" python3 "$py" decoded "$want" "$got"
     done <"$tmp/styles.txt"
@@ -51,15 +52,15 @@ check "the human-readable text is text" bash -c "pdftotext -f 1 -l 1 '$tmp/bars-
 # The convert PDF writer: barcode images stay lossless.
 check "convert to PDF" status 0 "$cli" convert "$tmp/bars-0.33.kpt" "$tmp/conv.pdf"
 pdfimages -list "$tmp/conv.pdf" >"$tmp/images"
-check "convert: one image a barcode" bash -c "[ \$(tail -n +3 '$tmp/images' | wc -l) -eq 10 ]"
+check "convert: one image a barcode" bash -c "[ \$(tail -n +3 '$tmp/images' | wc -l) -eq \$(wc -l <'$tmp/styles.txt') ]"
 check "convert: no JPEG" bash -c "! tail -n +3 '$tmp/images' | grep -q jpeg"
 
 # A text its symbology cannot encode.
 python3 - "$tmp/bars-0.33.kpt" "$tmp/bad.kpt" <<'PY'
 import sys
-t = open(sys.argv[1], 'rb').read().decode('ascii')
+t = open(sys.argv[1], 'rb').read().decode('latin-1')
 t = t.replace("Text = '20261216'", "Text = '2026121'\r\n      ShowName = 'odd'", 1)
-open(sys.argv[2], 'wb').write(t.encode('ascii'))
+open(sys.argv[2], 'wb').write(t.encode('latin-1'))
 PY
 check "print refuses" status 1 "$cli" print "$tmp/bad.kpt" --pdf "$tmp/bad.pdf"
 check "print names the object and the reason" grep -q "^pressel-cli: $tmp/bad.kpt: page 4, barcode \"odd\": the text \"2026121\" cannot be encoded: Code 128 C needs an even number of digits" "$tmp/err"
