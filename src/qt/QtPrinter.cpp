@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pressel {
 
@@ -114,6 +115,25 @@ QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margi
         m = QMarginsF();
     layout.setMargins(m);
     return layout;
+}
+
+std::string MediaFor(const TPrinterDeviceMode &mode) {
+    int w = 0, h = 0; // hundredths of a millimetre
+    if (mode.PaperSize == DMPAPER_USER && mode.PaperWidth > 0 && mode.PaperLength > 0) {
+        // A free size goes as designed, wide or tall: a slip printer fed with paper of the
+        // page's width prints it unturned. A landscape page asks for the sheet turned.
+        w = mode.PaperWidth * 10;
+        h = mode.PaperLength * 10;
+        if (mode.Orientation == DMORIENT_LANDSCAPE)
+            std::swap(w, h);
+    } else {
+        // A standard paper is named upright; a landscape page is turned onto it by the queue.
+        QSizeF mm = PageLayoutFor(mode).pageSize().size(QPageSize::Millimeter);
+        w = int(std::lround(std::min(mm.width(), mm.height()) * 100));
+        h = int(std::lround(std::max(mm.width(), mm.height()) * 100));
+    }
+    pwg_media_t *media = pwgMediaForSize(w, h);
+    return media && media->pwg ? std::string(media->pwg) : std::string();
 }
 
 std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &path) {
@@ -287,13 +307,9 @@ void TQtPrinterBackend::Submit(const Job &job) {
     cups_option_t *options = nullptr;
     int n = 0;
     n = cupsAddOption("copies", "1", n, &options);
-    // The job's paper, so the queue does not put the pages on its default paper; a
-    // landscape page is turned onto it by the queue.
-    QSizeF mm = PageLayoutFor(job.Mode).pageSize().size(QPageSize::Millimeter);
-    int w = int(std::lround(std::min(mm.width(), mm.height()) * 100));
-    int h = int(std::lround(std::max(mm.width(), mm.height()) * 100));
-    if (pwg_media_t *media = pwgMediaForSize(w, h))
-        n = cupsAddOption("media", media->pwg, n, &options);
+    // The job's paper, so the queue does not put the pages on its default paper.
+    if (std::string media = MediaFor(job.Mode); !media.empty())
+        n = cupsAddOption("media", media.c_str(), n, &options);
     n = cupsAddOption("print-scaling", "none", n, &options);
     n = cupsAddOption("sides",
                       job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided", n,

@@ -19,6 +19,12 @@ namespace pressel {
 // describe the sheet), the orientation, and margins in points.
 QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margins = {});
 
+// The media a print queue is asked for (a PWG media name): a standard paper upright, the
+// queue turning a landscape page onto it; a free size as designed, width by length (the
+// self-describing "custom_210x94.9mm_210x94.9mm" for a wide slip), exchanged only for a
+// landscape page. Empty when there is no such media.
+std::string MediaFor(const TPrinterDeviceMode &mode);
+
 class TQtPrinterBackend : public TPrinterBackend {
 public:
     // Prints into the PDF file at path; the file appears only when a job ends well, and
