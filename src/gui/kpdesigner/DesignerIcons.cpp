@@ -173,6 +173,19 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setBrush(kBlue);
               p.drawRect(QRectF(3, 3, 12, 12));
           }}},
+        {"haHelpContents",
+         {"help-contents",
+          [](QPainter &p) {
+              p.setPen(Qt::NoPen);
+              p.setBrush(kBlue);
+              p.drawEllipse(QRectF(2, 2, 20, 20));
+              QFont f = p.font();
+              f.setBold(true);
+              f.setPixelSize(15);
+              p.setFont(f);
+              p.setPen(Qt::white);
+              p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+          }}},
         {"aaBringFront",
          {"",
           [](QPainter &p) {

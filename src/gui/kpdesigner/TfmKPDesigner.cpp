@@ -181,13 +181,12 @@ void TfmKPDesigner::CreateToolbars() {
     Action("faOpen")->setIcon(icon(QStyle::SP_DialogOpenButton));
     Action("faSave")->setIcon(icon(QStyle::SP_DialogSaveButton));
     Action("eaDelete")->setIcon(icon(QStyle::SP_TrashIcon));
-    Action("haHelpContents")->setIcon(icon(QStyle::SP_DialogHelpButton));
     Action("faExit")->setIcon(icon(QStyle::SP_DialogCloseButton));
     Action("adaCancelAdd")->setIcon(icon(QStyle::SP_ArrowUp));
     for (const char *n :
          {"faInput", "faBatchPrint", "faPrint", "faPreview", "vaProperties", "adaAddText",
           "adaAddBar", "adaAddPage", "aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
-          "aaSpaceHoriz", "aaSpaceVert", "aaSendBack", "aaBringFront"})
+          "aaSpaceHoriz", "aaSpaceVert", "aaSendBack", "aaBringFront", "haHelpContents"})
         Action(n)->setIcon(DesignerIcon(QString::fromLatin1(n)));
 
     popNew_ = new QMenu(this);
