@@ -1,8 +1,10 @@
 // What a queue's calibration costs a batch: 1,000 invoice records (three a page, a Code 128
-// barcode per record) into one PDF, uncalibrated and with a calibration of offset, scale and
-// skew; and the calibration read of one job alone. Target: the calibrated run within 2% of
-// the uncalibrated one.
-//   build/bench/bench_calibration [--benchmark_repetitions=5]
+// barcode per record) into one PDF, uncalibrated, with a calibration of offset, scale and
+// skew, and with an offset alone; and the calibration read of one job alone. Target: the
+// calibrated runs within 2% of the uncalibrated one, in CPU time. The machine's noise is
+// best met with many interleaved repetitions, compared by their medians:
+//   build/bench/bench_calibration --benchmark_filter=Batch --benchmark_repetitions=9 \
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "QtPlatform.h"
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
@@ -46,6 +48,10 @@ Job &TheJob() {
         c.ScaleY = -0.2;
         c.Skew = 0.15;
         SaveCalibration("Laser", c);
+        TCalibration offset;
+        offset.OffsetX = 1.5;
+        offset.OffsetY = -1.2;
+        SaveCalibration("Offset", offset);
         j->form = kRoot + "/examples/invoice/invoice.kpt";
         j->templ = kRoot + "/examples/invoice/invoice.sft";
         j->data = j->dir.filePath(QStringLiteral("data.txt")).toStdString();
@@ -105,6 +111,12 @@ void BM_BatchCalibrated(benchmark::State &state) {
     RunToPdf(state, "Laser");
 }
 BENCHMARK(BM_BatchCalibrated)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The common case: a printer that only lands off by a little.
+void BM_BatchOffsetOnly(benchmark::State &state) {
+    RunToPdf(state, "Offset");
+}
+BENCHMARK(BM_BatchOffsetOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The part a job adds: reading the queue's calibration file.
 void BM_JobCalibrationRead(benchmark::State &state) {
