@@ -160,8 +160,9 @@ void TfmKPDesigner::FileOpen() {
         if (!PageHasObjects()) {
             const std::string file = FileNameBytes(Absolute(name));
             int result = -1;
+            TReadWarnings skipped;
             try {
-                result = OpenFormFile(*engine_, file, PasswordPrompt(this));
+                result = OpenFormFile(*engine_, file, PasswordPrompt(this), &skipped);
             } catch (...) {
                 TakeSnapshot(); // what the loader left is no change of the user's
                 UpdateTabs();
@@ -172,6 +173,7 @@ void TfmKPDesigner::FileOpen() {
                 throw std::runtime_error("Error opening file: " + file);
             RefreshHistory(Absolute(name));
             TakeSnapshot();
+            ReportSkipped(file, skipped);
         }
     }
     ApplyZoom();
@@ -184,9 +186,11 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
         FileNew();
     if (PageHasObjects())
         return;
-    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this));
+    TReadWarnings skipped;
+    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this), &skipped);
     RefreshHistory(fileName);
     TakeSnapshot();
+    ReportSkipped(FileNameBytes(fileName), skipped);
     ApplyZoom();
     UpdateStatus();
     UpdateTabs();
@@ -195,8 +199,9 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
 
 void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     const QString full = Absolute(fileName);
+    TReadWarnings skipped;
     try {
-        if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this)) != 0)
+        if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this), &skipped) != 0)
             throw std::runtime_error("Error opening command-line file: " + FileNameBytes(fileName));
         RefreshHistory(full);
     } catch (const std::exception &e) {
@@ -207,6 +212,12 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     UpdateStatus();
     UpdateTabs();
     UpdateActions();
+    ReportSkipped(FileNameBytes(full), skipped);
+}
+
+void TfmKPDesigner::ReportSkipped(const std::string &file, const TReadWarnings &skipped) {
+    if (!skipped.empty())
+        prompts_->Warning(this, QString::fromStdString(SkippedItemsMessage(file, skipped)));
 }
 
 void TfmKPDesigner::FileSave() {

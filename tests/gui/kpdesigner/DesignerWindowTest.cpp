@@ -227,6 +227,48 @@ TEST_F(DesignerWindowTest, BadCommandLineFilesAreReported) {
     EXPECT_FALSE(w->Modified());
 }
 
+TEST_F(DesignerWindowTest, OpeningAFormTellsWhatTheReaderSkipped) {
+    // A text form with a misspelt property inside its text object.
+    const QString form = MakeForm("odd.kpt", 1);
+    QFile f(form);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    int at = 0;
+    while (at < lines.size() && !lines[at].contains("object TKPText"))
+        ++at;
+    ASSERT_LT(at, lines.size());
+    lines.insert(at + 1, "      Lfet = 10");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+    const QString expected = "1 item of the file could not be read and was skipped:\n" + form +
+                             ":" + QString::number(at + 2) +
+                             ": unknown property 'Lfet' of TKPText, skipped";
+
+    auto w = MakeWindow();
+    w->OpenCommandLineFile(form);
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_EQ(prompts.Errors[0], expected);
+    ASSERT_EQ(w->Engine()->Pages(0)->ObjectCount(), 1);
+    EXPECT_EQ(w->Engine()->Pages(0)->Objects(0)->Left(), 10);
+
+    // Open from the menu says the same; a clean file says nothing.
+    w->Engine()->Pages(0)->Objects(0)->SetTop(30);
+    prompts.Confirms = {TDesignerPrompts::No};
+    prompts.OpenNames = {form};
+    w->Action("faOpen")->trigger();
+    ASSERT_EQ(prompts.Errors.size(), 2u);
+    EXPECT_EQ(prompts.Errors[1], expected);
+    w->Engine()->Pages(0)->Objects(0)->SetTop(30);
+    prompts.SaveNames = {{Path("clean.kpt"), 2}};
+    w->Action("faSaveAs")->trigger();
+    prompts.OpenNames = {Path("clean.kpt")};
+    w->Action("faOpen")->trigger();
+    EXPECT_EQ(prompts.Errors.size(), 2u);
+    EXPECT_EQ(w->Engine()->Pages(0)->Objects(0)->Top(), 30);
+}
+
 TEST_F(DesignerWindowTest, CloseAsksAndYesWithCancelledSaveStillCloses) {
     auto w = MakeWindow();
     w->show();
