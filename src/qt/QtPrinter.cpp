@@ -152,6 +152,30 @@ std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::strin
 
 TQtPrinterBackend::~TQtPrinterBackend() = default;
 
+void TQtPrinterBackend::SetDots(int dpi) {
+    if (dpi < 1 || dpi > 9600)
+        return;
+    dotsPerInch_ = dpi;
+    // At least 1200 canvas units an inch, for the placement of everything else.
+    resolution_ = dpi * ((1200 + dpi - 1) / dpi);
+}
+
+void TQtPrinterBackend::SetPdfDotsPerInch(int dpi) {
+    if (toPdf_ && !job_)
+        SetDots(dpi);
+}
+
+TDotGrid TQtPrinterBackend::Grid() {
+    TDotGrid g;
+    g.DotsPerInch = dotsPerInch_;
+    g.UnitsPerDot = resolution_ / dotsPerInch_;
+    // The dots count from the sheet's corner, which lies before the canvas origin by the
+    // unprintable margins.
+    QRect paint = Layout(job_ ? job_->Mode : mode_).paintRectPixels(resolution_);
+    g.Origin = {-paint.left(), -paint.top()};
+    return g;
+}
+
 std::string TQtPrinterBackend::PrinterName() const {
     return toPdf_ ? "PDF" : target_;
 }
@@ -165,6 +189,22 @@ bool TQtPrinterBackend::HasDeviceMode() {
     if (dest) {
         if (target_.empty())
             target_ = dest->name;
+        // The queue's resolution, so that barcodes land on its dots; 600 when it says none.
+        int dpi = 600;
+        if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+            ipp_attribute_t *a =
+                cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+            ipp_res_t units = IPP_RES_PER_INCH;
+            int y = 0;
+            int x = a ? ippGetResolution(a, 0, &y, &units) : 0;
+            if (x > 0 && units == IPP_RES_PER_CM)
+                x = int(std::lround(x * 2.54));
+            if (x > 0)
+                dpi = x;
+            cupsFreeDestInfo(info);
+        }
+        if (!job_)
+            SetDots(dpi);
         cupsFreeDests(1, dest);
         return true;
     }
@@ -337,6 +377,7 @@ TCanvas &TQtPrinterBackend::Canvas() {
         throw std::runtime_error("The print job was aborted");
     if (!job_->PageOpen)
         throw std::runtime_error("No page is open");
+    job_->Canvas->SetDotGrid(Grid());
     return *job_->Canvas;
 }
 

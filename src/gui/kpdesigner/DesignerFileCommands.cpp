@@ -238,8 +238,15 @@ void TfmKPDesigner::FileSaveAs() {
                                             QString::fromLatin1(kSaveFilter), preset, filterIndex);
     if (chosen.isEmpty())
         return;
-    const std::string name =
-        WithFilterExtension(FileNameBytes(Absolute(chosen)), kSaveFilter, filterIndex);
+    const std::string typed = FileNameBytes(Absolute(chosen));
+    const std::string name = WithFilterExtension(typed, kSaveFilter, filterIndex);
+    // The dialog asked about the name as typed; a file under the completed name is asked
+    // about here, so that no form is replaced unasked.
+    if (name != typed && QFileInfo::exists(FileNameText(name)) &&
+        !prompts_->ConfirmYesNo(this, FileNameText(name) +
+                                          QStringLiteral(" already exists.\nDo you want to "
+                                                         "replace it?")))
+        return;
     SaveFormFile(*engine_, name);
     TakeSnapshot();
     if (IsFormFileName(FileNameText(name).section('/', -1).toStdString()))
@@ -248,8 +255,11 @@ void TfmKPDesigner::FileSaveAs() {
 }
 
 void TfmKPDesigner::closeEvent(QCloseEvent *event) {
-    bool saved = false;
-    if (!AskSaveChanges(saved)) {
+    // A save the user asked for that did not happen (the save dialog cancelled, or the save
+    // failed and said why) keeps the window and its form open: nothing is lost unasked.
+    bool saved = false, goOn = false;
+    Guard([&] { goOn = AskSaveChanges(saved); });
+    if (!goOn || (saved && Modified())) {
         event->ignore();
         return;
     }
