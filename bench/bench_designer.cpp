@@ -44,7 +44,8 @@ struct Surface {
 };
 
 // What the widget's paintEvent does while dragging: copy the cached page image, draw
-// the handles, then the outline figures in exclusive-or mode.
+// the handles, then the outline figures: in exclusive-or mode over the page, dotted black
+// on the grey around it.
 void PaintFrame(QPainter &p, const QImage &page, TKPDesignerLogic &s) {
     p.drawImage(0, 0, page);
     for (const THandleSquare &h : s.PaintHandles()) {
@@ -52,17 +53,29 @@ void PaintFrame(QPainter &p, const QImage &page, TKPDesignerLogic &s) {
         p.fillRect(r.Left, r.Top, r.Width(), r.Height(),
                    QColor(h.Color & 0xFF, (h.Color >> 8) & 0xFF, (h.Color >> 16) & 0xFF));
     }
+    const TRect pr = s.PageRect();
+    const QRect pageRect(pr.Left, pr.Top, pr.Width(), pr.Height());
+    auto figures = [&] {
+        for (const TOutlineFigure &f : s.Outlines()) {
+            const TRect &r = f.Rect;
+            if (f.IsLine)
+                p.drawLine(r.Left, r.Top, r.Right, r.Bottom);
+            else
+                p.drawRect(
+                    QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)).normalized());
+        }
+    };
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setClipRegion(QRegion(pageRect));
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    p.setBrush(Qt::NoBrush);
-    for (const TOutlineFigure &f : s.Outlines()) {
-        const TRect &r = f.Rect;
-        if (f.IsLine)
-            p.drawLine(r.Left, r.Top, r.Right, r.Bottom);
-        else
-            p.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)).normalized());
-    }
+    figures();
+    p.setClipRegion(QRegion(page.rect()) - QRegion(pageRect));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    figures();
+    p.restore();
 }
 
 void BM_DragFrame(benchmark::State &state) {

@@ -31,6 +31,22 @@ static void BM_BarcodeEAN13At600ppi(benchmark::State &state) {
 }
 BENCHMARK(BM_BarcodeEAN13At600ppi);
 
+// A waybill's two-dimensional symbol: a tracking number and a Chinese address (GBK), new
+// for every record.
+static void BM_Barcode2D(benchmark::State &state) {
+    TBarcodeGenerator g;
+    g.SetStyle(TBarcodeStyle(state.range(0)));
+    g.SetDensity(2);
+    g.SetBarWidthMM(0.33f);
+    long n = 0;
+    for (auto _ : state) {
+        g.SetText("SF" + std::to_string(1000000000 + (n++ % 100000)) +
+                  " \xC9\xCF\xBA\xA3\xCA\xD0\xC6\xD6\xB6\xAB\xD0\xC2\xC7\xF8 100");
+        benchmark::DoNotOptimize(g.BmpData().size());
+    }
+}
+BENCHMARK(BM_Barcode2D)->Arg(bsQRCode)->Arg(bsDataMatrix)->Arg(bsPDF417);
+
 // An A4 page scanned at 150 dpi, as a 24-bit BMP background.
 static void BM_DecodeA4Bmp(benchmark::State &state) {
     TBitmap32 page(1240, 1754);

@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake pkg-config git clang-format-14
   libzint-dev libsodium-dev zlib1g-dev libuemf-dev
   libgtest-dev libbenchmark-dev
-  libjpeg-dev libgif-dev zbar-tools
+  libjpeg-dev libgif-dev zbar-tools zxing-cpp-tools
   qt6-base-dev qt6-image-formats-plugins libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
   qpdf poppler-utils poppler-data
   libreoffice-writer-nogui libreoffice-draw-nogui imagemagick

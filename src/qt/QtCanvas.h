@@ -23,6 +23,9 @@ template <class Base> class TQtCanvasOps : public Base {
 public:
     int PixelsPerInch() const override { return ppi_; }
     void SetPixelsPerInch(int ppi) { ppi_ = ppi > 0 ? ppi : 96; }
+    TDotGrid DotGrid() const override { return dotGrid_; }
+    // Printers set the grid of their dots (barcodes are drawn on it).
+    void SetDotGrid(const TDotGrid &grid) { dotGrid_ = grid; }
 
     void FillRect(const TRect &r) override;
     void Rectangle(const TRect &r) override;
@@ -62,6 +65,7 @@ private:
     void DrawText(double x, double y, std::string_view text);
 
     int ppi_ = 96;
+    TDotGrid dotGrid_;
     uint32_t align_ = 0;
     int32_t justExtra_ = 0, justCount_ = 0, charExtra_ = 0;
     std::optional<TCanvasPen> pen_;

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pressel {
 
@@ -116,6 +117,25 @@ QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margi
     return layout;
 }
 
+std::string MediaFor(const TPrinterDeviceMode &mode) {
+    int w = 0, h = 0; // hundredths of a millimetre
+    if (mode.PaperSize == DMPAPER_USER && mode.PaperWidth > 0 && mode.PaperLength > 0) {
+        // A free size goes as designed, wide or tall: a slip printer fed with paper of the
+        // page's width prints it unturned. A landscape page asks for the sheet turned.
+        w = mode.PaperWidth * 10;
+        h = mode.PaperLength * 10;
+        if (mode.Orientation == DMORIENT_LANDSCAPE)
+            std::swap(w, h);
+    } else {
+        // A standard paper is named upright; a landscape page is turned onto it by the queue.
+        QSizeF mm = PageLayoutFor(mode).pageSize().size(QPageSize::Millimeter);
+        w = int(std::lround(std::min(mm.width(), mm.height()) * 100));
+        h = int(std::lround(std::max(mm.width(), mm.height()) * 100));
+    }
+    pwg_media_t *media = pwgMediaForSize(w, h);
+    return media && media->pwg ? std::string(media->pwg) : std::string();
+}
+
 std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &path) {
     std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
     b->toPdf_ = true;
@@ -132,6 +152,30 @@ std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::strin
 
 TQtPrinterBackend::~TQtPrinterBackend() = default;
 
+void TQtPrinterBackend::SetDots(int dpi) {
+    if (dpi < 1 || dpi > 9600)
+        return;
+    dotsPerInch_ = dpi;
+    // At least 1200 canvas units an inch, for the placement of everything else.
+    resolution_ = dpi * ((1200 + dpi - 1) / dpi);
+}
+
+void TQtPrinterBackend::SetPdfDotsPerInch(int dpi) {
+    if (toPdf_ && !job_)
+        SetDots(dpi);
+}
+
+TDotGrid TQtPrinterBackend::Grid() {
+    TDotGrid g;
+    g.DotsPerInch = dotsPerInch_;
+    g.UnitsPerDot = resolution_ / dotsPerInch_;
+    // The dots count from the sheet's corner, which lies before the canvas origin by the
+    // unprintable margins.
+    QRect paint = Layout(job_ ? job_->Mode : mode_).paintRectPixels(resolution_);
+    g.Origin = {-paint.left(), -paint.top()};
+    return g;
+}
+
 std::string TQtPrinterBackend::PrinterName() const {
     return toPdf_ ? "PDF" : target_;
 }
@@ -145,6 +189,22 @@ bool TQtPrinterBackend::HasDeviceMode() {
     if (dest) {
         if (target_.empty())
             target_ = dest->name;
+        // The queue's resolution, so that barcodes land on its dots; 600 when it says none.
+        int dpi = 600;
+        if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+            ipp_attribute_t *a =
+                cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+            ipp_res_t units = IPP_RES_PER_INCH;
+            int y = 0;
+            int x = a ? ippGetResolution(a, 0, &y, &units) : 0;
+            if (x > 0 && units == IPP_RES_PER_CM)
+                x = int(std::lround(x * 2.54));
+            if (x > 0)
+                dpi = x;
+            cupsFreeDestInfo(info);
+        }
+        if (!job_)
+            SetDots(dpi);
         cupsFreeDests(1, dest);
         return true;
     }
@@ -287,13 +347,9 @@ void TQtPrinterBackend::Submit(const Job &job) {
     cups_option_t *options = nullptr;
     int n = 0;
     n = cupsAddOption("copies", "1", n, &options);
-    // The job's paper, so the queue does not put the pages on its default paper; a
-    // landscape page is turned onto it by the queue.
-    QSizeF mm = PageLayoutFor(job.Mode).pageSize().size(QPageSize::Millimeter);
-    int w = int(std::lround(std::min(mm.width(), mm.height()) * 100));
-    int h = int(std::lround(std::max(mm.width(), mm.height()) * 100));
-    if (pwg_media_t *media = pwgMediaForSize(w, h))
-        n = cupsAddOption("media", media->pwg, n, &options);
+    // The job's paper, so the queue does not put the pages on its default paper.
+    if (std::string media = MediaFor(job.Mode); !media.empty())
+        n = cupsAddOption("media", media.c_str(), n, &options);
     n = cupsAddOption("print-scaling", "none", n, &options);
     n = cupsAddOption("sides",
                       job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided", n,
@@ -321,6 +377,7 @@ TCanvas &TQtPrinterBackend::Canvas() {
         throw std::runtime_error("The print job was aborted");
     if (!job_->PageOpen)
         throw std::runtime_error("No page is open");
+    job_->Canvas->SetDotGrid(Grid());
     return *job_->Canvas;
 }
 

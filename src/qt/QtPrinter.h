@@ -19,6 +19,12 @@ namespace pressel {
 // describe the sheet), the orientation, and margins in points.
 QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margins = {});
 
+// The media a print queue is asked for (a PWG media name): a standard paper upright, the
+// queue turning a landscape page onto it; a free size as designed, width by length (the
+// self-describing "custom_210x94.9mm_210x94.9mm" for a wide slip), exchanged only for a
+// landscape page. Empty when there is no such media.
+std::string MediaFor(const TPrinterDeviceMode &mode);
+
 class TQtPrinterBackend : public TPrinterBackend {
 public:
     // Prints into the PDF file at path; the file appears only when a job ends well, and
@@ -33,6 +39,12 @@ public:
     // Claims the PDF file now (TOutputFile: a second writer is refused), so that a run
     // is refused before it starts; BeginDoc claims it otherwise. Raises EFileError.
     void Claim();
+    // The printer resolution a PDF output is made for (600 dots per inch by default):
+    // barcodes are drawn in its dots, so the PDF prints them exactly on such printers. A
+    // queue's jobs are made for the queue's own resolution. Values below 1 are ignored.
+    void SetPdfDotsPerInch(int dpi);
+    // Dots per inch of the printer the jobs are made for.
+    int DotsPerInch() const { return dotsPerInch_; }
     // Whether the jobs go into a PDF file rather than to a print queue.
     bool IsPdf() const { return toPdf_; }
     // Jobs handed to the spooler or files written so far.
@@ -65,6 +77,8 @@ private:
     TQtPrinterBackend() = default;
     QPageLayout Layout(const TPrinterDeviceMode &mode);
     void Submit(const Job &job);
+    void SetDots(int dpi);
+    TDotGrid Grid();
 
     bool toPdf_ = true;
     std::string target_; // PDF path or queue name
@@ -73,7 +87,8 @@ private:
     std::string calibrationName_;
     TPrinterDeviceMode mode_;
     QMarginsF margins_;
-    int resolution_ = 1200;
+    int resolution_ = 1200; // canvas units per inch, a whole multiple of dotsPerInch_
+    int dotsPerInch_ = 600;
     int jobsDone_ = 0;
     // The last layout worked out, since a queue's margins cost a spooler query.
     std::optional<std::pair<TPrinterDeviceMode, QMarginsF>> layoutKey_;

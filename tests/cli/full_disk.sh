@@ -47,7 +47,7 @@ only() { # the names the folder should hold
 says_full() { grep -q "$1: No space left on device" "$tmp/err"; }
 
 printf 'old pdf' >"$disk/out.pdf"
-fill_to 24
+fill_to 8 # the invoice prints into about 23 KB
 check "print --pdf onto a full disk fails" status 1 "$cli" print "$inv/invoice.kpt" --pdf "$disk/out.pdf"
 check "naming the file and the reason" says_full "$disk/out.pdf"
 check "the previous PDF stays" test "$(cat "$disk/out.pdf")" = "old pdf"

@@ -157,6 +157,28 @@ check "moves the spooled words by the calibration" python3 "$root/tests/cli/cali
 check "as --pdf --calibration moves them" python3 "$root/tests/cli/calibration_check.py" moved "$tmp/cal0.pdf" "$tmp/cal1.pdf" 2.5 -1.5 0.5 0 0.05
 "$cli" calibrate "$queue" --reset >/dev/null
 
+# Custom slips go to the queue as designed: the job's media (as the scheduler recorded it
+# in the job's control file), the sheet the queue made and the place of the word agree for a
+# wide and a tall slip; a landscape slip asks for the sheet turned and gets its words turned.
+"$cli" calibrate "$queue" --reset >/dev/null 2>&1
+slip() { # form, media the job asks for, sheet the queue makes (w x h pts), same|turned
+    local form=$1 media=$2 sheet=$3 how=$4 pdf control n id
+    n=$(ls "$out"/*.pdf 2>/dev/null | wc -l)
+    check "$form to the queue" status 0 "$cli" print "$tmp/$form.kpt" --printer "$queue"
+    pdf=$(job_pdf $((n + 1)))
+    check "$form: the queue wrote it" test -n "$pdf"
+    # The scheduler writes a job's control file a little after the job ends.
+    id=$(lpstat -W all -o "$queue" | sed -n "s/^$queue-\([0-9]*\) .*/\1/p" | sort -n | tail -n 1)
+    control=$srv/spool/c$(printf %05d "${id:-0}")
+    for _ in $(seq 100); do [ -s "$control" ] && break; sleep 0.2; done
+    check "$form: the job asks for $media" grep -aq "$media" "$control"
+    "$cli" print "$tmp/$form.kpt" --pdf "$tmp/$form.pdf"
+    check "$form: a $sheet sheet with the word $how" python3 "$root/tests/cli/slip_check.py" "$pdf" "$tmp/$form.pdf" "$sheet" "$how"
+}
+slip wide custom_210x94.9mm_210x94.9mm 595x269 same
+slip tall custom_94.9x210mm_94.9x210mm 269x595 same
+slip wideland custom_94.9x210mm_94.9x210mm 269x595 turned
+
 check "a queue that does not exist" status 1 "$cli" print "$tmp/two.kpt" --printer PresselNoSuchQueue
 check "says Error printing page with the reason" grep -q "^pressel-cli: Error printing page: Unable to initialize printer: there is no printer named \"PresselNoSuchQueue\"" "$tmp/err"
 cupsdisable "$queue" 2>/dev/null

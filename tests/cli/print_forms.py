@@ -2,7 +2,9 @@
 """Writes the forms the print tests use, from the text form of a new form (argv[1]) into
 the folder argv[2]: two.kpt (A4 portrait, then A5 landscape), same.kpt (two A4 pages),
 cn.kpt (Chinese text in a field), frames.kpt (frames at known places on A4 and A5
-landscape), broken.kpt (a second page of width 0, which cannot be painted)."""
+landscape), broken.kpt (a second page of width 0, which cannot be painted), and custom slips of
+210 x 95 mm with a word at a known place: wide.kpt, tall.kpt (95 x 210 mm) and
+wideland.kpt (the wide slip landscape)."""
 import sys
 
 base = open(sys.argv[1], 'rb').read().decode('ascii')
@@ -49,3 +51,7 @@ def frames(*spots):
 form('frames.kpt', [page('One', 'kpA4', body=frames((96, 96), (301, 517), (480, 960))),
                     page('Two', 'kpA5', True, body=frames((96, 96), (301, 517), (480, 500)))])
 form('broken.kpt', [page('One', 'kpA4', body=label), page('Two', 'kpCustomPaper', size=(0, 500))])
+slip = obj('TKPText', Text="'Slip'", Left='96', Top='48')
+form('wide.kpt', [page('One', 'kpCustomPaper', body=slip, size=(794, 359))])
+form('tall.kpt', [page('One', 'kpCustomPaper', body=slip, size=(359, 794))])
+form('wideland.kpt', [page('One', 'kpCustomPaper', True, body=slip, size=(794, 359))])

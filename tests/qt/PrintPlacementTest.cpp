@@ -132,6 +132,33 @@ TEST_F(PrintPlacementTest, PaperCodesGiveTheTableSheets) {
     EXPECT_NEAR(free.height(), 150, 0.2);
 }
 
+// The media a queue is asked for: standard papers upright whatever the orientation, a free
+// size as designed (a wide slip stays wide), exchanged only for a landscape page.
+TEST_F(PrintPlacementTest, QueueMediaKeepsAFreeSizeAsDesigned) {
+    struct Case {
+        int32_t paper, width, length, orientation;
+        const char *media;
+    } cases[] = {
+        {9, 0, 0, DMORIENT_PORTRAIT, "iso_a4_210x297mm"},
+        {9, 0, 0, DMORIENT_LANDSCAPE, "iso_a4_210x297mm"},
+        {4, 0, 0, DMORIENT_PORTRAIT, "na_ledger_11x17in"}, // a wide paper of the table
+        {DMPAPER_USER, 2100, 949, DMORIENT_PORTRAIT, "custom_210x94.9mm_210x94.9mm"},
+        {DMPAPER_USER, 949, 2100, DMORIENT_PORTRAIT, "custom_94.9x210mm_94.9x210mm"},
+        {DMPAPER_USER, 2100, 949, DMORIENT_LANDSCAPE, "custom_94.9x210mm_94.9x210mm"},
+        {DMPAPER_USER, 949, 2100, DMORIENT_LANDSCAPE, "custom_210x94.9mm_210x94.9mm"},
+        {DMPAPER_USER, 2100, 2970, DMORIENT_PORTRAIT, "iso_a4_210x297mm"},
+    };
+    for (const Case &c : cases) {
+        TPrinterDeviceMode m;
+        m.PaperSize = c.paper;
+        m.PaperWidth = c.width;
+        m.PaperLength = c.length;
+        m.Orientation = c.orientation;
+        EXPECT_EQ(MediaFor(m), c.media)
+            << c.paper << " " << c.width << "x" << c.length << " " << c.orientation;
+    }
+}
+
 // Every standard paper in both orientations and a free size, all in one job: a frame at
 // design (x, y) lands x/96 and y/96 inches from the sheet's top-left corner within a dot.
 TEST_F(PrintPlacementTest, TrueSizeOnEveryPaper) {

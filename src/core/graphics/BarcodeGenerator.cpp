@@ -1,4 +1,6 @@
 #include "graphics/BarcodeGenerator.h"
+#include "graphics/MatrixBarcode.h"
+#include "text/CodePage.h"
 
 #include <zint.h>
 
@@ -223,6 +225,10 @@ bool EncodeSymbol(TBarcodeStyle style, const std::string &text, bool check, TSym
     case bsUPCA:
     case bsUPCE:
         return EncodeEanUpc(style, text, check, out, error);
+    case bsQRCode:
+    case bsDataMatrix:
+    case bsPDF417:
+        break; // EncodeMatrixSymbol
     }
     error = "Unknown barcode style";
     return false;
@@ -393,7 +399,8 @@ int TBarcodeGenerator::ModulePixels() const {
 }
 
 int TBarcodeGenerator::ModuleDots(int dpi) const {
-    return std::max(1, RoundPixels(barWidthMM_, dpi)) * std::clamp(density_, 1, 1000);
+    const int module = std::max(1, RoundPixels(barWidthMM_, dpi));
+    return IsMatrixStyle(style_) ? module : module * std::clamp(density_, 1, 1000);
 }
 
 int TBarcodeGenerator::BarHeightDots(int dpi) const {
@@ -407,19 +414,23 @@ bool TBarcodeGenerator::Encode(TBarcodeSymbol &symbol, std::string &error) const
         error = "Empty barcode text";
         return false;
     }
-    TSymbolRow row;
     try {
+        if (IsMatrixStyle(style_))
+            return EncodeMatrixSymbol(style_, CodePage::System().ToUtf8(text_), density_, symbol,
+                                      error);
+        TSymbolRow row;
         if (!EncodeSymbol(style_, text_, options_ & kCheckDigit, row, error))
             return false;
+        symbol.columns = int(row.modules.size());
+        symbol.rowHeights.assign(1, 0);
+        symbol.modules = std::move(row.modules);
+        if (options_ & kShowText)
+            symbol.text = std::move(row.text);
     } catch (const std::exception &e) {
+        symbol = TBarcodeSymbol();
         error = e.what();
         return false;
     }
-    symbol.columns = int(row.modules.size());
-    symbol.rowHeights.assign(1, 0);
-    symbol.modules = std::move(row.modules);
-    if (options_ & kShowText)
-        symbol.text = std::move(row.text);
     return true;
 }
 
@@ -515,13 +526,19 @@ void TBarcodeGenerator::Regenerate() {
     TBitmap32 bitmap;
     std::string error;
     try {
-        TSymbolRow symbol;
-        if (!text_.empty() && EncodeSymbol(style_, text_, options_ & kCheckDigit, symbol, error)) {
+        TBarcodeSymbol symbol;
+        if (!text_.empty() && Encode(symbol, error)) {
             const int64_t module = ModulePixels();
-            const int64_t barsWidth = int64_t(symbol.modules.size()) * module;
-            const int64_t barsHeight = BarHeightDots(ppi_);
+            const int64_t barsWidth = int64_t(symbol.columns) * module;
+            // Pixel rows of each symbol row: a linear symbol's one row is the bar height.
+            std::vector<int64_t> rowPixels;
+            for (int h : symbol.rowHeights)
+                rowPixels.push_back(symbol.Linear() ? BarHeightDots(ppi_) : h * module);
+            int64_t barsHeight = 0;
+            for (int64_t h : rowPixels)
+                barsHeight += std::min<int64_t>(h, kMaxSide + 1);
             TTextBand band;
-            if ((options_ & kShowText) && !symbol.text.empty()) {
+            if (!symbol.text.empty()) {
                 const int scale = std::max(1, int(std::lround(ppi_ / 96.0)));
                 band = RenderTextBand(symbol.text, scale, false);
                 if (band.width > barsWidth) {
@@ -538,10 +555,23 @@ void TBarcodeGenerator::Regenerate() {
                 const TPixel32 ink = ResolveColor(colorBar_, false);
                 bitmap.SetSize(int(width), int(height), ResolveColor(colorBK_, true));
                 const int barsLeft = int((width - barsWidth) / 2);
-                for (size_t i = 0; i < symbol.modules.size(); ++i)
-                    if (symbol.modules[i])
-                        bitmap.FillRect(barsLeft + int(i * module), 0,
-                                        barsLeft + int((i + 1) * module), int(barsHeight), ink);
+                int top = 0;
+                for (int r = 0; r < symbol.Rows(); ++r) {
+                    const int bottom = top + int(rowPixels[size_t(r)]);
+                    for (int x = 0; x < symbol.columns;) {
+                        if (!symbol.Dark(r, x)) {
+                            ++x;
+                            continue;
+                        }
+                        int end = x + 1;
+                        while (end < symbol.columns && symbol.Dark(r, end))
+                            ++end;
+                        bitmap.FillRect(barsLeft + int(x * module), top,
+                                        barsLeft + int(end * module), bottom, ink);
+                        x = end;
+                    }
+                    top = bottom;
+                }
                 const int textLeft = int((width - band.width) / 2);
                 for (int y = 0; y < band.height; ++y)
                     for (int x = 0; x < band.width; ++x)

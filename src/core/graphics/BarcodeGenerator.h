@@ -1,5 +1,6 @@
-// Renders a linear barcode symbol (Code 39, Code 128 A/B/C, Interleaved 2 of 5, Codabar,
-// EAN-8/13, UPC-A/E) into a bitmap from the barcode object's settings, on libzint.
+// Renders a barcode symbol into a bitmap from the barcode object's settings, on libzint:
+// the linear styles Code 39, Code 128 A/B/C, Interleaved 2 of 5, Codabar, EAN-8/13,
+// UPC-A/E and the two-dimensional styles QR Code, Data Matrix and PDF417.
 //
 // Resolution: one bitmap pixel is one form pixel. A module (the narrowest bar or space)
 // is max(1, round(BarWidthMM / 25.4 x PixelsPerInch)) x Density pixels wide, so every
@@ -8,7 +9,7 @@
 // the human-readable text follows below them, centred. The bitmap has no quiet zone of
 // its own: the symbol starts at its left edge (the form places it on white paper).
 //
-// Density multiplies the module width (1 keeps the width BarWidthMM gives, 2 doubles it).
+// For a linear style Density multiplies the module width (1 keeps BarWidthMM, 2 doubles it).
 // The wide elements of Code 39, Interleaved 2 of 5 and Codabar are three modules wide.
 // The text is libzint's raster font at round(PixelsPerInch / 96) times its size, its
 // small variant when the normal one would be wider than the bars (UPC-E at one pixel a
@@ -27,6 +28,13 @@
 // 127, C an even number of digits. Code 39 takes digits, capitals (small letters are
 // raised), space and - . $ / + %. Codabar text that does not begin with a start
 // character A to D is framed as A...A.
+//
+// Two-dimensional styles (MatrixBarcode.h): the text, in the system code page, is encoded
+// as UTF-8; Density holds the error-correction level (QR Code 1 to 4 = L, M, Q, H; PDF417
+// 0 to 8; ignored by Data Matrix) and so does not widen the module. The modules are
+// square, ModulePixels on each side; HeightMM does not apply (a PDF417 row is as many
+// modules high as libzint makes it, usually 3), and neither do the options: no text is
+// drawn under the symbol.
 //
 // A text that cannot be encoded gives an empty bitmap and LastError says why.
 #pragma once
@@ -49,8 +57,16 @@ enum TBarcodeStyle {
     bsEAN8,
     bsEAN13,
     bsUPCA,
-    bsUPCE
+    bsUPCE,
+    bsQRCode,
+    bsDataMatrix,
+    bsPDF417
 };
+
+// QR Code, Data Matrix and PDF417: a matrix of modules rather than a row of bars.
+inline bool IsMatrixStyle(TBarcodeStyle style) {
+    return style == bsQRCode || style == bsDataMatrix || style == bsPDF417;
+}
 
 // A symbol in modules, for drawing at any resolution (a printer, a PDF) with every bar
 // and module a whole number of device dots.
@@ -79,7 +95,7 @@ public:
     std::function<void()> OnChange;
 
     void SetStyle(TBarcodeStyle style);
-    // Bytes in the system code page; barcodes encode ASCII only.
+    // Bytes in the system code page; the linear styles encode ASCII only.
     void SetText(std::string text);
     void SetOptions(int options);
     void SetBarWidthMM(float mm);
@@ -121,7 +137,8 @@ public:
     // the text cannot be encoded (an empty text cannot).
     bool Encode(TBarcodeSymbol &symbol, std::string &error) const;
     // Width of one module in dots of a device of dpi dots per inch: round(BarWidthMM x dpi /
-    // 25.4), at least one, times Density.
+    // 25.4), at least one, times Density for a linear style (a two-dimensional style keeps
+    // its error-correction level in Density).
     int ModuleDots(int dpi) const;
     // Height of the bars of a linear symbol in dots of a device of dpi dots per inch.
     int BarHeightDots(int dpi) const;

@@ -62,6 +62,17 @@ int32_t FontHeightForPoints(int points, int pixelsPerInch);
 // the standard scheme; clNone stays clNone (the canvases then draw nothing with it).
 TColor ColorToRGB(TColor color);
 
+// The dot grid of the printer a canvas draws for (a print queue, or a PDF made for printers
+// of that resolution): DotsPerInch dots per inch, each dot UnitsPerDot canvas units, the
+// dots' edges at Origin + k x UnitsPerDot on either axis. Drawing that keeps to the grid
+// lands on whole printer dots. DotsPerInch 0: no printer (screens and images).
+struct TDotGrid {
+    int32_t DotsPerInch = 0;
+    int32_t UnitsPerDot = 1;
+    TPoint Origin;
+    bool operator==(const TDotGrid &) const = default;
+};
+
 class TCanvas {
 public:
     virtual ~TCanvas() = default;
@@ -73,6 +84,8 @@ public:
 
     // Device resolution, for fonts given in points.
     virtual int PixelsPerInch() const { return 96; }
+    // The printer's dot grid; none by default.
+    virtual TDotGrid DotGrid() const { return {}; }
 
     // Fills r (right and bottom exclusive) with the brush; no outline.
     virtual void FillRect(const TRect &r) = 0;

@@ -42,11 +42,16 @@ std::vector<std::string> BarcodeProblems(TKPEngine &engine) {
         TKPPage *page = engine.Pages(p);
         for (int k = 0; k < page->ChildCount(); ++k) {
             auto *b = dynamic_cast<TKPBarCode *>(page->Child(k));
-            if (!b || b->Text().empty() || b->Generator().LastError().empty())
+            if (!b || b->Text().empty())
+                continue;
+            // A bitmap read from the form file stands for the text without encoding it; the
+            // printer draws the encoding, so that is asked too.
+            std::string why = b->Generator().LastError();
+            TBarcodeSymbol symbol;
+            if (why.empty() && b->Generator().Encode(symbol, why))
                 continue;
             problems.push_back(Where(p, Named("barcode", b->ShowName(), k)) + ": the text \"" +
-                               cp.ToUtf8(b->Text()) +
-                               "\" cannot be encoded: " + b->Generator().LastError());
+                               cp.ToUtf8(b->Text()) + "\" cannot be encoded: " + why);
         }
     }
     return problems;

@@ -270,10 +270,20 @@ void TKPBarCode::ReadingStarted() {
 }
 
 void TKPBarCode::Loaded() {
-    if (ownPictureRead_ && picture_.GraphicClass() == "TBitmap")
+    const bool adopted = ownPictureRead_ && picture_.GraphicClass() == "TBitmap";
+    if (adopted)
         generator_.AdoptResult(picture_.Data());
     ownPictureRead_ = false;
     generator_.EndUpdate();
+    // Without a bitmap of its own the barcode may still hold its template's; the generator
+    // reports no change when its result (an empty one: the text cannot be encoded) equals
+    // what it had before the read.
+    if (!adopted) {
+        const std::string &bmp = generator_.BmpData();
+        if (bmp.empty() ? !picture_.Empty()
+                        : picture_.GraphicClass() != "TBitmap" || picture_.Data() != bmp)
+            GeneratorChanged();
+    }
 }
 
 void TKPBarCode::GeneratorChanged() {

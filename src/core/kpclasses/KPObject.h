@@ -274,6 +274,10 @@ public:
     const std::string &Text() const { return text_; }
     void SetText(const std::string &v);
     TBarcodeGenerator &Generator() { return generator_; }
+    const TBarcodeGenerator &Generator() const { return generator_; }
+    // On a printer's canvas (one with a dot grid) the symbol is drawn in printer dots from
+    // the generator's encoding; elsewhere the bitmap is drawn as a picture's.
+    void PaintObject(TCanvas &canvas, const TRect &pageRect, TkpPaintMode mode, double s) override;
 
     void SetParentStream(TKorvanStream *parent) override;
     // While a stream fills the barcode the bitmap is made once, at the end, unless the

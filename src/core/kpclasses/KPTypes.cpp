@@ -79,8 +79,10 @@ const TTypeInfo PreviewOption =
          {"kpToolbar", "kpButtonCaptions", "kpPageTabs", "kpBottomTabs", "kpMaximized",
           "kpAllowClear", "kpAllowOpen", "kpAllowExport", "kpAllowPrint", "kpSaveButton"});
 const TTypeInfo PreviewOptions = Set("TkpPreviewOptions", &PreviewOption, otUWord);
-const TTypeInfo BarcodeStyle = Enum(
-    "TBarcodeStyle", {"bsCode39", "bsCode128A", "bsCode128B", "bsCode128C", "bsCode25Interleaved",
-                      "bsCodabar", "bsEAN8", "bsEAN13", "bsUPCA", "bsUPCE"});
+// The two-dimensional styles follow the linear ones so that no stored value changes.
+const TTypeInfo BarcodeStyle =
+    Enum("TBarcodeStyle",
+         {"bsCode39", "bsCode128A", "bsCode128B", "bsCode128C", "bsCode25Interleaved", "bsCodabar",
+          "bsEAN8", "bsEAN13", "bsUPCA", "bsUPCE", "bsQRCode", "bsDataMatrix", "bsPDF417"});
 
 } // namespace pressel::types

@@ -6,6 +6,9 @@
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"
 
+#include <optional>
+#include <sys/stat.h>
+
 namespace pressel {
 
 namespace {
@@ -57,12 +60,59 @@ TCalibrationWarning &CalibrationWarningHandler() {
     return handler;
 }
 
+namespace {
+
+// What a calibration file was when it was last read well: its identity, size and times.
+struct TFileStamp {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    int64_t Modified = 0, Changed = 0; // nanoseconds
+    bool operator==(const TFileStamp &) const = default;
+};
+
+bool StampOf(const std::string &file, TFileStamp &out) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out.Device = st.st_dev;
+    out.Inode = st.st_ino;
+    out.Size = st.st_size;
+    out.Modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.Changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+// The values of the calibration file read last, so that the many jobs of a batch read an
+// unchanged file once. A saved calibration replaces the file (a new file, so a new stamp).
+struct TCalibrationCache {
+    std::string File;
+    TFileStamp Stamp;
+    TCalibration Values;
+};
+std::optional<TCalibrationCache> &CalibrationCache() {
+    static std::optional<TCalibrationCache> cache;
+    return cache;
+}
+
+} // namespace
+
 TCalibration JobCalibration(TPrinterBackend &printer) {
     std::string queue = printer.CalibrationName();
     if (queue.empty())
         return {};
     try {
-        return LoadCalibration(queue);
+        std::string file = CalibrationFile(queue);
+        TFileStamp stamp;
+        bool stamped = StampOf(file, stamp);
+        std::optional<TCalibrationCache> &cache = CalibrationCache();
+        if (stamped && cache && cache->File == file && cache->Stamp == stamp)
+            return cache->Values;
+        cache.reset();
+        TCalibration values = LoadCalibration(queue);
+        if (stamped)
+            cache = TCalibrationCache{file, stamp, values};
+        return values;
     } catch (const std::exception &e) {
         std::string message = "the calibration of " + queue + " cannot be read: " + e.what();
         const TCalibrationWarning &warn = CalibrationWarningHandler();

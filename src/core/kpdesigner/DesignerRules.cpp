@@ -223,4 +223,22 @@ int LoadDefaultObjects(TKPForm &form, const TStringList &lines) {
     return read;
 }
 
+std::string SkippedItemsMessage(const std::string &fileName, const TReadWarnings &warnings,
+                                size_t maxLines) {
+    if (warnings.empty())
+        return std::string();
+    std::string text = std::to_string(warnings.size()) +
+                       (warnings.size() == 1 ? " item" : " items") +
+                       " of the file could not be read and " +
+                       (warnings.size() == 1 ? "was" : "were") + " skipped:";
+    for (size_t i = 0; i < warnings.size() && i < maxLines; ++i) {
+        const TReadWarning &w = warnings[i];
+        text += "\n" + fileName + ":" + (w.Line > 0 ? std::to_string(w.Line) + ":" : "") + " " +
+                CodePage::System().ToUtf8(w.Text);
+    }
+    if (warnings.size() > maxLines)
+        text += "\n... and " + std::to_string(warnings.size() - maxLines) + " more";
+    return text;
+}
+
 } // namespace pressel

@@ -2,6 +2,7 @@
 // the duplicate-name check, Find, the status bar texts, the save-changes question and the
 // file names of Save and Save As, and the default objects file.
 #pragma once
+#include "korvanstream/ReadWarnings.h"
 #include "kpclasses/KPForm.h"
 #include "kpclasses/KPTypes.h"
 #include "text/StringList.h"
@@ -58,6 +59,13 @@ std::string WithFilterExtension(const std::string &fileName, const std::string &
 // The filter texts of the open and save dialogs, as "Name|*.ext|Name|*.ext...".
 extern const char *const kOpenFilter;
 extern const char *const kSaveFilter;
+
+// What the reader skipped in a form file, one "FILE:LINE: text" line an item as pressel-cli
+// prints them, in UTF-8 (the texts converted from the system code page, the name as
+// given), after a first line that counts them; at most maxLines items, then how many more there
+// are. Empty when nothing was skipped.
+std::string SkippedItemsMessage(const std::string &fileName, const TReadWarnings &warnings,
+                                size_t maxLines = 20);
 
 // defaults.dat: the six default objects in their text form, one after another.
 TStringList SaveDefaultObjects(TKPForm &form);

@@ -3,12 +3,16 @@
 #include "calibration/TdlPrinterCalibration.h"
 #include "kpclasses/Print.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <set>
@@ -17,41 +21,80 @@ namespace pressel {
 
 namespace {
 
-// Qt's own print dialog names its printer list "printers"; a PDF file gets no calibration.
-QString Summary(QPrintDialog &dialog, const QString &shown) {
-    QPrinter *printer = dialog.printer();
-    QString name = shown.isEmpty() && printer ? printer->printerName() : shown;
-    if (printer && printer->outputFormat() == QPrinter::PdfFormat && shown.isEmpty())
-        return QStringLiteral("打印到 PDF 文件：不校准");
-    if (name.isEmpty() || name.contains(QLatin1Char(' ')))
-        return QStringLiteral("%1：不校准").arg(name.isEmpty() ? QStringLiteral("PDF") : name);
-    return CalibrationSummary(name.toStdString());
+// The dialog's list of printers: Qt's list by its name when it holds every queue, else the
+// first list that does; none when there are queues and no list holds them all.
+QComboBox *PrinterList(QPrintDialog &dialog, const QStringList &queues) {
+    auto holdsAll = [&queues](QComboBox *combo) {
+        for (const QString &q : queues)
+            if (combo->findText(q, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+                return false;
+        return true;
+    };
+    if (auto *named = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+        named && holdsAll(named))
+        return named;
+    if (queues.isEmpty())
+        return nullptr;
+    for (QComboBox *combo : dialog.findChildren<QComboBox *>())
+        if (holdsAll(combo))
+            return combo;
+    return nullptr;
+}
+
+// The text when no list of printers can be followed: only when nothing but a PDF file can
+// be chosen is it sure.
+QString FixedNote(const QStringList &queues) {
+    return queues.isEmpty() ? CalibrationNote(QString(), queues) : QString();
 }
 
 } // namespace
 
-QLabel *AddCalibrationTab(QPrintDialog &dialog) {
-    auto *tab = new QWidget;
-    tab->setObjectName(QStringLiteral("TabCalibration"));
-    tab->setWindowTitle(QStringLiteral("校准"));
-    auto *label = new QLabel(tab);
+QString CalibrationNote(const QString &entry, const QStringList &queues) {
+    if (!entry.isEmpty() && queues.contains(entry, Qt::CaseSensitive))
+        return CalibrationSummary(entry.toStdString());
+    return QStringLiteral("打印到 PDF 文件：不校准");
+}
+
+QLabel *AddCalibrationNote(QPrintDialog &dialog) {
+    return AddCalibrationNote(dialog, QPrinterInfo::availablePrinterNames());
+}
+
+QLabel *AddCalibrationNote(QPrintDialog &dialog, const QStringList &queues) {
+    auto *group = new QGroupBox(QStringLiteral("校准"));
+    group->setObjectName(QStringLiteral("GroupBox_calibration"));
+    auto *label = new QLabel(group);
     label->setObjectName(QStringLiteral("Label_calibration"));
     label->setWordWrap(true);
-    auto *layout = new QVBoxLayout(tab);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *layout = new QVBoxLayout(group);
     layout->addWidget(label);
-    layout->addStretch();
-    dialog.setOptionTabs({tab});
-    label->setText(Summary(dialog, {}));
-    if (auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("printers"))) {
-        QPointer<QLabel> guard(label);
-        QPrintDialog *d = &dialog;
-        auto update = [guard, d](const QString &text) {
-            if (guard)
-                guard->setText(Summary(*d, text));
-        };
-        QObject::connect(combo, &QComboBox::currentTextChanged, label, update);
-        update(combo->currentText());
+    // Under the printer, where it is seen without opening the dialog's options.
+    auto *rows = qobject_cast<QBoxLayout *>(dialog.layout());
+    if (rows && rows->count() > 0) {
+        rows->insertWidget(1, group);
+    } else {
+        group->setTitle(QString());
+        group->setFlat(true);
+        auto *tab = new QWidget;
+        tab->setWindowTitle(QStringLiteral("校准"));
+        auto *tabLayout = new QVBoxLayout(tab);
+        tabLayout->addWidget(group);
+        tabLayout->addStretch();
+        dialog.setOptionTabs({tab});
     }
+    QComboBox *combo = PrinterList(dialog, queues);
+    if (!combo) {
+        label->setText(FixedNote(queues));
+        group->setVisible(!label->text().isEmpty());
+        return label;
+    }
+    QPointer<QLabel> guard(label);
+    auto update = [guard, queues](const QString &entry) {
+        if (guard)
+            guard->setText(CalibrationNote(entry, queues));
+    };
+    QObject::connect(combo, &QComboBox::currentTextChanged, label, update);
+    update(combo->currentText());
     return label;
 }
 

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace pressel {
 
 namespace {
@@ -30,6 +33,16 @@ Qt::CursorShape ShapeOf(TDesignCursor c) {
     default:
         return Qt::ArrowCursor;
     }
+}
+// The border of (left, top, right, bottom) on the pixels left … right − 1 and top …
+// bottom − 1, in any corner order: the rectangle's own pixels, as the handles count them.
+void DrawOutlineRect(QPainter &p, const TRect &r) {
+    const int l = std::min(r.Left, r.Right), t = std::min(r.Top, r.Bottom);
+    const int w = std::abs(r.Right - r.Left), h = std::abs(r.Bottom - r.Top);
+    if (w <= 1 || h <= 1)
+        p.drawLine(l, t, l + std::max(w - 1, 0), t + std::max(h - 1, 0));
+    else
+        p.drawRect(QRect(l, t, w - 1, h - 1)); // a 1-pixel pen covers width + 1 pixels
 }
 } // namespace
 
@@ -144,17 +157,30 @@ void TKPDesigner::PaintOverlays(QPainter &p) {
                    QColor(h.Color & 0xFF, (h.Color >> 8) & 0xFF, (h.Color >> 16) & 0xFF));
     }
     // Outlines and bands: a white dotted pen in exclusive-or mode with a clear brush, so
-    // a figure drawn twice is gone; the state says which figures stand.
+    // a figure drawn twice is gone; the state says which figures stand. White in
+    // exclusive-or mode vanishes on the control's mid grey around the page, so there the
+    // figure is dotted black.
+    const TRect pr = d.PageRect();
+    const QRect page(pr.Left, pr.Top, pr.Width(), pr.Height());
+    const QRegion around = QRegion(rect()) - QRegion(page);
+    auto figures = [&] {
+        for (const TOutlineFigure &f : d.Outlines()) {
+            const TRect &r = f.Rect;
+            if (f.IsLine)
+                p.drawLine(r.Left, r.Top, r.Right, r.Bottom);
+            else
+                DrawOutlineRect(p, r);
+        }
+    };
+    p.setBrush(Qt::NoBrush);
+    p.setClipRegion(QRegion(page));
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    p.setBrush(Qt::NoBrush);
-    for (const TOutlineFigure &f : d.Outlines()) {
-        const TRect &r = f.Rect;
-        if (f.IsLine)
-            p.drawLine(r.Left, r.Top, r.Right, r.Bottom);
-        else
-            p.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)).normalized());
-    }
+    figures();
+    p.setClipRegion(around);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    figures();
     p.restore();
 }
 

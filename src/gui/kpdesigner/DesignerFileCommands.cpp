@@ -160,8 +160,9 @@ void TfmKPDesigner::FileOpen() {
         if (!PageHasObjects()) {
             const std::string file = FileNameBytes(Absolute(name));
             int result = -1;
+            TReadWarnings skipped;
             try {
-                result = OpenFormFile(*engine_, file, PasswordPrompt(this));
+                result = OpenFormFile(*engine_, file, PasswordPrompt(this), &skipped);
             } catch (...) {
                 TakeSnapshot(); // what the loader left is no change of the user's
                 UpdateTabs();
@@ -172,6 +173,7 @@ void TfmKPDesigner::FileOpen() {
                 throw std::runtime_error("Error opening file: " + file);
             RefreshHistory(Absolute(name));
             TakeSnapshot();
+            ReportSkipped(file, skipped);
         }
     }
     ApplyZoom();
@@ -184,9 +186,11 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
         FileNew();
     if (PageHasObjects())
         return;
-    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this));
+    TReadWarnings skipped;
+    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this), &skipped);
     RefreshHistory(fileName);
     TakeSnapshot();
+    ReportSkipped(FileNameBytes(fileName), skipped);
     ApplyZoom();
     UpdateStatus();
     UpdateTabs();
@@ -195,8 +199,9 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
 
 void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     const QString full = Absolute(fileName);
+    TReadWarnings skipped;
     try {
-        if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this)) != 0)
+        if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this), &skipped) != 0)
             throw std::runtime_error("Error opening command-line file: " + FileNameBytes(fileName));
         RefreshHistory(full);
     } catch (const std::exception &e) {
@@ -207,6 +212,12 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     UpdateStatus();
     UpdateTabs();
     UpdateActions();
+    ReportSkipped(FileNameBytes(full), skipped);
+}
+
+void TfmKPDesigner::ReportSkipped(const std::string &file, const TReadWarnings &skipped) {
+    if (!skipped.empty())
+        prompts_->Warning(this, QString::fromStdString(SkippedItemsMessage(file, skipped)));
 }
 
 void TfmKPDesigner::FileSave() {
@@ -227,8 +238,15 @@ void TfmKPDesigner::FileSaveAs() {
                                             QString::fromLatin1(kSaveFilter), preset, filterIndex);
     if (chosen.isEmpty())
         return;
-    const std::string name =
-        WithFilterExtension(FileNameBytes(Absolute(chosen)), kSaveFilter, filterIndex);
+    const std::string typed = FileNameBytes(Absolute(chosen));
+    const std::string name = WithFilterExtension(typed, kSaveFilter, filterIndex);
+    // The dialog asked about the name as typed; a file under the completed name is asked
+    // about here, so that no form is replaced unasked.
+    if (name != typed && QFileInfo::exists(FileNameText(name)) &&
+        !prompts_->ConfirmYesNo(this, FileNameText(name) +
+                                          QStringLiteral(" already exists.\nDo you want to "
+                                                         "replace it?")))
+        return;
     SaveFormFile(*engine_, name);
     TakeSnapshot();
     if (IsFormFileName(FileNameText(name).section('/', -1).toStdString()))
@@ -237,8 +255,11 @@ void TfmKPDesigner::FileSaveAs() {
 }
 
 void TfmKPDesigner::closeEvent(QCloseEvent *event) {
-    bool saved = false;
-    if (!AskSaveChanges(saved)) {
+    // A save the user asked for that did not happen (the save dialog cancelled, or the save
+    // failed and said why) keeps the window and its form open: nothing is lost unasked.
+    bool saved = false, goOn = false;
+    Guard([&] { goOn = AskSaveChanges(saved); });
+    if (!goOn || (saved && Modified())) {
         event->ignore();
         return;
     }

@@ -36,9 +36,15 @@ void TfmKPDesigner::CreateInspector() {
     connect(design_, &TKPDisplay::dblClickObject, this, [this] { DblClickObject(); });
     // The designer's keys work while the designer window has the focus; while the
     // properties window is in use they reach it instead.
+    // Only these two windows count: a menu that pops up, a message box or a file dialog
+    // takes the focus for a moment and must not disable the designer's own menu commands.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
-        if (ready_ && focus)
-            EnableDesignerKeys(focus == windowHandle());
+        if (!ready_ || !focus)
+            return;
+        if (focus == windowHandle())
+            EnableDesignerKeys(true);
+        else if (focus == inspector_->windowHandle())
+            EnableDesignerKeys(false);
     });
 }
 
@@ -133,10 +139,24 @@ void TfmKPDesigner::DblClickObject() {
         prop = "Text";
     else if (sel.front()->Is<TKPLogo>())
         prop = "Picture";
-    else if (sel.front()->Is<TKPField>())
-        prop = "Fieldname"; // as the designer always asked: no row has this exact name
-    if (prop)
+    if (prop) {
         Guard([this, prop] { inspector_->ObjectInspector()->InvokeEditor(prop); });
+    } else if (sel.front()->Is<TKPField>()) {
+        // A field's name has no editor window of its own: its line in the properties
+        // window is edited in place.
+        Guard([this] {
+            TKorvanInspector *oi = inspector_->ObjectInspector();
+            const int line = oi->Logic().LineOf("FieldName");
+            if (line < 0)
+                return;
+            if (!inspector_->isVisible())
+                ViewProperties();
+            oi->SelectLine(line);
+            ActivateInspector();
+            oi->setFocus();
+            oi->EditCurrentLine();
+        });
+    }
 }
 
 void TfmKPDesigner::EnableDesignerKeys(bool on) {

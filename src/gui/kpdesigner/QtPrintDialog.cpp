@@ -36,7 +36,7 @@ void InstallQtPrintDialog(QWidget *parent) {
         QPrintDialog dialog(&printer, owner.data());
         dialog.setMinMax(request.MinPage, request.MaxPage);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        AddCalibrationTab(dialog);
+        AddCalibrationNote(dialog);
         if (!request.AllPages) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(request.From, request.To);

@@ -7,6 +7,7 @@
 #include "kpclasses/Papers.h"
 #include "kpdesigner/Association.h"
 #include "kpdesigner/DesignerActionTable.h"
+#include "kpdesigner/DesignerIcons.h"
 #include "kpdesigner/DesignerRules.h"
 #include "preview/PreviewRunner.h"
 #include "split/Tfrm_split.h"
@@ -180,9 +181,13 @@ void TfmKPDesigner::CreateToolbars() {
     Action("faOpen")->setIcon(icon(QStyle::SP_DialogOpenButton));
     Action("faSave")->setIcon(icon(QStyle::SP_DialogSaveButton));
     Action("eaDelete")->setIcon(icon(QStyle::SP_TrashIcon));
-    Action("haHelpContents")->setIcon(icon(QStyle::SP_DialogHelpButton));
     Action("faExit")->setIcon(icon(QStyle::SP_DialogCloseButton));
     Action("adaCancelAdd")->setIcon(icon(QStyle::SP_ArrowUp));
+    for (const char *n :
+         {"faInput", "faBatchPrint", "faPrint", "faPreview", "vaProperties", "adaAddText",
+          "adaAddBar", "adaAddPage", "aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
+          "aaSpaceHoriz", "aaSpaceVert", "aaSendBack", "aaBringFront", "haHelpContents"})
+        Action(n)->setIcon(DesignerIcon(QString::fromLatin1(n)));
 
     popNew_ = new QMenu(this);
     popAlign_ = new QMenu(this);
@@ -190,8 +195,9 @@ void TfmKPDesigner::CreateToolbars() {
     popProp_ = new QMenu(this);
     popHistory_ = new QMenu(this);
     popMain_ = new QMenu(this);
-    for (const char *n : {"adaAddText", "adaAddBar", "adaAddPage", "adaAddLine", "adaAddFrame",
-                          "adaAddLogo", "adaAddButton", "adaAddField"})
+    // Hidden commands (the other object kinds among them) have no menu entry or button;
+    // those with a key still run from the keyboard, as every action is part of the window.
+    for (const char *n : {"adaAddText", "adaAddBar", "adaAddPage"})
         popNew_->addAction(Action(n));
     for (const char *n : {"aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
                           "aaSpaceHoriz", "aaSpaceVert", "aaSnapGrid", "aaBringFront", "aaSendBack",
@@ -209,7 +215,12 @@ void TfmKPDesigner::CreateToolbars() {
             try {
                 Reopen(name);
             } catch (const std::exception &e) {
-                prompts_->Error(this, QString::fromUtf8(e.what()));
+                prompts_->Error(this, MessageText(e.what()));
+                // An entry whose file went away since the last update leaves the list now.
+                RefreshHistory(QStringLiteral("REFRESH"));
+                UpdateTabs();
+                UpdateStatus();
+                UpdateActions();
             }
         });
         historyActions_.push_back(a);
@@ -295,10 +306,9 @@ void TfmKPDesigner::CreateMenus() {
     add(view->addMenu(QStringLiteral("外观(&L)")),
         {"vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
          "vaSideToolbars", "vaBottomTabs"});
-    add(view->addMenu(QStringLiteral("向导(&G)")),
-        {"vaCentered", "vaRulers", "vaMargins", "vaForm", "vaFields", "vaBackgrounds"});
+    add(view->addMenu(QStringLiteral("向导(&G)")), {"vaCentered", "vaRulers", "vaMargins"});
     add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels"});
-    add(view, {"vaChangePPI", "vaRefresh", "vaProperties"});
+    add(view, {"vaRefresh", "vaProperties"});
 
     bar->addMenu(popZoom_)->setText(QStringLiteral("缩放(&Z)"));
 

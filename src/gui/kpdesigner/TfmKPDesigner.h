@@ -1,6 +1,7 @@
 // The designer main window: owns the one engine of the program, shows the current page,
 // and carries every command of the designer as an action of one table.
 #pragma once
+#include "korvanstream/ReadWarnings.h"
 #include "kpclasses/KPEngine.h"
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerPrompts.h"
@@ -82,6 +83,8 @@ public:
 
     // Opens the file named on the command line (after the window is shown).
     void OpenCommandLineFile(const QString &fileName);
+    // Tells what the reader skipped in the file just opened (nothing when it skipped nothing).
+    void ReportSkipped(const std::string &file, const TReadWarnings &skipped);
     // Opens a file as a history entry does (no file dialog).
     void Reopen(const QString &fileName);
     // Writes the settings of the exit into designer.dat (once).

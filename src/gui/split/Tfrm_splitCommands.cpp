@@ -341,7 +341,7 @@ void Tfrm_split::SelectPrinter() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("设置打印机"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    AddCalibrationTab(dialog);
+    AddCalibrationNote(dialog);
     if (prompts_->Exec(&dialog) != QDialog::Accepted)
         return;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())

@@ -86,6 +86,13 @@ TEST(PropertyText, EnumerationChoicesLowestFirst) {
     EXPECT_EQ(EnumChoices(Prop(*t, "Alignment")),
               (std::vector<std::string>{"kpLeft", "kpRight", "kpCentered", "kpJustified"}));
     EXPECT_TRUE(EnumChoices(Prop(*t, "Left")).empty());
+    // The barcode styles: the linear ones, then the two-dimensional ones.
+    TKPBarCode *b = e.Pages(0)->AddBarCode();
+    const std::vector<std::string> styles = EnumChoices(Prop(*b, "Style"));
+    ASSERT_EQ(styles.size(), 13u);
+    EXPECT_EQ(styles[bsUPCE], "bsUPCE");
+    EXPECT_EQ(std::vector<std::string>(styles.begin() + bsQRCode, styles.end()),
+              (std::vector<std::string>{"bsQRCode", "bsDataMatrix", "bsPDF417"}));
 }
 
 TEST(PropertyText, ParsedTextsSetTheProperty) {
@@ -115,6 +122,9 @@ TEST(PropertyText, ParsedTextsSetTheProperty) {
     EXPECT_DOUBLE_EQ(b->HeightMM(), 7.25);
     set(b, "BarWidthMM", "0,5");
     EXPECT_FLOAT_EQ(b->BarWidthMM(), 0.5f);
+    set(b, "Style", "bsqrcode");
+    EXPECT_EQ(b->Style(), bsQRCode);
+    EXPECT_EQ(b->Width(), b->Height()); // the bitmap is the square symbol
 }
 
 TEST(PropertyText, TextsThatDoNotFitRaiseTheMessage) {

@@ -443,4 +443,27 @@ TEST(Object, BarcodesKeepTheirBitmapThroughFilesAndRegenerateOnChange) {
     TKPEngine e3;
     e3.Form()->LoadFromText(text);
     EXPECT_EQ(static_cast<TKPBarCode *>(e3.Pages(0)->Logos(0))->Picture()->Data(), bmp);
+
+    // Without the bitmap and with a text the style cannot encode, nothing is shown: not the
+    // template's bitmap of its own text.
+    const struct {
+        const char *style, *text;
+    } bad[] = {{"bsCode128B", "'ABC-123'#214"}, {"bsQRCode", "'ABC-123' + 'x'"}};
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.style);
+        std::string unencodable = text;
+        at = unencodable.find("Style = bsCode128B");
+        ASSERT_NE(at, std::string::npos);
+        unencodable.replace(at, 18, std::string("Style = ") + c.style);
+        at = unencodable.find("'ABC-123'");
+        ASSERT_NE(at, std::string::npos);
+        unencodable.replace(at, 9, c.text);
+        if (std::string(c.style) == "bsQRCode") // beyond a QR Code's 2,953 bytes
+            unencodable.replace(unencodable.find("'x'"), 3, "'" + std::string(3000, 'x') + "'");
+        TKPEngine e4;
+        e4.Form()->LoadFromText(unencodable);
+        auto *b4 = static_cast<TKPBarCode *>(e4.Pages(0)->Logos(0));
+        EXPECT_TRUE(b4->Picture()->Empty());
+        EXPECT_NE(b4->Generator().LastError(), "");
+    }
 }

@@ -155,6 +155,19 @@ const Case kCases[] = {
          e.Pages(0)->AddLogo()->Picture()->Clear();
      },
      "      Picture.Data = {00}\r\n"},
+    {"the two-dimensional styles with their levels and a Chinese text",
+     [](TKPEngine &e) {
+         TKPPage *p = e.Pages(0);
+         TKPBarCode *qr = p->AddBarCode();
+         qr->SetStyle(bsQRCode);
+         qr->SetDensity(4);
+         qr->SetText("SF1234567890 \xD6\xD0\xCE\xC4");
+         p->AddBarCode()->SetStyle(bsDataMatrix);
+         TKPBarCode *pdf = p->AddBarCode();
+         pdf->SetStyle(bsPDF417);
+         pdf->SetDensity(0);
+     },
+     "      Style = bsPDF417\r\n"},
     {"an empty form name and page name",
      [](TKPEngine &e) {
          e.Form()->SetFormName("");
@@ -252,4 +265,44 @@ TEST(RoundTrip, AnEngineCopySharesPictureBytesAndStaysIndependent) {
     EXPECT_EQ(fromStream.Pages(0)->Background()->Data(), bmp);
     EXPECT_NE(fromStream.Pages(0)->Background()->SharedData(),
               source.Pages(0)->Background()->SharedData());
+}
+
+// A reader that does not know a style (as readers before the two-dimensional styles meet
+// bsQRCode) skips that one value and reads the rest of the barcode; its stored bitmap
+// still shows the symbol the file was saved with.
+TEST(RoundTrip, AStyleTheReaderDoesNotKnowFallsBackToCode39) {
+    TKPEngine e;
+    TKPBarCode *b = e.Pages(0)->AddBarCode();
+    b->SetStyle(bsQRCode);
+    b->SetDensity(2);
+    b->SetText("HELLO");
+    const std::string qrBitmap = b->Picture()->EncodeData();
+    ASSERT_GT(qrBitmap.size(), 100u);
+    std::string text = TextOf(*e.Form());
+    const size_t at = text.find("Style = bsQRCode");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 16, "Style = bsAztecX");
+    TMemoryStream bin;
+    e.Form()->SaveToStream(bin);
+    std::string data = bin.Data();
+    const size_t binAt = data.find("bsQRCode");
+    ASSERT_NE(binAt, std::string::npos);
+    data.replace(binAt, 8, "bsAztecX");
+
+    TKPEngine fromText, fromBinary;
+    TStringList lines;
+    lines.SetText(text);
+    fromText.Form()->LoadFromStrings(lines);
+    TMemoryStream bin2;
+    bin2.Write(data.data(), data.size());
+    bin2.Seek(0);
+    fromBinary.Form()->LoadFromStream(bin2);
+    for (TKPEngine *read : {&fromText, &fromBinary}) {
+        auto *r = dynamic_cast<TKPBarCode *>(read->Pages(0)->Objects(0));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Style(), bsCode39);
+        EXPECT_EQ(r->Density(), 2);
+        EXPECT_EQ(r->Text(), "HELLO");
+        EXPECT_TRUE(r->Picture()->EncodeData() == qrBitmap); // the saved QR Code
+    }
 }

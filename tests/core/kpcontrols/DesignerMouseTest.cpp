@@ -248,3 +248,31 @@ TEST_F(DesignerTest, PressOnAHandleKeepsTheSelection) {
     EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{a}));
     EXPECT_EQ(clicks, 0);
 }
+
+TEST_F(DesignerTest, ObjectsOffThePageOrWithoutSizeAreGrabbedAndMovedBack) {
+    // Each object is pressed where it lies on the control, even outside the page rectangle,
+    // and dragged back by (+20, +10).
+    const struct {
+        int32_t l, t, w, h;                    // form pixels
+        TPoint press;                          // control pixels
+    } cases[] = {{-8, 50, 6, 6, {4, 72}},      // in the strip left of the page
+                 {200, -15, 30, 10, {215, 7}}, // above the page
+                 {820, 60, 4, 4, {831, 81}},   // right of the page's edge
+                 {300, 300, 0, 0, {310, 320}}, // no size: its one pixel
+                 {400, 300, 0, 25, {410, 330}}};
+    for (const auto &c : cases) {
+        page->DeleteChildren();
+        s.ClearSelection();
+        TKPFrame *f = Frame(c.l, c.t, c.w, c.h);
+        ASSERT_EQ(s.ObjectAtPoint(c.press), f) << c.l << "," << c.t;
+        MouseDriver{s}.Drag(f, c.press.X, c.press.Y, c.press.X + 20, c.press.Y + 10);
+        ASSERT_EQ(Sel(), (std::vector<TKorvanStream *>{f}));
+        EXPECT_EQ(f->BoundsRect(), (TRect{c.l + 20, c.t + 10, c.l + 20 + c.w, c.t + 10 + c.h}));
+    }
+    // Far off the control: caught by select all and brought back with the keys' moves.
+    page->DeleteChildren();
+    TKPFrame *far = Frame(5000, -3000, 10, 10);
+    s.SelectAll();
+    s.MoveSelection(-4900, 3100);
+    EXPECT_EQ(far->BoundsRect(), (TRect{100, 100, 110, 110}));
+}

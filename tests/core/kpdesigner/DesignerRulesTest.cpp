@@ -193,3 +193,15 @@ TEST(PageSetup, LandscapeIsApplied) {
     EXPECT_EQ(page->Orientation(), kpLandscape);
     EXPECT_GT(page->Width(), page->Height());
 }
+
+TEST(SkippedItems, CountedListedAndCut) {
+    EXPECT_EQ(SkippedItemsMessage("a.kpt", {}), "");
+    TReadWarnings w = {{3, "unknown class 'TKPWidget', skipped"},
+                       {0, "unknown property 'X' of TKPText, skipped"},
+                       {9, "unknown value 'Q' for property 'Alignment' of TKPText, skipped"}};
+    EXPECT_EQ(SkippedItemsMessage("/f/\xe8\xa1\xa8.kpt", w, 2),
+              "3 items of the file could not be read and were skipped:\n"
+              "/f/\xe8\xa1\xa8.kpt:3: unknown class 'TKPWidget', skipped\n"
+              "/f/\xe8\xa1\xa8.kpt: unknown property 'X' of TKPText, skipped\n"
+              "... and 1 more");
+}

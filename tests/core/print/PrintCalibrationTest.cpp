@@ -132,6 +132,34 @@ TEST_F(PrintCalibrationTest, UncalibratedJobsAreLeftAlone) {
     }
 }
 
+// The many jobs of a batch read an unchanged file once; every change, removal, damage or
+// other settings folder reaches the next job.
+TEST_F(PrintCalibrationTest, EveryJobGetsTheFileAsItIsThen) {
+    printer.Queue = "Laser";
+    TCalibration a, b;
+    a.OffsetX = 1.5;
+    b.OffsetX = 2.5; // the same length of text
+    SaveCalibration("Laser", a);
+    EXPECT_EQ(JobCalibration(printer), a);
+    EXPECT_EQ(JobCalibration(printer), a);
+    SaveCalibration("Laser", b);
+    EXPECT_EQ(JobCalibration(printer), b);
+    ResetCalibration("Laser");
+    EXPECT_TRUE(JobCalibration(printer).IsZero());
+    Damage();
+    EXPECT_THROW(JobCalibration(printer), EPrintError);
+    EXPECT_THROW(JobCalibration(printer), EPrintError); // told again, never taken as read
+    SaveCalibration("Laser", a);
+    EXPECT_EQ(JobCalibration(printer), a);
+    std::string other = home_ + "/other";
+    setenv("PRESSEL_HOME", other.c_str(), 1);
+    EXPECT_TRUE(JobCalibration(printer).IsZero());
+    SaveCalibration("Laser", b);
+    EXPECT_EQ(JobCalibration(printer), b);
+    setenv("PRESSEL_HOME", home_.c_str(), 1);
+    EXPECT_EQ(JobCalibration(printer), a);
+}
+
 TEST_F(PrintCalibrationTest, DamagedCalibrationIsReportedBeforePrinting) {
     Damage();
     printer.Queue = "Laser";

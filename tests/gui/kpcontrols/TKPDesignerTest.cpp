@@ -164,6 +164,22 @@ TEST_F(DesignerWidgetTest, HandleColoursAndTheOutline) {
     EXPECT_GT(rowDiffers(second, 72 + 130, 42 + 122, 42 + 158), 5);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, At(140, 140));
     EXPECT_TRUE(w.Designer().Outlines().empty());
+
+    // A band begun on the grey around the page shows there too (white in exclusive-or
+    // mode would be lost on mid grey).
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(&w, QPoint(30, 30));
+    QTest::mouseMove(&w, QPoint(80, 100));
+    QImage band = Shot();
+    int black = 0;
+    for (int x = 12; x < 40; ++x)
+        black += QColor(band.pixel(x, 10)) == QColor(Qt::black);
+    EXPECT_GT(black, 5);
+    EXPECT_GT(rowDiffers(band, 99, 44, 78), 5);  // on the page: the exclusive-or dots
+    EXPECT_EQ(rowDiffers(band, 100, 44, 78), 0); // the band's bottom row is 99
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(80, 100));
+    EXPECT_EQ(rowDiffers(Shot(), 10, 12, 40), 0);
 }
 
 } // namespace

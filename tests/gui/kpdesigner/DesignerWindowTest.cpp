@@ -10,12 +10,18 @@
 #include <QSpinBox>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
+
+#include <functional>
+#include <set>
 
 using namespace pressel;
 using namespace pressel::test;
@@ -125,8 +131,15 @@ TEST_F(DesignerWindowTest, HistoryKeepsEightAndMovesReopenedToTop) {
     entry->trigger();
     EXPECT_EQ(w->History().Entries[0], third);
     EXPECT_EQ(w->CurrentFileName().toStdString(), third);
-    // A deleted file drops out at the next update.
-    QFile::remove(files[8]);
+    // Reopening an entry whose file was deleted says why and drops the entry.
+    const std::string gone = w->History().Entries[1];
+    QFile::remove(FileNameText(gone));
+    w->findChild<QAction *>("history1")->trigger();
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_TRUE(prompts.Errors[0].contains(FileNameText(gone)));
+    EXPECT_EQ(w->History().VisibleCount(), 7);
+    EXPECT_FALSE(w->findChild<QAction *>("history1")->isVisible());
+    EXPECT_EQ(w->Engine()->PageCount(), 1);
     w->Action("faClearHistory")->trigger();
     EXPECT_EQ(w->History().VisibleCount(), 0);
     w.reset();
@@ -227,15 +240,93 @@ TEST_F(DesignerWindowTest, BadCommandLineFilesAreReported) {
     EXPECT_FALSE(w->Modified());
 }
 
-TEST_F(DesignerWindowTest, CloseAsksAndYesWithCancelledSaveStillCloses) {
+TEST_F(DesignerWindowTest, OpeningAFormTellsWhatTheReaderSkipped) {
+    // A text form with a misspelt property inside its text object.
+    const QString form = MakeForm("odd.kpt", 1);
+    QFile f(form);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    int at = 0;
+    while (at < lines.size() && !lines[at].contains("object TKPText"))
+        ++at;
+    ASSERT_LT(at, lines.size());
+    lines.insert(at + 1, "      Lfet = 10");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+    const QString expected = "1 item of the file could not be read and was skipped:\n" + form +
+                             ":" + QString::number(at + 2) +
+                             ": unknown property 'Lfet' of TKPText, skipped";
+
+    auto w = MakeWindow();
+    w->OpenCommandLineFile(form);
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_EQ(prompts.Errors[0], expected);
+    ASSERT_EQ(w->Engine()->Pages(0)->ObjectCount(), 1);
+    EXPECT_EQ(w->Engine()->Pages(0)->Objects(0)->Left(), 10);
+
+    // Open from the menu says the same; a clean file says nothing.
+    w->Engine()->Pages(0)->Objects(0)->SetTop(30);
+    prompts.Confirms = {TDesignerPrompts::No};
+    prompts.OpenNames = {form};
+    w->Action("faOpen")->trigger();
+    ASSERT_EQ(prompts.Errors.size(), 2u);
+    EXPECT_EQ(prompts.Errors[1], expected);
+    w->Engine()->Pages(0)->Objects(0)->SetTop(30);
+    prompts.SaveNames = {{Path("clean.kpt"), 2}};
+    w->Action("faSaveAs")->trigger();
+    prompts.OpenNames = {Path("clean.kpt")};
+    w->Action("faOpen")->trigger();
+    EXPECT_EQ(prompts.Errors.size(), 2u);
+    EXPECT_EQ(w->Engine()->Pages(0)->Objects(0)->Top(), 30);
+}
+
+TEST_F(DesignerWindowTest, CloseKeepsTheFormUnlessSavedOrDiscarded) {
     auto w = MakeWindow();
     w->show();
     w->Engine()->Pages(0)->AddText();
     prompts.Confirms = {TDesignerPrompts::Cancel};
     EXPECT_FALSE(w->close());
+    // Yes, then the save dialog cancelled: nothing was saved, so the window stays.
     prompts.Confirms = {TDesignerPrompts::Yes};
-    EXPECT_TRUE(w->close()); // the save dialog is cancelled: closes unsaved
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->Modified());
+    // Yes, and the save fails: the error is shown and the window stays.
+    prompts.Confirms = {TDesignerPrompts::Yes};
+    prompts.SaveNames = {{"/nonexistent-folder/x.kpb", 1}};
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_TRUE(prompts.Errors[0].contains("x.kpb")) << prompts.Errors[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(ProgramFile("designer.dat"))));
+    // Yes with a good name saves and closes; the settings are written.
+    prompts.Confirms = {TDesignerPrompts::Yes};
+    prompts.SaveNames = {{Path("kept.kpb"), 1}};
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(QFileInfo::exists(Path("kept.kpb")));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(ProgramFile("designer.dat"))));
+}
+
+TEST_F(DesignerWindowTest, SaveAsAsksBeforeReplacingTheCompletedName) {
+    const QString existing = MakeForm("invoice.kpt", 3);
+    auto w = MakeWindow();
+    w->Engine()->Pages(0)->AddText();
+    // "invoice" with the text filter names invoice.kpt, which the dialog did not see.
+    prompts.SaveNames = {{Path("invoice"), 2}};
+    prompts.Confirms = {TDesignerPrompts::No};
+    w->Action("faSaveAs")->trigger();
+    ASSERT_EQ(prompts.Questions.size(), 1u);
+    EXPECT_TRUE(prompts.Questions[0].contains("invoice.kpt already exists"));
+    TKPEngine check;
+    LoadFormFile(check, existing.toStdString());
+    EXPECT_EQ(check.Pages(0)->ObjectCount(), 3);
+    EXPECT_EQ(w->CurrentFileName(), "untitled");
+    prompts.SaveNames = {{Path("invoice"), 2}};
+    prompts.Confirms = {TDesignerPrompts::Yes};
+    w->Action("faSaveAs")->trigger();
+    LoadFormFile(check, existing.toStdString());
+    EXPECT_EQ(check.Pages(0)->ObjectCount(), 1);
+    EXPECT_EQ(w->CurrentFileName(), existing);
 }
 
 TEST_F(DesignerWindowTest, StatusBarTabsAndPages) {
@@ -345,4 +436,82 @@ TEST_F(DesignerWindowTest, HelpManualIsFound) {
     const std::string html = FileBytes(path);
     EXPECT_NE(html.find("images/designer.png"), std::string::npos);
     EXPECT_TRUE(QFileInfo::exists(QFileInfo(path).dir().filePath("images/designer.png")));
+}
+
+TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
+    auto w = MakeWindow();
+    std::set<QString> inMenus;
+    std::function<void(QMenu *)> walk = [&](QMenu *m) {
+        for (QAction *a : m->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (!a->objectName().isEmpty())
+                inMenus.insert(a->objectName());
+        }
+    };
+    for (QAction *a : w->menuBar()->actions())
+        walk(a->menu());
+    for (const char *name : {"faNew",          "faOpen",         "faSave",
+                             "faSaveAs",       "faClearHistory", "faInput",
+                             "faBatchPrint",   "faPrint",        "faPreview",
+                             "faPageSet",      "faPrinterSetup", "faExit",
+                             "eaCut",          "eaCopy",         "eaPaste",
+                             "eaDelete",       "eaUndelete",     "eaFind",
+                             "eaSelectAll",    "vaMainToolbar",  "vaObjectToolbar",
+                             "vaAlignToolbar", "vaStatusbar",    "vaButtonCaptions",
+                             "vaSideToolbars", "vaBottomTabs",   "vaCentered",
+                             "vaRulers",       "vaMargins",      "vaInches",
+                             "vaCM",           "vaPixels",       "vaRefresh",
+                             "vaProperties",   "zaPW",           "zaPH",
+                             "za200",          "za150",          "za100",
+                             "za75",           "za50",           "adaAddText",
+                             "adaAddBar",      "adaAddPage",     "aaLeftEdges",
+                             "aaRightEdges",   "aaTopEdges",     "aaBottomEdges",
+                             "aaSpaceHoriz",   "aaSpaceVert",    "aaSnapGrid",
+                             "aaBringFront",   "aaSendBack",     "aaAlignPage",
+                             "aaCenterHoriz",  "aaCenterVert",   "taScale",
+                             "taInvert",       "taOptimize",     "haHelpContents",
+                             "haHomePage",     "haAboutPressel"})
+        EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
+    for (const char *name :
+         {"faPrintDesign", "eaPasteWord", "eaCopyLinks", "eaSelectTag", "vaForm", "vaFields",
+          "vaBackgrounds", "vaChangePPI", "adaAddLine", "adaAddFrame", "adaAddLogo", "adaAddButton",
+          "adaAddField", "taSavePermDefaults", "taDefaultText", "taTabOrder", "taLinkEditor",
+          "haAbout", "kaEnter"})
+        EXPECT_FALSE(inMenus.count(name)) << name << " is hidden";
+    auto names = [](QToolBar *bar) {
+        QStringList out;
+        for (QAction *a : bar->actions())
+            out << a->objectName();
+        return out;
+    };
+    EXPECT_EQ(names(w->ToolbarAdd()).join(' '), "adaCancelAdd adaAddText adaAddBar adaAddPage");
+    EXPECT_EQ(names(w->ToolbarAlign()).join(' '),
+              "aaLeftEdges aaRightEdges aaTopEdges aaBottomEdges aaSpaceHoriz aaSpaceVert "
+              "aaSendBack aaBringFront");
+    EXPECT_EQ(w->toolBarArea(w->ToolbarMain()), Qt::TopToolBarArea);
+    EXPECT_EQ(w->toolBarArea(w->ToolbarAdd()), Qt::LeftToolBarArea);
+    EXPECT_EQ(w->toolBarArea(w->ToolbarAlign()), Qt::RightToolBarArea);
+    // A hidden command with a key still runs from the keyboard.
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_F3); // kaAdd: the add-object menu pops up
+    QMenu *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->actions().size(), 3);
+    popup->close();
+}
+
+TEST_F(DesignerWindowTest, OtherWindowsLeaveTheDesignerCommandsEnabled) {
+    auto w = MakeWindow();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    // A menu, a message box or a dialog that takes the focus for a moment is not the
+    // properties window: the Edit menu's commands stay usable.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(w->Action("eaDelete")->isEnabled());
+    EXPECT_TRUE(w->Action("eaSelectAll")->isEnabled());
 }
