@@ -408,6 +408,18 @@ int TBarcodeGenerator::BarHeightDots(int dpi) const {
 }
 
 bool TBarcodeGenerator::Encode(TBarcodeSymbol &symbol, std::string &error) const {
+    // Painting and the checks before printing ask again for the symbol the last
+    // regeneration encoded: the settings have not changed since, so neither has the answer.
+    if (!encoded_.Valid) {
+        encoded_.Ok = EncodeNow(encoded_.Symbol, encoded_.Error);
+        encoded_.Valid = true;
+    }
+    symbol = encoded_.Symbol;
+    error = encoded_.Error;
+    return encoded_.Ok;
+}
+
+bool TBarcodeGenerator::EncodeNow(TBarcodeSymbol &symbol, std::string &error) const {
     symbol = TBarcodeSymbol();
     error.clear();
     if (text_.empty()) {
@@ -515,6 +527,7 @@ void TBarcodeGenerator::EndUpdate() {
 }
 
 void TBarcodeGenerator::Changed() {
+    encoded_.Valid = false;
     if (updating_ > 0)
         dirty_ = true;
     else

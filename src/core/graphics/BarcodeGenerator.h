@@ -162,6 +162,16 @@ private:
     TBitmap32 bitmap_;
     std::string bmp_;
     std::string lastError_;
+
+    bool EncodeNow(TBarcodeSymbol &symbol, std::string &error) const;
+    // The symbol of the current settings, once encoded; every setter's change clears it.
+    struct TEncoded {
+        bool Valid = false;
+        bool Ok = false;
+        TBarcodeSymbol Symbol;
+        std::string Error;
+    };
+    mutable TEncoded encoded_;
 };
 
 } // namespace pressel
