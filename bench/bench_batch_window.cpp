@@ -1,8 +1,8 @@
 // The batch printing window's timed run into a PDF: 1,000 invoice records (three a page,
 // a Code 128 barcode per record) through the window, shown, with its timer at 0 ms,
 // beside the same run driven by the core alone. Targets: the window's run under 2 s of
-// processor time, and within 20% of the core's.
-//   build/bench/bench_batch_window [--benchmark_repetitions=3]
+// processor time, and within 20% of the core's (BM_WindowOverCore's ratio under 1.2).
+//   build/bench/bench_batch_window [--benchmark_repetitions=5]
 #include "QtPlatform.h"
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,57 +75,98 @@ void LoadForm(TKPEngine &engine) {
         std::abort();
 }
 
-void BM_CoreRunToPdf(benchmark::State &state) {
+// One run of the core alone: the form filled and printed group by group into one PDF.
+size_t CoreRun() {
     Job &job = TheJob();
-    for (auto _ : state) {
-        TKPEngine engine;
-        LoadForm(engine);
-        const std::string pdf = job.dir.filePath(QStringLiteral("core.pdf")).toStdString();
-        auto printer = TQtPrinterBackend::ToPdf(pdf);
-        TContinuingBackend continuing(*printer);
-        TFormBatchTarget target(
-            engine, [&] { PrintRange(engine, continuing, 1, engine.PreviewPageCount()); });
-        target.SetFinishOutput([&] { continuing.Finish(); });
-        TLoopTimer timer;
-        TBatchRun run(target, timer);
-        run.SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
-        std::filesystem::create_directories(run.LogFolder());
-        run.OpenDataFile(job.data);
-        run.OpenTemplate(job.templ);
-        run.SetInterval(0);
-        run.Start(false);
-        timer.Drive(run);
-        if (run.LastResult().GroupsDone != 334)
+    TKPEngine engine;
+    LoadForm(engine);
+    const std::string pdf = job.dir.filePath(QStringLiteral("core.pdf")).toStdString();
+    auto printer = TQtPrinterBackend::ToPdf(pdf);
+    TContinuingBackend continuing(*printer);
+    TFormBatchTarget target(engine,
+                            [&] { PrintRange(engine, continuing, 1, engine.PreviewPageCount()); });
+    target.SetFinishOutput([&] { continuing.Finish(); });
+    TLoopTimer timer;
+    TBatchRun run(target, timer);
+    run.SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
+    std::filesystem::create_directories(run.LogFolder());
+    run.OpenDataFile(job.data);
+    run.OpenTemplate(job.templ);
+    run.SetInterval(0);
+    run.Start(false);
+    timer.Drive(run);
+    return run.LastResult().GroupsDone;
+}
+
+// The same run through the window, shown, started by its action, its timer at 0 ms.
+size_t WindowRun() {
+    Job &job = TheJob();
+    TKPEngine engine;
+    LoadForm(engine);
+    SilentPrompts prompts;
+    Tfrm_split window(&engine);
+    window.SetPrompts(&prompts);
+    window.Run().SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
+    window.Run().OpenDataFile(job.data);
+    window.Run().OpenTemplate(job.templ);
+    window.SpinEdit_interval->setMinimum(0);
+    window.SpinEdit_interval->setValue(0);
+    window.SetPdfOutput(job.dir.filePath(QStringLiteral("window.pdf")));
+    window.ShowWindow();
+    window.Action(QStringLiteral("paStart"))->trigger();
+    while (window.Run().Running())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return window.Run().LastResult().GroupsDone;
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_CoreRunToPdf(benchmark::State &state) {
+    for (auto _ : state)
+        if (CoreRun() != 334)
             state.SkipWithError("not every group was printed");
-    }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_CoreRunToPdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_WindowRunToPdf(benchmark::State &state) {
-    Job &job = TheJob();
-    for (auto _ : state) {
-        TKPEngine engine;
-        LoadForm(engine);
-        SilentPrompts prompts;
-        Tfrm_split window(&engine);
-        window.SetPrompts(&prompts);
-        window.Run().SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
-        window.Run().OpenDataFile(job.data);
-        window.Run().OpenTemplate(job.templ);
-        window.SpinEdit_interval->setMinimum(0);
-        window.SpinEdit_interval->setValue(0);
-        window.SetPdfOutput(job.dir.filePath(QStringLiteral("window.pdf")));
-        window.ShowWindow();
-        window.Action(QStringLiteral("paStart"))->trigger();
-        while (window.Run().Running())
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (window.Run().LastResult().GroupsDone != 334)
+    for (auto _ : state)
+        if (WindowRun() != 334)
             state.SkipWithError("not every group was printed");
-    }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_WindowRunToPdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Both runs side by side in each iteration (their order alternating), so that the load of
+// a shared machine touches both alike: the counters give each run's processor time and
+// the window's over the core's (target: ratio under 1.2).
+void BM_WindowOverCore(benchmark::State &state) {
+    double core = 0, window = 0;
+    int n = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool coreFirst = (n + k) % 2 == 0;
+            double t0 = ProcessCpuSeconds();
+            const size_t first = coreFirst ? CoreRun() : WindowRun();
+            double t1 = ProcessCpuSeconds();
+            const size_t second = coreFirst ? WindowRun() : CoreRun();
+            double t2 = ProcessCpuSeconds();
+            if (first != 334 || second != 334)
+                state.SkipWithError("not every group was printed");
+            core += coreFirst ? t1 - t0 : t2 - t1;
+            window += coreFirst ? t2 - t1 : t1 - t0;
+        }
+        ++n;
+    }
+    state.counters["core_ms"] = core * 1000 / (2 * n);
+    state.counters["window_ms"] = window * 1000 / (2 * n);
+    state.counters["ratio"] = core > 0 ? window / core : 0;
+}
+BENCHMARK(BM_WindowOverCore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 
 // The fixed part of the window's run: the window made, filled and shown with the form
 // painted, before and after the run, without printing anything.

@@ -261,7 +261,13 @@ std::optional<size_t> TBatchRun::Find(std::string_view text, bool downwards,
     while (i > 0 && !lines_.Has(i))
         --i;
     for (;;) {
-        size_t pos = FindOnBoundary(lines_[i], text);
+        // The line as the ruler shows it: converted into the document code page, so that
+        // the text and the offset are those of the group text (a line that cannot be
+        // converted is shown, and searched, as read).
+        std::string failure;
+        std::optional<std::string> converted =
+            ConvertRecord(lines_[i], i + 1, converter_.get(), failure);
+        size_t pos = FindOnBoundary(converted ? std::string_view(*converted) : lines_[i], text);
         bool counts = pos != std::string_view::npos &&
                       (i != index_ || (downwards ? pos > selectionStart : pos < selectionStart));
         if (counts) {
@@ -542,6 +548,7 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     unwritten_.clear();
     result_.SuccessLog = success->Path();
     result_.FailureLog = failure->Path();
+    target_.RunBegins();
     running_ = true;
     dryRun_ = dryRun;
     failureSeen_ = false;
@@ -642,6 +649,15 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
         }
     }
     result_.FailureSeen = failureSeen_;
+    try {
+        target_.RunEnds();
+    } catch (const std::exception &e) {
+        // Whoever follows the form failed to show it; the run itself is accounted for.
+        if (result_.End != beError) {
+            result_.End = beError;
+            result_.Message = e.what();
+        }
+    }
     // The logs are free for the next run (a step still printing keeps its own hold).
     successLog_.reset();
     failureLog_.reset();

@@ -110,7 +110,8 @@ public:
     void GoTo(size_t index);
     // The first occurrence of text in a line, downwards or upwards from the current line (in
     // the current line only after / before selectionStart). Shows that line's group and gives
-    // the byte offset in the line; nothing when there is no match.
+    // the byte offset in the line as the ruler shows it (converted into the document code
+    // page); nothing when there is no match.
     std::optional<size_t> Find(std::string_view text, bool downwards, size_t selectionStart);
 
     // --- the run

@@ -23,6 +23,10 @@ public:
     virtual bool DefersOutput() { return false; }
     // Completes the output of the groups printed so far; raises when it cannot.
     virtual void FinishOutput() {}
+    // A run begins and ends: between the two the form is filled once per group, and
+    // whoever shows the form need not follow every fill (the end shows the last one).
+    virtual void RunBegins() {}
+    virtual void RunEnds() {}
 };
 
 // The run disables the timer before it prints and enables it when the next group is ready;

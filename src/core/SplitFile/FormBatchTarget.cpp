@@ -42,6 +42,20 @@ void TFormBatchTarget::FinishOutput() {
         finishOutput_();
 }
 
+void TFormBatchTarget::RunBegins() {
+    if (!holding_) {
+        holding_ = true;
+        engine_.HoldChanges();
+    }
+}
+
+void TFormBatchTarget::RunEnds() {
+    if (holding_) {
+        holding_ = false;
+        engine_.ReleaseChanges();
+    }
+}
+
 void TFormBatchTarget::PrintAll() {
     if (printAll_)
         printAll_();

@@ -22,11 +22,16 @@ public:
     void FinishOutput() override;
     // Printed pages go into one output that this completes at the end of the run.
     void SetFinishOutput(std::function<void()> finish) { finishOutput_ = std::move(finish); }
+    // The engine's change reports are held during a run: the displays and windows that
+    // follow the form see it once, at the run's end, instead of once per group.
+    void RunBegins() override;
+    void RunEnds() override;
 
 private:
     TKPEngine &engine_;
     std::function<void()> printAll_;
     std::function<void()> finishOutput_;
+    bool holding_ = false;
 };
 
 } // namespace pressel

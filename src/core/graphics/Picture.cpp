@@ -216,6 +216,11 @@ TPicture &TPicture::operator=(const TPicture &other) {
     return *this;
 }
 
+const std::string &TPicture::EmptyData() {
+    static const std::string empty;
+    return empty;
+}
+
 void TPicture::Changed() {
     if (OnChange)
         OnChange();
@@ -236,14 +241,14 @@ void TPicture::SetGraphic(std::string cls, std::string data) {
     }
     size_ = GraphicPixelSize(cls, data);
     class_ = std::move(cls);
-    data_ = std::move(data);
+    data_ = std::make_shared<const std::string>(std::move(data));
     enhanced_ = enhanced;
     Changed();
 }
 
 void TPicture::Clear() {
     class_.clear();
-    data_.clear();
+    data_.reset();
     enhanced_ = false;
     size_ = {};
     Changed();
@@ -264,10 +269,10 @@ std::string TPicture::EncodeData() const {
     out += char(class_.size());
     out += class_;
     if (class_ == kGraphicBitmap || class_ == kGraphicJpeg)
-        PutLength(out, data_.size());
+        PutLength(out, Data().size());
     else if (class_ == kGraphicMetafile)
-        PutLength(out, data_.size() + 4); // the metafile length counts itself
-    out += data_;
+        PutLength(out, Data().size() + 4); // the metafile length counts itself
+    out += Data();
     return out;
 }
 
@@ -331,7 +336,7 @@ void TPicture::SaveToFile(const std::string &path) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         throw std::runtime_error("Cannot create file " + path);
-    out.write(data_.data(), std::streamsize(data_.size()));
+    out.write(Data().data(), std::streamsize(Data().size()));
     out.close();
     if (!out)
         throw std::runtime_error("Cannot create file " + path);

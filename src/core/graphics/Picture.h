@@ -2,6 +2,7 @@
 // file stores it (class name plus the graphic's own file bytes), with its pixel size.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ TGraphicSize GraphicPixelSize(std::string_view cls, std::string_view data);
 class TPicture {
 public:
     TPicture() = default;
-    // Copies the graphic only; the copy has no change handler.
+    // Copies the graphic only; the copy has no change handler. Copies share the graphic's
+    // bytes, which never change once set (a change replaces them).
     TPicture(const TPicture &other);
     // Same as Assign (reports a change).
     TPicture &operator=(const TPicture &other);
@@ -41,7 +43,9 @@ public:
     const std::string &GraphicClass() const { return class_; }
     // The graphic's own file: a BMP file, an enhanced or a placeable Windows metafile,
     // a JPEG file, an icon file or a GIF file.
-    const std::string &Data() const { return data_; }
+    const std::string &Data() const { return data_ ? *data_ : EmptyData(); }
+    // The same bytes as held and shared by this picture and its copies (nullptr when empty).
+    const std::shared_ptr<const std::string> &SharedData() const { return data_; }
     bool Empty() const { return class_.empty(); }
     // For a metafile: true for an enhanced one, false for a Windows metafile.
     bool Enhanced() const { return enhanced_; }
@@ -56,7 +60,7 @@ public:
     void Assign(const TPicture &source);
 
     bool operator==(const TPicture &other) const {
-        return class_ == other.class_ && data_ == other.data_;
+        return class_ == other.class_ && (data_ == other.data_ || Data() == other.Data());
     }
 
     // The picture value of a form stream: a short string with the class name, then the
@@ -78,9 +82,10 @@ public:
 
 private:
     void Changed();
+    static const std::string &EmptyData();
 
     std::string class_;
-    std::string data_;
+    std::shared_ptr<const std::string> data_;
     bool enhanced_ = false;
     TGraphicSize size_;
 };

@@ -26,7 +26,7 @@ std::vector<TPictureDecoder> &Decoders() {
 // makes repeated paints cheap without changing what is drawn.
 struct CacheEntry {
     std::string cls;
-    std::string data;
+    std::shared_ptr<const std::string> data; // shared with the picture: no copy of the bytes
     std::shared_ptr<const TBitmap32> bitmap;
     size_t bytes = 0;
 };
@@ -89,7 +89,8 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
         return nullptr;
     auto &cache = Cache();
     for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->cls == picture.GraphicClass() && it->data == picture.Data()) {
+        if (it->cls == picture.GraphicClass() &&
+            (it->data == picture.SharedData() || *it->data == picture.Data())) {
             cache.splice(cache.begin(), cache, it);
             return cache.front().bitmap;
         }
@@ -124,7 +125,7 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
     OntoWhite(*bitmap);
     size_t bytes = size_t(bitmap->Width()) * bitmap->Height() * 4 + picture.Data().size();
     if (bytes <= kCacheBytes) {
-        cache.push_front({picture.GraphicClass(), picture.Data(), bitmap, bytes});
+        cache.push_front({picture.GraphicClass(), picture.SharedData(), bitmap, bytes});
         size_t total = 0;
         for (auto it = cache.begin(); it != cache.end();) {
             if (it != cache.begin() &&

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "graphics/Picture.h"
+#include "korvanstream/PictureShare.h"
 #include "korvanstream/ComponentStream.h"
 #include "korvanstream/MemoryStream.h"
 #include "korvanstream/PropBuilder.h"
@@ -403,10 +404,11 @@ namespace {
 // buffers are fresh memory, and growing them step by step costs page faults and copies.
 size_t EstimateStreamSize(TKorvanStream *node) {
     size_t n = 256;
+    const bool shared = TPictureShare::Current() != nullptr; // pictures go by reference
     for (const auto &p : node->Props())
         if (p.Kind == tkClass && p.GetPicture)
             if (TPicture *pic = p.GetPicture(node))
-                n += pic->Data().size() + 80;
+                n += (shared ? 0 : pic->Data().size()) + 80;
     for (int i = 0; i < node->ChildCount(); ++i)
         n += EstimateStreamSize(node->Child(i));
     return n;

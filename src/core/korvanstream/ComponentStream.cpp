@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "graphics/Picture.h"
+#include "korvanstream/PictureShare.h"
 #include "text/CodePage.h"
 
 #include <algorithm>
@@ -182,7 +183,10 @@ void TComponentWriter::WriteProperty(TPersistent *node, const TPropInfo &p) {
             return;
         }
         WritePropName(p.Name + ".Data");
-        WriteBinary(pic->EncodeData());
+        if (TPictureShare *share = TPictureShare::Current())
+            WriteBinary(share->Add(*pic));
+        else
+            WriteBinary(pic->EncodeData());
         return;
     }
     case tkMethod:
@@ -722,6 +726,9 @@ void TComponentReader::ReadProperty(TPersistent *node, const std::string &name, 
         if (isPictureData && PeekValueType() == vaBinary) {
             std::string bytes = ReadBinaryValue();
             TPicture *pic = p->GetPicture(node);
+            if (const TPictureShare *share = TPictureShare::Current();
+                share && share->Resolve(bytes, *pic))
+                return;
             try {
                 pic->DecodeData(bytes);
             } catch (const std::runtime_error &e) {

@@ -1,9 +1,11 @@
 #include "kpclasses/KPEngine.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "base/Errors.h"
 #include "korvanstream/ComponentStream.h"
+#include "korvanstream/PictureShare.h"
 #include "korvanstream/PropBuilder.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"
@@ -98,10 +100,53 @@ void TKPEngine::Change(TKorvanStream *aObject, bool isLoading) {
         changePending_ = true;
         return;
     }
+    if (holds_ > 0) {
+        heldChange_ = true;
+        return;
+    }
     if (OnChange)
         OnChange(this, aObject, isLoading);
-    if (DisplayListener)
-        DisplayListener(this, aObject, isLoading);
+    if (displayListeners_.empty())
+        return;
+    // A listener may add or remove listeners (a display attached or destroyed while it
+    // follows the change): only those still present are called, each once.
+    std::vector<const void *> keys;
+    keys.reserve(displayListeners_.size());
+    for (const auto &l : displayListeners_)
+        keys.push_back(l.first);
+    for (const void *key : keys) {
+        auto it = std::find_if(displayListeners_.begin(), displayListeners_.end(),
+                               [key](const auto &l) { return l.first == key; });
+        if (it == displayListeners_.end())
+            continue;
+        TkpChangeEvent listener = it->second;
+        listener(this, aObject, isLoading);
+    }
+}
+
+void TKPEngine::ReleaseChanges() {
+    if (holds_ == 0 || --holds_ > 0 || !heldChange_)
+        return;
+    heldChange_ = false;
+    Change(form_.get(), false);
+}
+
+void TKPEngine::AddDisplayListener(const void *key, TkpChangeEvent listener) {
+    auto it = std::find_if(displayListeners_.begin(), displayListeners_.end(),
+                           [key](const auto &l) { return l.first == key; });
+    if (it != displayListeners_.end())
+        it->second = std::move(listener);
+    else
+        displayListeners_.emplace_back(key, std::move(listener));
+}
+
+void TKPEngine::RemoveDisplayListener(const void *key) {
+    std::erase_if(displayListeners_, [key](const auto &l) { return l.first == key; });
+}
+
+bool TKPEngine::HasDisplayListener(const void *key) const {
+    return std::any_of(displayListeners_.begin(), displayListeners_.end(),
+                       [key](const auto &l) { return l.first == key; });
 }
 
 TKPPage *TKPEngine::AddPage() {
@@ -249,11 +294,29 @@ void TKPEngine::EndUpdate() {
 void TKPEngine::Assign(TKPEngine *source) {
     if (!source)
         throw EKorvanError("Cannot assign a nil to a TKPEngine");
-    TMemoryStream m;
-    source->Form()->SaveToStream(m);
-    form_->Clear();
-    m.Seek(0);
-    form_->LoadFromStream(m);
+    // Written and read back at once, the copy sharing the pictures' bytes with the source.
+    // The stream holds references into the share only: no listener may run (and write a
+    // stream of its own) until it is gone, so the copy's changes are reported once, after.
+    const bool noted = heldChange_;
+    ++holds_;
+    try {
+        TPictureShare share;
+        TMemoryStream m;
+        source->Form()->SaveToStream(m);
+        form_->Clear();
+        m.Seek(0);
+        form_->LoadFromStream(m);
+    } catch (...) {
+        --holds_;
+        heldChange_ = noted;
+        try {
+            Change(nullptr, false); // what was read so far shows
+        } catch (...) {
+        }
+        throw;
+    }
+    --holds_;
+    heldChange_ = noted;
     Change(nullptr, false);
 }
 

@@ -31,7 +31,6 @@ public:
     bool Designing = false;
     bool PrintDesign = false;
     TkpChangeEvent OnChange;
-    TkpChangeEvent DisplayListener;
     TkpChangeEvent OnDimChange;
     TkpControlEvent OnPreviewCreateControl;
     TkpControlEvent OnPreviewDestroyControl;
@@ -65,6 +64,19 @@ public:
     void SetVersion(const std::string &) {}
     bool Updating() const { return updating_; }
     bool ChangePending() const { return changePending_; }
+
+    // The displays showing the form: each is told of every change report after OnChange,
+    // one callback per key (a second Add with a key replaces its callback).
+    void AddDisplayListener(const void *key, TkpChangeEvent listener);
+    void RemoveDisplayListener(const void *key);
+    bool HasDisplayListener(const void *key) const;
+
+    // Holds the change reports back (for a batch run that fills the form many times a
+    // second): while held, changes are only noted; the last release reports one change
+    // of the form when any was noted. Holds nest.
+    void HoldChanges() { ++holds_; }
+    void ReleaseChanges();
+    bool ChangesHeld() const { return holds_ > 0; }
 
     virtual void NewForm();
     virtual void Change(TKorvanStream *aObject, bool isLoading);
@@ -126,6 +138,9 @@ private:
     bool storeAllFields_ = false;
     bool updating_ = false;
     bool changePending_ = false;
+    int holds_ = 0;
+    bool heldChange_ = false; // a change came while held
+    std::vector<std::pair<const void *, TkpChangeEvent>> displayListeners_;
     std::vector<std::pair<const void *, std::function<void()>>> freeNotifications_;
 };
 

@@ -16,16 +16,17 @@ TKPDisplayLogic::~TKPDisplayLogic() {
 
 void TKPDisplayLogic::AttachEngine(TKPEngine *engine) {
     engine_ = engine;
-    engine_->DisplayListener = [this](TKPEngine *sender, TKorvanStream *object, bool loading) {
-        EngineChanged(sender, object, loading);
-    };
+    engine_->AddDisplayListener(this,
+                                [this](TKPEngine *sender, TKorvanStream *object, bool loading) {
+                                    EngineChanged(sender, object, loading);
+                                });
     engine_->AddFreeNotification(this, [this] { SetFormEngine(nullptr); });
 }
 
 void TKPDisplayLogic::DetachEngine() {
     if (!engine_)
         return;
-    engine_->DisplayListener = nullptr;
+    engine_->RemoveDisplayListener(this);
     engine_->RemoveFreeNotification(this);
     engine_ = nullptr;
 }

@@ -143,3 +143,31 @@ TEST_F(DataEncodingRun, TheSampleAndTheConversionOfOneRecord) {
     EXPECT_FALSE(ConvertRecord("\xFF", 7, &utf8, why));
     EXPECT_EQ(why, "record 7: the bytes \\xFF at byte 1 are not valid UTF-8");
 }
+
+// The ruler shows the records converted: a find in UTF-8 data gives offsets in that text.
+TEST_F(DataEncodingRun, FindGivesOffsetsInTheConvertedText) {
+    Form form;
+    Timer timer;
+    TBatchRun run(form, timer);
+    TSplitRule rule;
+    rule.SplitType = "stSeparator";
+    rule.SplitSeparator = "|";
+    run.SetRule(rule);
+    run.SetDataEncoding({false, deUtf8});
+    const std::string data = dir.File("find.txt");
+    WriteFileAtomic(data, Joined({"欧阳娜娜|北京", "司马相如|上海", "\xFF|上海"}));
+    run.OpenDataFile(data);
+    ASSERT_EQ(run.DataEncoding(), deUtf8);
+    const std::string city = In("GBK", "上海");
+    std::optional<size_t> at = run.Find(city, true, 0);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(run.CurrentIndex(), 1u);
+    EXPECT_EQ(*at, 9u); // four GBK characters and the separator
+    EXPECT_EQ(run.GroupText().substr(*at, city.size()), city);
+    // A record that cannot be converted is shown, and searched, as read.
+    at = run.Find("|", true, *at);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(run.CurrentIndex(), 2u);
+    EXPECT_EQ(*at, 1u);
+    EXPECT_EQ(run.GroupText().substr(*at, 1), "|");
+}

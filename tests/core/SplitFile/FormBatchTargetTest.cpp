@@ -22,10 +22,14 @@ TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     std::string ex = std::string(PRESSEL_SOURCE_DIR) + "/examples/invoice/";
     TKPEngine engine;
     ASSERT_EQ(LoadFormFile(engine, ex + "invoice.kpt"), 0);
-    int printed = 0;
+    int printed = 0, reports = 0;
+    engine.OnChange = [&](TKPEngine *, TKorvanStream *, bool) { ++reports; };
     std::vector<std::string> firstCustomers;
     TFormBatchTarget target(engine, [&] {
         ++printed;
+        // Those who follow the form are not told of every group's fill.
+        EXPECT_TRUE(engine.ChangesHeld());
+        EXPECT_EQ(reports, 0);
         for (int k = 0; k < engine.Pages(0)->ChildCount(); ++k)
             if (auto *t = dynamic_cast<TKPText *>(engine.Pages(0)->Child(k)))
                 if (t->ShowName() == Gbk("客户1"))
@@ -43,10 +47,13 @@ TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     run.SetLogFolder(dir);
     run.SetStartRecord(1);
     run.SetStopRecord(4); // the group starting at record 4 is the last one
+    reports = 0;
     run.Start(false);
     timer.Drive(run);
     EXPECT_EQ(run.LastResult().End, beDone);
     EXPECT_EQ(printed, 2); // three records a page
+    EXPECT_FALSE(engine.ChangesHeld());
+    EXPECT_EQ(reports, 1); // the run's end shows the form as the last group filled it
     ASSERT_EQ(firstCustomers.size(), 2u);
     EXPECT_EQ(firstCustomers[0], Gbk("华北纸业有限公司"));
     EXPECT_EQ(firstCustomers[1], Gbk("西部印务中心"));
@@ -54,5 +61,13 @@ TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
         if (auto *b = dynamic_cast<TKPBarCode *>(engine.Pages(0)->Child(k)))
             if (b->ShowName() == Gbk("条码3"))
                 EXPECT_EQ(b->Text(), "NO20261221");
+
+    // A run stopped in the middle gives the changes back as well.
+    run.SetStopRecord(TBatchRun::kMaxRecord);
+    reports = 0;
+    run.Start(false);
+    EXPECT_TRUE(engine.ChangesHeld());
+    run.Stop();
+    EXPECT_FALSE(engine.ChangesHeld());
     std::system((std::string("rm -rf ") + dir).c_str());
 }

@@ -230,6 +230,43 @@ TEST(RoundTrip, AFileWithoutTheLineStillMeansTheTemplatesValue) {
     EXPECT_EQ(dynamic_cast<TKPBarCode *>(e2.Pages(0)->Objects(1))->Density(), 3);
 }
 
+// A copy of the form within the program (the preview's copy, handing it back) shares the
+// pictures' bytes instead of encoding and decoding them; the copies stay independent.
+TEST(RoundTrip, AnEngineCopySharesPictureBytesAndStaysIndependent) {
+    TKPEngine source;
+    const std::string bmp = pressel::testing::TinyBmp();
+    source.Pages(0)->Background()->SetGraphic("TBitmap", bmp);
+    source.Form()->DefaultLogo()->Picture()->SetGraphic("TBitmap", bmp);
+    TKPLogo *logo = source.AddPage()->AddLogo();
+    logo->Picture()->SetGraphic("TBitmap", bmp);
+    source.Pages(1)->AddText()->SetText("after the pictures");
+
+    TKPEngine copy;
+    copy.Assign(&source);
+    ExpectSameTree(source.Form(), copy.Form(), "");
+    auto *copiedLogo = dynamic_cast<TKPLogo *>(copy.Pages(1)->Child(0));
+    ASSERT_NE(copiedLogo, nullptr);
+    EXPECT_EQ(copy.Pages(0)->Background()->SharedData(),
+              source.Pages(0)->Background()->SharedData());
+    EXPECT_EQ(copiedLogo->Picture()->SharedData(), logo->Picture()->SharedData());
+
+    copiedLogo->Picture()->Clear();
+    copy.Pages(0)->Background()->SetGraphic("TBitmap", bmp + "changed");
+    EXPECT_EQ(logo->Picture()->Data(), bmp);
+    EXPECT_EQ(source.Pages(0)->Background()->Data(), bmp);
+
+    // Outside a copy, streams hold the bytes themselves.
+    TMemoryStream m;
+    source.Form()->SaveToStream(m);
+    EXPECT_NE(m.Data().find(bmp), std::string::npos);
+    m.Seek(0);
+    TKPEngine fromStream;
+    fromStream.Form()->LoadFromStream(m);
+    EXPECT_EQ(fromStream.Pages(0)->Background()->Data(), bmp);
+    EXPECT_NE(fromStream.Pages(0)->Background()->SharedData(),
+              source.Pages(0)->Background()->SharedData());
+}
+
 // A reader that does not know a style (as readers before the two-dimensional styles meet
 // bsQRCode) skips that one value and reads the rest of the barcode; its stored bitmap
 // still shows the symbol the file was saved with.

@@ -25,15 +25,60 @@ TEST_F(DisplayLogicTest, AttachingAnEngineShowsPageZeroAndFollowsItsChanges) {
     display.SetFormEngine(&engine);
     EXPECT_EQ(display.PageIndex(), 0);
     EXPECT_EQ(display.CurrentPage(), page);
-    EXPECT_TRUE(engine.DisplayListener);
+    EXPECT_TRUE(engine.HasDisplayListener(&display));
     int before = host.invalidated;
     page->SetColor(0x123456); // a change report reaches the display
     EXPECT_GT(host.invalidated, before);
     EXPECT_TRUE(display.ImageStale());
     display.SetFormEngine(nullptr);
-    EXPECT_FALSE(engine.DisplayListener);
+    EXPECT_FALSE(engine.HasDisplayListener(&display));
     EXPECT_EQ(display.CurrentPage(), nullptr);
     EXPECT_EQ(display.PageCount(), 0);
+}
+
+// The designer and the batch window show one form side by side: each display follows the
+// engine's changes, and one going away leaves the other attached.
+TEST_F(DisplayLogicTest, SeveralDisplaysFollowOneEngineAndHeldChangesArriveOnceAtTheEnd) {
+    FakeHost otherHost;
+    auto other = std::make_unique<TKPDisplayLogic>(&otherHost);
+    display.SetFormEngine(&engine);
+    other->SetFormEngine(&engine);
+    int before = host.invalidated, otherBefore = otherHost.invalidated;
+    page->SetColor(0x123456);
+    EXPECT_GT(host.invalidated, before);
+    EXPECT_GT(otherHost.invalidated, otherBefore);
+
+    other.reset();
+    EXPECT_TRUE(engine.HasDisplayListener(&display));
+    before = host.invalidated;
+    page->SetColor(0x654321);
+    EXPECT_GT(host.invalidated, before);
+
+    // Held changes are noted only; the last release reports one change of the form.
+    int reports = 0;
+    TKorvanStream *reported = nullptr;
+    engine.OnChange = [&](TKPEngine *, TKorvanStream *object, bool) {
+        ++reports;
+        reported = object;
+    };
+    engine.HoldChanges();
+    engine.HoldChanges();
+    before = host.invalidated;
+    for (int i = 0; i < 5; ++i)
+        page->SetColor(0x010101 * i);
+    engine.ReleaseChanges();
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(host.invalidated, before);
+    engine.ReleaseChanges();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reported, engine.Form());
+    EXPECT_GT(host.invalidated, before);
+    engine.ReleaseChanges(); // one release too many changes nothing
+    engine.HoldChanges();
+    engine.ReleaseChanges(); // nothing changed while held: no report
+    EXPECT_EQ(reports, 1);
+    page->SetColor(0x111111);
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(DisplayLogicTest, DestroyingTheEngineDetachesIt) {

@@ -6,6 +6,7 @@
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
+#include "kpcontrols/TKPDisplay.h"
 #include "split/Tfrm_print_fail.h"
 #include "split/Tfrm_split.h"
 #include "text/CodePage.h"
@@ -280,6 +281,29 @@ TEST_F(BatchWindowTest, AStopAndARestartFromARecordNumber) {
         printed += FileBytes(log);
     EXPECT_EQ(printed, "R1||101\r\nR2||102\r\nR3||103\r\nR4||104\r\n");
     EXPECT_EQ(Shell("pdftotext '" + Path("second.pdf").toStdString() + "' - | grep -c R"), "3\n");
+}
+
+// The designer shows the same form beside the window: it follows every group the window
+// fills, once at the end of a run, and keeps following when the window goes.
+TEST_F(BatchWindowTest, ADisplayBesideTheWindowFollowsTheFilledForm) {
+    TKPDisplay beside;
+    beside.SetFormEngine(&engine);
+    beside.resize(300, 300);
+    SeparatorSetup(Records());
+    beside.grab();
+    ASSERT_FALSE(beside.Logic().ImageStale());
+    Trigger("daNext");
+    EXPECT_TRUE(beside.Logic().ImageStale());
+
+    beside.grab();
+    window->SetPdfOutput(Path("beside.pdf"));
+    Trigger("paStart");
+    WaitForEnd();
+    EXPECT_FALSE(engine.ChangesHeld());
+    EXPECT_TRUE(beside.Logic().ImageStale());
+
+    window.reset();
+    EXPECT_TRUE(engine.HasDisplayListener(&beside.Logic()));
 }
 
 TEST_F(BatchWindowTest, APrinterThatFailsMidRunStopsWithTheRecordAndTheReason) {
