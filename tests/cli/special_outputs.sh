@@ -26,7 +26,7 @@ outputs() { # command name, output name; runs the command with that output
     print) "$cli" print "$form" --pdf "$2" ;;
     convert) "$cli" convert "$form" "$2" ;;
     fill) "$cli" fill "$form" "$tmp/data.kpd" "$2" ;;
-    batch) "$cli" batch "$form" "$inv/invoice.txt" --template "$inv/invoice.sft" --pdf "$2" --log-dir "$tmp/logs" --stop 4 ;;
+    batch) "$cli" batch "$form" "$inv/invoice.txt" --template "$inv/invoice.sft" --pdf "$2" --log-dir "${logdir:-$tmp/logs}" --stop 4 ;;
     esac
 }
 for cmd in print convert fill batch; do
@@ -66,12 +66,15 @@ check "a FIFO whose reader leaves fails" status 1 "$cli" print "$form" --pdf "$t
 check "with the reason" grep -q "$tmp/gone.pdf: Broken pipe" "$tmp/err"
 
 # Device nodes: a full device fails with its reason and stays; a null device swallows.
+# The batch logs in a folder of their own: logs of runs started in the same second are
+# one file.
+logdir=$tmp/logs-full
 for cmd in print convert batch; do
     check "$cmd onto /dev/full fails" status 1 outputs $cmd /dev/full
     check "$cmd: naming the device and the reason" grep -q "/dev/full: No space left on device" "$tmp/err"
     check "$cmd: /dev/full stays a device" test -c /dev/full
 done
-check "batch onto /dev/full logs nothing as printed" bash -c "[ ! -s \"\$(ls -t '$tmp'/logs/*_成功.txt | head -1)\" ]"
+check "batch onto /dev/full logs nothing as printed" bash -c "[ ! -s \"\$(ls '$tmp'/logs-full/*_成功.txt)\" ]"
 if mknod "$tmp/null" c 1 3 2>/dev/null; then
     check "a device node of our own takes the output" status 0 outputs convert "$tmp/null"
     check "and stays a device node" test -c "$tmp/null"
