@@ -1,10 +1,10 @@
 // What a queue's calibration costs a batch: 1,000 invoice records (three a page, a Code 128
-// barcode per record) into one PDF, uncalibrated, with a calibration of offset, scale and
-// skew, and with an offset alone; and what one job pays for the calibration (a read of the
-// file, and the look at an unchanged file that spares it). Target: the calibrated runs
-// within 2% of the uncalibrated one, in CPU time. The machine's noise is best met with many
-// interleaved repetitions, compared by their medians, and by the paired runs of
-// BM_CalibrationOverhead:
+// barcode per record) into one PDF, uncalibrated, with a calibration of offset and scale (as
+// calibrate --measured gives), with a skew besides, and with an offset alone; and what one job pays
+// for the calibration (a read of the file, and the look at an unchanged file that spares it).
+// Target: the calibrated runs within 2% of the uncalibrated one, in CPU time (a skew is drawn by
+// the device and costs more). The machine's noise is best met with many interleaved repetitions,
+// compared by their medians, and by the paired runs of BM_CalibrationOverhead:
 //   build/bench/bench_calibration --benchmark_filter=Batch --benchmark_repetitions=9
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //   build/bench/bench_calibration --benchmark_filter=Overhead --benchmark_repetitions=5
@@ -50,8 +50,9 @@ Job &TheJob() {
         c.OffsetY = -1.2;
         c.ScaleX = 0.35;
         c.ScaleY = -0.2;
+        SaveCalibration("Laser", c); // what calibrate --measured gives
         c.Skew = 0.15;
-        SaveCalibration("Laser", c);
+        SaveCalibration("Skewed", c);
         TCalibration offset;
         offset.OffsetX = 1.5;
         offset.OffsetY = -1.2;
@@ -146,6 +147,12 @@ void BM_BatchCalibrated(benchmark::State &state) {
     RunToPdf(state, "Laser");
 }
 BENCHMARK(BM_BatchCalibrated)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A paper feed that turns the sheet: the only correction the device has to draw.
+void BM_BatchSkewed(benchmark::State &state) {
+    RunToPdf(state, "Skewed");
+}
+BENCHMARK(BM_BatchSkewed)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The common case: a printer that only lands off by a little.
 void BM_BatchOffsetOnly(benchmark::State &state) {

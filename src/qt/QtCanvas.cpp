@@ -150,8 +150,11 @@ template <class Base> QFont TQtCanvasOps<Base>::MakeFont(const TCanvasFont &f, i
         if (full > 0)
             q.setPixelSize(std::max(1, int(std::lround(cell * cell / full))));
     }
+    // The form's character spacing, or else the advances' stretch.
     if (charExtra != 0)
         q.setLetterSpacing(QFont::AbsoluteSpacing, charExtra);
+    else if (f.AdvanceScale != 1 && f.AdvanceScale > 0)
+        q.setLetterSpacing(QFont::PercentageSpacing, 100 * f.AdvanceScale);
     return q;
 }
 
@@ -163,6 +166,13 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
     QFont q = MakeFont(this->Font, charExtra_);
     painter_->setFont(q);
     metrics_.emplace(q);
+    if (this->Font.AdvanceScale != 1 && charExtra_ == 0) {
+        QFont plain = q;
+        plain.setLetterSpacing(QFont::PercentageSpacing, 100);
+        plainMetrics_.emplace(plain);
+    } else {
+        plainMetrics_.reset();
+    }
     if (keepShaped_) {
         auto same = [&](const auto &f) { return f.first == this->Font && f.second == charExtra_; };
         auto it = std::find_if(fonts_.begin(), fonts_.end(), same);
@@ -384,7 +394,7 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
 
 template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text) {
     ApplyFont();
-    const QFontMetrics &fm = *metrics_;
+    const QFontMetrics &fm = plainMetrics_ ? *plainMetrics_ : *metrics_;
     if (text.empty())
         return {0, fm.height()};
     const QString &s = ToQt(text);

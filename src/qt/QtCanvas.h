@@ -75,6 +75,8 @@ private:
     TPenMode mode_ = pmCopy;
     bool textPen_ = false;
     std::optional<QFontMetrics> metrics_;
+    // The metrics without the font's advance stretch, when it has one (TextExtent's).
+    std::optional<QFontMetrics> plainMetrics_;
     // Texts converted before, looked up by their bytes without a copy.
     struct TextHash {
         using is_transparent = void;

@@ -59,7 +59,10 @@ check "the PDF is the plain one" measure moved "$tmp/plain.pdf" "$tmp/none.pdf" 
 inv=$root/examples/invoice
 "$cli" batch "$inv/invoice.kpt" "$inv/invoice.txt" --template "$inv/invoice.sft" --pdf "$tmp/b0.pdf" --log-dir "$tmp/l0" --stop 1 2>/dev/null
 check "batch --pdf --calibration" status 0 "$cli" batch "$inv/invoice.kpt" "$inv/invoice.txt" --template "$inv/invoice.sft" --pdf "$tmp/b1.pdf" --log-dir "$tmp/l1" --stop 1 --calibration Laser
-check "moves every word of the batch" measure moved "$tmp/b0.pdf" "$tmp/b1.pdf" -2 0 0.5 -0.25 0.05
+# A barcode keeps its modules whole printer dots, so the symbol moves with its corner and
+# the text under its bars (the invoice number, NO...) follows the symbol: it lands within
+# the scale times the symbol's size (0.5% of 22 mm) and half a dot of the stretched place.
+check "moves every word of the batch" measure moved "$tmp/b0.pdf" "$tmp/b1.pdf" -2 0 0.5 -0.25 0.05 'NO[0-9]+' 0.1
 
 # A printer with a known error prints the sheet; the measured marks give the correction.
 "$cli" calibrate Error --offset-x 1.3 --offset-y -0.9 --scale-x 0.4 --scale-y -0.3 >/dev/null

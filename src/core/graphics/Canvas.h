@@ -42,6 +42,10 @@ struct TCanvasFont {
     uint8_t Charset = DEFAULT_CHARSET;
     TColor Color = clBlack;
     int32_t Escapement = 0; // tenths of a degree, counter-clockwise
+    // Glyph advances are stretched by this factor when the text is drawn (a printer's scale
+    // correction, so every glyph lands where the stretched page puts it); TextExtent
+    // measures without it. Canvases that cannot stretch advances draw them as they are.
+    double AdvanceScale = 1;
     bool operator==(const TCanvasFont &) const = default;
 };
 
@@ -86,6 +90,14 @@ public:
     virtual int PixelsPerInch() const { return 96; }
     // The printer's dot grid; none by default.
     virtual TDotGrid DotGrid() const { return {}; }
+    // The canvas for a piece that must keep its size in this canvas's units (a barcode
+    // symbol, whose modules are whole printer dots), anchored at anchor; anchor is set to
+    // where the piece's anchor lands on the canvas returned. This canvas and the same point
+    // unless the canvas moves and stretches what is drawn on it.
+    virtual TCanvas &RigidCanvas(TPoint &anchor) {
+        (void)anchor;
+        return *this;
+    }
 
     // Fills r (right and bottom exclusive) with the brush; no outline.
     virtual void FillRect(const TRect &r) = 0;

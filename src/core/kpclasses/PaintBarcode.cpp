@@ -24,15 +24,18 @@ void TKPBarCode::PaintObject(TCanvas &canvas, const TRect &r, TkpPaintMode mode,
         }
         return;
     }
+    // The bars keep their whole dots wherever the canvas moves the symbol.
+    TPoint anchor{b.Left, b.Top};
+    TCanvas &target = canvas.RigidCanvas(anchor);
     TBarcodeDrawing d;
-    d.Left = b.Left;
-    d.Top = b.Top;
-    d.Grid = grid;
+    d.Left = anchor.X;
+    d.Top = anchor.Y;
+    d.Grid = target.DotGrid();
     d.ModuleDots = generator_.ModuleDots(grid.DotsPerInch);
     d.BarHeightDots = generator_.BarHeightDots(grid.DotsPerInch);
     d.Bar = ColorBar();
     d.Background = ColorBK();
-    DrawBarcodeSymbol(canvas, symbol, d);
+    DrawBarcodeSymbol(target, symbol, d);
 }
 
 } // namespace pressel

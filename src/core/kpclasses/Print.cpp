@@ -1,5 +1,6 @@
 // The print pipeline: page ranges, per-page printer settings, placement on the sheet.
 #include "kpclasses/Print.h"
+#include "graphics/MappedCanvas.h"
 
 #include "base/IntMath.h"
 #include "graphics/Canvas.h"
@@ -249,10 +250,20 @@ void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool 
         }
         const TPrinterGeometry &g = LastPrinterGeometry();
         // After the true-size placement, the queue's calibration moves the whole sheet.
-        printer.SetPageTransform(PrintState().Calibration.DeviceMap(g));
+        const TAffine map = PrintState().Calibration.DeviceMap(g);
         TRect r = PrintTargetRect(*page, printer.PrintableSize(), g);
-        page->PaintPage(printer.Canvas(), r,
-                        engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint);
+        const TkpPaintMode mode = engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint;
+        if (map.IsIdentity() || map.B != 0 || map.D != 0) {
+            // A skew turns the drawing: the device does it.
+            printer.SetPageTransform(map);
+            page->PaintPage(printer.Canvas(), r, mode);
+        } else {
+            // An offset and scale are drawn in whole device units, as uncalibrated pages
+            // are: a device transformation would write every coordinate out in full.
+            printer.SetPageTransform({});
+            TMappedCanvas mapped(printer.Canvas(), {map.A, map.E, map.C, map.F});
+            page->PaintPage(mapped, r, mode);
+        }
         if (last)
             printer.EndDoc();
     } catch (const std::exception &e) {

@@ -2,6 +2,7 @@
 // bitmap everywhere else, nothing for a text that cannot be encoded.
 #include "FakeCanvas.h"
 #include "graphics/BarcodeDraw.h"
+#include "graphics/MappedCanvas.h"
 #include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
 
@@ -172,6 +173,27 @@ TEST_F(BarcodePaintTest, APrinterGetsTheEncodingInItsDots) {
     }
     ASSERT_EQ(canvas.Texts().size(), 1u);
     EXPECT_EQ(canvas.Texts()[0].Text, "1234");
+}
+
+// A printer's offset and scale correction moves the symbol, and its modules stay whole dots.
+TEST_F(BarcodePaintTest, AMovedAndStretchedCanvasKeepsTheDots) {
+    TMappedCanvas mapped(canvas, {1.01, 0.99, 71, -56});
+    bar->PaintObject(mapped, {0, 0, 8160, 10560}, kpPaintPrint, 10.0);
+    auto rects = Rects(canvas);
+    ASSERT_GT(rects.size(), 1u);
+    // (100, 200) lands on (172, 142), a dot's corner.
+    EXPECT_EQ(rects[0].Left, 172);
+    EXPECT_EQ(rects[0].Top, 142);
+    TBarcodeSymbol symbol;
+    std::string error;
+    ASSERT_TRUE(bar->Generator().Encode(symbol, error));
+    EXPECT_EQ(rects[0].Width(), symbol.columns * 12);
+    for (size_t i = 1; i < rects.size(); ++i) {
+        EXPECT_EQ((rects[i].Left - 172) % 12, 0);
+        EXPECT_EQ(rects[i].Width() % 12, 0);
+        EXPECT_EQ(rects[i].Height(), 472);
+    }
+    EXPECT_EQ(canvas.Texts().size(), 1u);
 }
 
 TEST_F(BarcodePaintTest, ScreensAndImagesGetTheBitmap) {

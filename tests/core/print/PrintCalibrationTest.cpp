@@ -45,6 +45,7 @@ public:
     void Abort() override { printing_ = false; }
     bool Printing() const override { return printing_; }
     TCanvas &Canvas() override { return canvas_; }
+    FakeCanvas &Drawn() { return canvas_; }
     void RefreshCanvas() override {}
     std::string CalibrationName() const override { return Queue; }
     void SetPageTransform(const TAffine &t) override {
@@ -85,18 +86,43 @@ protected:
         std::filesystem::create_directories(home_ + "/calibration");
         std::ofstream(home_ + "/calibration/laser.conf") << "offset-x=1\nscale-x=big\n";
     }
+    FakeCanvas &canvas() { return printer.Drawn(); }
     TKPEngine engine;
     CalibratedPrinter printer;
     std::string home_, saved_;
     bool hadHome_ = false;
 };
 
+// An offset and scale are drawn in whole device units; a skew is left to the device.
 TEST_F(PrintCalibrationTest, EveryPageOfAQueueJobIsMappedAboutTheSheetCorner) {
     TCalibration c;
     c.OffsetX = 25.4;
     c.ScaleY = 1;
     SaveCalibration("Laser", c);
     printer.Queue = "Laser";
+    engine.Pages(0)->SetPrinterStretch(false);
+    PrintRange(engine, printer, 0, 0);
+    ASSERT_EQ(printer.PageTransforms.size(), 2u);
+    for (const TAffine &t : printer.PageTransforms)
+        EXPECT_TRUE(t.IsIdentity());
+    // Each page's paper fill: from the sheet's corner (-100, -50), which moves an inch to
+    // the right, down over the page's height, stretched by 1% about the corner.
+    auto fills = canvas().Of("FillRect");
+    ASSERT_EQ(fills.size(), 2u);
+    const TPrinterGeometry &g = LastPrinterGeometry();
+    TRect plain = PrintTargetRect(*engine.Pages(0), printer.PrintableSize(), g);
+    for (const FakeCall &f : fills) {
+        EXPECT_EQ(f.Rect.Left, 500);
+        EXPECT_EQ(f.Rect.Top, -50);
+        EXPECT_NEAR(f.Rect.Right, plain.Right + 600, 1);
+        EXPECT_NEAR(f.Rect.Bottom + 50, (plain.Bottom + 50) * 1.01, 1);
+    }
+    EXPECT_EQ(PrintState().CalibrationQueue, "Laser");
+
+    c.Skew = 0.5;
+    SaveCalibration("Laser", c);
+    printer.PageTransforms.clear();
+    canvas().Calls.clear();
     PrintRange(engine, printer, 0, 0);
     ASSERT_EQ(printer.PageTransforms.size(), 2u);
     for (const TAffine &t : printer.PageTransforms) {
@@ -104,11 +130,10 @@ TEST_F(PrintCalibrationTest, EveryPageOfAQueueJobIsMappedAboutTheSheetCorner) {
         t.Map(-100, -50, x, y); // the sheet's corner
         EXPECT_NEAR(x, 500, 1e-9);
         EXPECT_NEAR(y, -50, 1e-9);
-        t.Map(500, 550, x, y); // an inch from the corner
-        EXPECT_NEAR(x, 1100, 1e-9);
-        EXPECT_NEAR(y, 556, 1e-9);
+        EXPECT_NE(t.B, 0);
+        EXPECT_NE(t.D, 0);
     }
-    EXPECT_EQ(PrintState().CalibrationQueue, "Laser");
+    EXPECT_EQ(canvas().Of("FillRect")[0].Rect.Left, -100);
 }
 
 TEST_F(PrintCalibrationTest, UncalibratedJobsAreLeftAlone) {
@@ -119,11 +144,15 @@ TEST_F(PrintCalibrationTest, UncalibratedJobsAreLeftAlone) {
     PrintRange(engine, printer, 0, 0);
     for (const TAffine &t : printer.PageTransforms)
         EXPECT_TRUE(t.IsIdentity());
-    // A backend that cannot map its drawing still prints uncalibrated jobs, and refuses
-    // calibrated ones rather than printing them in the wrong place.
+    EXPECT_EQ(canvas().Of("FillRect")[0].Rect.Left, -100);
+    // A backend that cannot map its drawing prints uncalibrated jobs and offsets, and
+    // refuses a skew rather than printing it in the wrong place.
     printer.TakesTransforms = false;
     PrintRange(engine, printer, 0, 0);
     printer.Queue = "Laser";
+    PrintRange(engine, printer, 0, 0);
+    c.Skew = -0.2;
+    SaveCalibration("Laser", c);
     try {
         PrintRange(engine, printer, 0, 0);
         ADD_FAILURE();

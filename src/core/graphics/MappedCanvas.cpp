@@ -1,0 +1,86 @@
+#include "graphics/MappedCanvas.h"
+
+#include <vector>
+
+namespace pressel {
+
+TMappedCanvas::TMappedCanvas(TCanvas &inner, const TCanvasMap &map) : inner_(inner), map_(map) {
+    Pen = inner.Pen;
+    Brush = inner.Brush;
+    Font = inner.Font;
+}
+
+TCanvas &TMappedCanvas::Synced() {
+    inner_.Pen = Pen;
+    inner_.Brush = Brush;
+    return inner_;
+}
+
+TCanvas &TMappedCanvas::SyncedForText() {
+    inner_.Brush = Brush;
+    if (!innerFontSet_ || !(font_ == Font)) {
+        font_ = Font;
+        inner_.Font = Font;
+        inner_.Font.AdvanceScale = Font.AdvanceScale * map_.ScaleX;
+        innerFontSet_ = true;
+    }
+    return inner_;
+}
+
+TCanvas &TMappedCanvas::RigidCanvas(TPoint &anchor) {
+    anchor = map_.Map(anchor);
+    SyncedForText();
+    innerFontSet_ = false; // what is drawn there may set the inner canvas's font
+    return Synced().RigidCanvas(anchor);
+}
+
+void TMappedCanvas::FillRect(const TRect &r) {
+    Synced().FillRect(map_.Map(r));
+}
+void TMappedCanvas::Rectangle(const TRect &r) {
+    Synced().Rectangle(map_.Map(r));
+}
+void TMappedCanvas::RoundRect(const TRect &r, int32_t cornerWidth, int32_t cornerHeight) {
+    Synced().RoundRect(map_.Map(r), cornerWidth, cornerHeight);
+}
+void TMappedCanvas::Ellipse(const TRect &r) {
+    Synced().Ellipse(map_.Map(r));
+}
+void TMappedCanvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    Synced().Line(map_.MapX(x1), map_.MapY(y1), map_.MapX(x2), map_.MapY(y2));
+}
+void TMappedCanvas::Polyline(const TPoint *points, int count) {
+    std::vector<TPoint> mapped(points, points + std::max(count, 0));
+    for (TPoint &p : mapped)
+        p = map_.Map(p);
+    Synced().Polyline(mapped.data(), count);
+}
+void TMappedCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
+    SyncedForText().TextOut(map_.MapX(x), map_.MapY(y), text);
+}
+void TMappedCanvas::TextRect(const TRect &clip, int32_t x, int32_t y, std::string_view text) {
+    SyncedForText().TextRect(map_.Map(clip), map_.MapX(x), map_.MapY(y), text);
+}
+TSize TMappedCanvas::TextExtent(std::string_view text) {
+    return SyncedForText().TextExtent(text); // measured without the stretch
+}
+void TMappedCanvas::SetTextJustification(int32_t extra, int32_t breakCount) {
+    inner_.SetTextJustification(extra, breakCount);
+}
+void TMappedCanvas::SetTextCharacterExtra(int32_t extra) {
+    inner_.SetTextCharacterExtra(extra);
+}
+void TMappedCanvas::SetTextAlign(uint32_t flags) {
+    inner_.SetTextAlign(flags);
+}
+void TMappedCanvas::StretchDraw(const TRect &r, const TBitmap32 &bitmap) {
+    Synced().StretchDraw(map_.Map(r), bitmap);
+}
+void TMappedCanvas::SetClipRect(const TRect &r) {
+    inner_.SetClipRect(map_.Map(r));
+}
+void TMappedCanvas::ResetClip() {
+    inner_.ResetClip();
+}
+
+} // namespace pressel
