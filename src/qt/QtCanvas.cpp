@@ -166,12 +166,19 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
     QFont q = MakeFont(this->Font, charExtra_);
     painter_->setFont(q);
     metrics_.emplace(q);
+    plainMetrics_ = nullptr;
     if (this->Font.AdvanceScale != 1 && charExtra_ == 0) {
-        QFont plain = q;
-        plain.setLetterSpacing(QFont::PercentageSpacing, 100);
-        plainMetrics_.emplace(plain);
-    } else {
-        plainMetrics_.reset();
+        auto same = [&](const auto &f) { return f.first == this->Font; };
+        auto it = std::find_if(plainFonts_.begin(), plainFonts_.end(), same);
+        if (it == plainFonts_.end()) {
+            if (plainFonts_.size() >= 16)
+                plainFonts_.clear();
+            QFont plain = q;
+            plain.setLetterSpacing(QFont::PercentageSpacing, 100);
+            plainFonts_.emplace_back(this->Font, QFontMetrics(plain));
+            it = plainFonts_.end() - 1;
+        }
+        plainMetrics_ = &it->second;
     }
     if (keepShaped_) {
         auto same = [&](const auto &f) { return f.first == this->Font && f.second == charExtra_; };

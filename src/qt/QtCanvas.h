@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -75,8 +76,10 @@ private:
     TPenMode mode_ = pmCopy;
     bool textPen_ = false;
     std::optional<QFontMetrics> metrics_;
-    // The metrics without the font's advance stretch, when it has one (TextExtent's).
-    std::optional<QFontMetrics> plainMetrics_;
+    // The metrics without the font's advance stretch, when it has one (TextExtent's), and
+    // those of the stretched fonts seen lately.
+    const QFontMetrics *plainMetrics_ = nullptr;
+    std::vector<std::pair<TCanvasFont, QFontMetrics>> plainFonts_;
     // Texts converted before, looked up by their bytes without a copy.
     struct TextHash {
         using is_transparent = void;

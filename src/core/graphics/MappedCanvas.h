@@ -1,6 +1,7 @@
 // A canvas that moves and stretches what is drawn on it before handing it to another one:
 // x' = ScaleX x + OffsetX, y' = ScaleY y + OffsetY, in the other canvas's units, every
-// coordinate rounded to a whole unit. The print pipeline draws through it to apply a
+// coordinate rounded to a whole unit (halves up). Scales are taken up to 64, offsets up to
+// 2^31 units. The print pipeline draws through it to apply a
 // printer's offset and scale correction while the output stays in whole device units, as
 // uncorrected output is, instead of asking the device for a transformation.
 //
@@ -20,24 +21,6 @@ namespace pressel {
 
 struct TCanvasMap {
     double ScaleX = 1, ScaleY = 1, OffsetX = 0, OffsetY = 0;
-    int32_t MapX(int32_t x) const { return Map(x, ScaleX, OffsetX); }
-    int32_t MapY(int32_t y) const { return Map(y, ScaleY, OffsetY); }
-    TPoint Map(TPoint p) const { return {MapX(p.X), MapY(p.Y)}; }
-    TRect Map(const TRect &r) const {
-        return {MapX(r.Left), MapY(r.Top), MapX(r.Right), MapY(r.Bottom)};
-    }
-
-private:
-    // scale v + offset, rounded half up and kept to the coordinates' range.
-    static int32_t Map(int32_t v, double scale, double offset) {
-        double w = scale * v + offset + 0.5;
-        if (!(w > double(INT32_MIN)))
-            return INT32_MIN;
-        if (!(w < double(INT32_MAX)))
-            return INT32_MAX;
-        auto t = static_cast<int64_t>(w); // towards zero: one more than the floor below zero
-        return static_cast<int32_t>(double(t) > w ? t - 1 : t);
-    }
 };
 
 class TMappedCanvas : public TCanvas {
@@ -71,9 +54,24 @@ private:
     TCanvas &Synced();
     TCanvas &SyncedForText();
 
+    // One axis of the map in fixed point: v' = floor((v Scale + Offset) / 2^24), Offset
+    // holding the half that rounds; off by less than a twentieth of a unit within a million
+    // units of the origin.
+    struct TAxis {
+        int64_t Scale, Offset;
+        explicit TAxis(double scale, double offset);
+        int32_t operator()(int32_t v) const {
+            int64_t w = (int64_t(v) * Scale + Offset) >> 24;
+            return int32_t(w < INT32_MIN ? INT32_MIN : w > INT32_MAX ? INT32_MAX : w);
+        }
+    };
+    TPoint Map(TPoint p) const { return {x_(p.X), y_(p.Y)}; }
+    TRect Map(const TRect &r) const { return {x_(r.Left), y_(r.Top), x_(r.Right), y_(r.Bottom)}; }
+
     TCanvas &inner_;
     TCanvasMap map_;
-    TCanvasFont font_;        // Font as last handed on
+    TAxis x_, y_;
+    TCanvasFont font_;          // Font as last handed on
     bool innerFontSet_ = false; // the inner canvas has it, stretched
 };
 
