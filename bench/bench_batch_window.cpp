@@ -3,64 +3,23 @@
 // beside the same run driven by the core alone. Targets: the window's run under 2 s of
 // processor time, and within 20% of the core's (BM_WindowOverCore's ratio under 1.2).
 //   build/bench/bench_batch_window [--benchmark_repetitions=5]
+#include "InvoiceBatch.h"
 #include "QtPlatform.h"
-#include "QtPrinter.h"
-#include "SplitFile/BatchOutput.h"
-#include "SplitFile/BatchRun.h"
-#include "SplitFile/FormBatchTarget.h"
-#include "SplitFile/LoopTimer.h"
 #include "formats/StandardFormats.h"
-#include "kpclasses/FormFiles.h"
-#include "kpclasses/KPEngine.h"
 #include "split/Tfrm_split.h"
-#include "text/CodePage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace pressel;
 
 namespace {
 
-const std::string kRoot = PRESSEL_SOURCE_DIR;
-
-struct Job {
-    QTemporaryDir dir;
-    std::string data, form, templ;
-};
-
-Job &TheJob() {
-    static Job *job = [] {
-        auto *j = new Job;
-        j->form = kRoot + "/examples/invoice/invoice.kpt";
-        j->templ = kRoot + "/examples/invoice/invoice.sft";
-        j->data = j->dir.filePath(QStringLiteral("data.txt")).toStdString();
-        std::ifstream in(kRoot + "/examples/invoice/invoice.txt", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::vector<std::string> lines = SplitTextLines(ss.str());
-        std::ofstream out(j->data, std::ios::binary);
-        for (int i = 0; i < 1000; ++i) {
-            std::string line = lines[size_t(i) % lines.size()];
-            char no[16];
-            std::snprintf(no, sizeof no, "NO%04d", i);
-            line.replace(0, 6, no);
-            out << line << "\r\n";
-        }
-        return j;
-    }();
-    return *job;
-}
+using bench::InvoiceJob;
+using bench::ProcessCpuSeconds;
+using bench::TheInvoiceJob;
 
 struct SilentPrompts : TQtDesignerPrompts {
     void Information(QWidget *, const QString &) override {}
@@ -70,59 +29,30 @@ struct SilentPrompts : TQtDesignerPrompts {
     int Exec(QDialog *) override { return QDialog::Rejected; }
 };
 
-void LoadForm(TKPEngine &engine) {
-    if (OpenFormFile(engine, TheJob().form, {}) != 0)
-        std::abort();
-}
-
 // One run of the core alone: the form filled and printed group by group into one PDF.
 size_t CoreRun() {
-    Job &job = TheJob();
-    TKPEngine engine;
-    LoadForm(engine);
-    const std::string pdf = job.dir.filePath(QStringLiteral("core.pdf")).toStdString();
-    auto printer = TQtPrinterBackend::ToPdf(pdf);
-    TContinuingBackend continuing(*printer);
-    TFormBatchTarget target(engine,
-                            [&] { PrintRange(engine, continuing, 1, engine.PreviewPageCount()); });
-    target.SetFinishOutput([&] { continuing.Finish(); });
-    TLoopTimer timer;
-    TBatchRun run(target, timer);
-    run.SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
-    std::filesystem::create_directories(run.LogFolder());
-    run.OpenDataFile(job.data);
-    run.OpenTemplate(job.templ);
-    run.SetInterval(0);
-    run.Start(false);
-    timer.Drive(run);
-    return run.LastResult().GroupsDone;
+    return bench::RunInvoiceBatch("core.pdf");
 }
 
 // The same run through the window, shown, started by its action, its timer at 0 ms.
 size_t WindowRun() {
-    Job &job = TheJob();
+    InvoiceJob &job = TheInvoiceJob();
     TKPEngine engine;
-    LoadForm(engine);
+    job.Load(engine);
     SilentPrompts prompts;
     Tfrm_split window(&engine);
     window.SetPrompts(&prompts);
-    window.Run().SetLogFolder(job.dir.filePath(QStringLiteral("logs")).toStdString());
-    window.Run().OpenDataFile(job.data);
-    window.Run().OpenTemplate(job.templ);
+    window.Run().SetLogFolder(job.Path("logs"));
+    window.Run().OpenDataFile(job.Data);
+    window.Run().OpenTemplate(job.Template);
     window.SpinEdit_interval->setMinimum(0);
     window.SpinEdit_interval->setValue(0);
-    window.SetPdfOutput(job.dir.filePath(QStringLiteral("window.pdf")));
+    window.SetPdfOutput(QString::fromStdString(job.Path("window.pdf")));
     window.ShowWindow();
     window.Action(QStringLiteral("paStart"))->trigger();
     while (window.Run().Running())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return window.Run().LastResult().GroupsDone;
-}
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void BM_CoreRunToPdf(benchmark::State &state) {
@@ -171,15 +101,15 @@ BENCHMARK(BM_WindowOverCore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTi
 // The fixed part of the window's run: the window made, filled and shown with the form
 // painted, before and after the run, without printing anything.
 void BM_WindowOpenOnly(benchmark::State &state) {
-    Job &job = TheJob();
+    InvoiceJob &job = TheInvoiceJob();
     for (auto _ : state) {
         TKPEngine engine;
-        LoadForm(engine);
+        job.Load(engine);
         SilentPrompts prompts;
         Tfrm_split window(&engine);
         window.SetPrompts(&prompts);
-        window.Run().OpenDataFile(job.data);
-        window.Run().OpenTemplate(job.templ);
+        window.Run().OpenDataFile(job.Data);
+        window.Run().OpenTemplate(job.Template);
         window.ShowWindow();
         for (int i = 0; i < 2; ++i) {
             window.Run().Last(); // the form shown again, as at a run's end
