@@ -1,9 +1,9 @@
 // The print pipeline: page ranges, per-page printer settings, placement on the sheet.
 #include "kpclasses/Print.h"
-#include "graphics/MappedCanvas.h"
 
 #include "base/IntMath.h"
 #include "graphics/Canvas.h"
+#include "graphics/MappedCanvas.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"
 
@@ -254,7 +254,7 @@ void PrintPage(TKPEngine &engine, TPrinterBackend &printer, TKPPage *page, bool 
         TRect r = PrintTargetRect(*page, printer.PrintableSize(), g);
         const TkpPaintMode mode = engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint;
         if (map.IsIdentity() || map.B != 0 || map.D != 0) {
-            // A skew turns the drawing: the device does it.
+            // Uncalibrated, or a skew, which turns the drawing: the device does it.
             printer.SetPageTransform(map);
             page->PaintPage(printer.Canvas(), r, mode);
         } else {
