@@ -96,12 +96,13 @@ int CmdBatch(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2,
                          {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
                           "password", "data-encoding", "calibration"},
-                         {"dry-run", "strict"});
+                         {"dry-run", "strict", "background"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
                "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
-               "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--strict]\n\n"
+               "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--background] "
+               "[--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
@@ -128,7 +129,7 @@ int CmdBatch(int argc, char **argv) {
                "Exit status: 0 when every group was printed, 3 when the run finished but "
                "some groups were rejected or failed (see the failure log), 1 when the run "
                "failed or was stopped, 2 for wrong usage.\n\n"
-            << kCalibrationHelp << " " << kStrictHelp << "\n";
+            << kBackgroundHelp << " " << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
@@ -161,6 +162,7 @@ int CmdBatch(int argc, char **argv) {
             skipped);
     });
 
+    ApplyBackgroundOption(a, engine);
     // Pictures that cannot be drawn would be missing from every page.
     if (!a.Has("dry-run")) {
         std::vector<std::string> problems = PictureProblems(engine);

@@ -70,6 +70,13 @@ constexpr const char *kCalibrationHelp =
     "A print queue gets its own calibration (see pressel-cli calibrate); --calibration NAME "
     "gives a PDF the calibration of the queue NAME, so it holds exactly what that queue would "
     "receive.";
+// --background: the pages print their backgrounds too (the designer's 打印背景).
+void ApplyBackgroundOption(const Args &a, TKPEngine &engine);
+// The --background paragraph of the commands' help.
+constexpr const char *kBackgroundHelp =
+    "A page background (the scan of the pre-printed form) is not printed: the output is what "
+    "goes onto the pre-printed paper. --background prints the backgrounds too, as the "
+    "designer does while its View > 打印背景 is on, for a sheet on plain paper.";
 // Makes the print pipeline say on stderr, once for each problem, that a damaged calibration
 // file is not used, and print uncalibrated.
 void InstallCalibrationWarning();

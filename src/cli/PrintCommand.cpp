@@ -27,6 +27,12 @@ std::string CalibrationOption(const Args &a) {
     return name;
 }
 
+void ApplyBackgroundOption(const Args &a, TKPEngine &engine) {
+    if (a.Has("background"))
+        engine.SetPaintOptions(
+            static_cast<TkpPaintOptions>(engine.PaintOptions() | (1u << kpPrintBackground)));
+}
+
 void InstallCalibrationWarning() {
     CalibrationWarningHandler() = [](const std::string &, const std::string &message) {
         // A batch prints a job for every group: the same problem is told once.
@@ -39,14 +45,14 @@ void InstallCalibrationWarning() {
 
 int CmdPrint(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to", "calibration"},
-                         {"design", "strict"});
+                         {"design", "strict", "background"});
     if (a.help) {
         std::cout << "usage: pressel-cli print IN (--pdf OUT [--calibration NAME] | --printer "
-                     "NAME) [--from N] [--to M] [--design] [--strict]\n\nPrints pages N to M "
-                     "(from 1; default every page) of the form IN at true size, each page on its "
-                     "own paper, orientation, duplex and colour: into the PDF file OUT, or on the "
-                     "print queue NAME. --design prints the design aids too. "
-                  << kCalibrationHelp << " " << kStrictHelp << "\n";
+                     "NAME) [--from N] [--to M] [--design] [--background] [--strict]\n\nPrints "
+                     "pages N to M (from 1; default every page) of the form IN at true size, "
+                     "each page on its own paper, orientation, duplex and colour: into the PDF "
+                     "file OUT, or on the print queue NAME. --design prints the design aids too. "
+                  << kBackgroundHelp << " " << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 1)
@@ -70,6 +76,7 @@ int CmdPrint(int argc, char **argv) {
     ReadForm(in, a.Has("strict"),
              [&](TReadWarnings *skipped) { return LoadFormFile(engine, in, skipped); });
     engine.PrintDesign = a.Has("design");
+    ApplyBackgroundOption(a, engine); // before the check: a background that prints is drawn
     // Barcodes and pictures that would draw nothing are reported, and nothing is printed.
     std::vector<std::string> problems = BarcodeProblems(engine);
     for (const std::string &p : PictureProblems(engine))

@@ -102,14 +102,13 @@ const std::vector<Command> &Commands() {
         {"batch",
          "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
          "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--data-encoding E] "
-         "[--calibration NAME] "
-         "[--strict]",
+         "[--calibration NAME] [--background] [--strict]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
         {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT] [--strict]",
          "one page painted as a PNG image", CmdRender},
         {"print",
          "pressel-cli print IN (--pdf OUT [--calibration NAME] | --printer NAME) [--from N] "
-         "[--to M] [--design] [--strict]",
+         "[--to M] [--design] [--background] [--strict]",
          "pages printed at true size into a PDF file or on a print queue", CmdPrint},
         {"calibration-sheet",
          "pressel-cli calibration-sheet (--printer NAME | --pdf OUT [--calibration NAME]) "

@@ -11,9 +11,9 @@ bool SettingIsOff(const TStringList &settings, const std::string &name) {
 
 const char *ToggleSettingName(TDesignerToggle toggle) {
     static const char *const names[dtToggleCount] = {
-        "maintoolbar",  "objecttoolbar", "aligntoolbar", "statusbar", "buttoncaptions",
-        "sidetoolbars", "bottomtabs",    "centered",     "rulers",    "margins",
-        "form",         "fields",        "backgrounds"};
+        "maintoolbar",  "objecttoolbar", "aligntoolbar", "statusbar",      "buttoncaptions",
+        "sidetoolbars", "bottomtabs",    "centered",     "rulers",         "margins",
+        "form",         "fields",        "backgrounds",  "printbackground"};
     return names[toggle];
 }
 

@@ -14,7 +14,8 @@ namespace pressel {
 // A toggle is off only for the exact value "N"; an absent name leaves it on.
 bool SettingIsOff(const TStringList &settings, const std::string &name);
 
-// The thirteen view toggles in the order of the settings file.
+// The view toggles in the order of the settings file (the last one, whether page
+// backgrounds print, came after the others).
 enum TDesignerToggle {
     dtMainToolbar,
     dtObjectToolbar,
@@ -29,6 +30,7 @@ enum TDesignerToggle {
     dtForm,
     dtFields,
     dtBackgrounds,
+    dtPrintBackground,
     dtToggleCount
 };
 const char *ToggleSettingName(TDesignerToggle toggle);

@@ -58,6 +58,10 @@ void TKPPreviewLogic::Load(TKPEngine &source) {
     engine_.OnPreviewPageCount = source.OnPreviewPageCount;
     engine_.OnPreviewPageShow = source.OnPreviewPageShow;
     currentVirtualPage_ = 0;
+    // The preview prints as its source would: with the page backgrounds or without.
+    const TkpPaintOptions background = 1u << kpPrintBackground;
+    engine_.SetPaintOptions(static_cast<TkpPaintOptions>((engine_.PaintOptions() & ~background) |
+                                                         (source.PaintOptions() & background)));
     engine_.Assign(&source);
 }
 

@@ -87,8 +87,12 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"vaForm", "F&orm", "", acView, 1, true, naAlways, [](D *d) { d->ViewToggle(dtForm); }},
         {"vaFields", "&Fields", "", acView, 1, true, naAlways,
          [](D *d) { d->ViewToggle(dtFields); }},
-        {"vaBackgrounds", "Backgrounds", "", acView, 1, true, naAlways,
+        {"vaBackgrounds", "背景", "", acView, 1, false, naAlways,
          [](D *d) { d->ViewToggle(dtBackgrounds); }},
+        // Whether print, preview and batch runs carry the page backgrounds (the scan of the
+        // pre-printed form): on by default, for a sheet on plain paper.
+        {"vaPrintBackground", "打印背景", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtPrintBackground); }},
         {"vaInches", "坐标用英寸", "", acView, 2, false, naAlways,
          [](D *d) { d->ViewUnits(kpInches); }},
         {"vaCM", "坐标用厘米", "", acView, 2, false, naAlways,

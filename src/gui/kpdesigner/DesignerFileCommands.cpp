@@ -315,6 +315,7 @@ void TfmKPDesigner::FileBatchPrint() {
     if (!batch_) {
         batch_ = new Tfrm_split(engine_.get(), this);
         batch_->SetPrompts(prompts_);
+        batch_->SetPrintBackgroundAction(Action("vaPrintBackground"));
         // The encoding the user last chose for data files stays chosen.
         const QString chosen = QString::fromStdString(settings_.Value("dataencoding")).toLower();
         for (int i = 0; i < 4; ++i)

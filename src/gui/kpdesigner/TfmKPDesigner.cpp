@@ -308,6 +308,9 @@ void TfmKPDesigner::CreateMenus() {
          "vaSideToolbars", "vaBottomTabs"});
     add(view->addMenu(QStringLiteral("向导(&G)")), {"vaCentered", "vaRulers", "vaMargins"});
     add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels"});
+    view->addSeparator();
+    add(view, {"vaBackgrounds", "vaPrintBackground"});
+    view->addSeparator();
     add(view, {"vaRefresh", "vaProperties"});
 
     bar->addMenu(popZoom_)->setText(QStringLiteral("缩放(&Z)"));
@@ -345,9 +348,10 @@ void TfmKPDesigner::ApplySettings() {
     }
     // A toggle set to "N" runs its view command once, as the user would.
     static const char *const toggleActions[dtToggleCount] = {
-        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
-        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
-        "vaForm",         "vaFields",        "vaBackgrounds"};
+        "vaMainToolbar",    "vaObjectToolbar",  "vaAlignToolbar", "vaStatusbar",
+        "vaButtonCaptions", "vaSideToolbars",   "vaBottomTabs",   "vaCentered",
+        "vaRulers",         "vaMargins",        "vaForm",         "vaFields",
+        "vaBackgrounds",    "vaPrintBackground"};
     std::array<bool, dtToggleCount> wanted = state_.Toggles;
     state_.Toggles.fill(true);
     for (int t = 0; t < dtToggleCount; ++t)
@@ -395,9 +399,10 @@ void TfmKPDesigner::SetToolbarLayout() {
 
 void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
     static const char *const names[dtToggleCount] = {
-        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
-        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
-        "vaForm",         "vaFields",        "vaBackgrounds"};
+        "vaMainToolbar",    "vaObjectToolbar",  "vaAlignToolbar", "vaStatusbar",
+        "vaButtonCaptions", "vaSideToolbars",   "vaBottomTabs",   "vaCentered",
+        "vaRulers",         "vaMargins",        "vaForm",         "vaFields",
+        "vaBackgrounds",    "vaPrintBackground"};
     const bool on = Action(names[toggle])->isChecked();
     state_.Toggles[toggle] = on;
     auto paintOption = [this, on](TkpPaintOption o) {
@@ -452,6 +457,9 @@ void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
         break;
     case dtBackgrounds:
         paintOption(kpShowBackground);
+        break;
+    case dtPrintBackground:
+        paintOption(kpPrintBackground);
         break;
     default:
         break;

@@ -4,11 +4,14 @@
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/Paint.h"
 #include "kpcontrols/TKPDisplay.h"
+#include "kpdesigner/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "split/Tfrm_print_fail.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -45,6 +48,25 @@ void TQtBatchTimer::SetEnabled(bool enabled) {
 }
 
 using W = Tfrm_split;
+
+namespace {
+// The sample line keeps its selection when the focus goes elsewhere: the stretch a person
+// selected stays marked, and is what the 按长度拆分 button (which takes the focus when
+// pressed) cuts. A plain line edit drops it on losing the focus.
+class TRulerEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override {
+        const int start = selectionStart();
+        const int length = selectionLength();
+        QLineEdit::focusOutEvent(event);
+        if (start >= 0 && length > 0 && !hasSelectedText())
+            setSelection(start, length);
+    }
+};
+} // namespace
 
 const std::vector<Tfrm_split::ActionRow> &Tfrm_split::ActionTable() {
     static const std::vector<ActionRow> rows = {
@@ -183,7 +205,7 @@ void Tfrm_split::CreateControls() {
     auto *centre = new QWidget(this);
     auto *top = new QVBoxLayout(centre);
 
-    RichEdit_ruler = new QLineEdit(QStringLiteral("数据格式样本"), centre);
+    RichEdit_ruler = new TRulerEdit(QStringLiteral("数据格式样本"), centre);
     RichEdit_ruler->setObjectName(QStringLiteral("RichEdit_ruler"));
     RichEdit_ruler->setReadOnly(true);
     RichEdit_ruler->setMaxLength(1 << 24);
@@ -338,7 +360,21 @@ void Tfrm_split::CreateControls() {
     runGrid->addWidget(lb_idx, 0, 9);
     lb_output = new QLabel;
     lb_output->setObjectName(QStringLiteral("lb_output"));
-    runGrid->addWidget(lb_output, 1, 0, 1, 10);
+    runGrid->addWidget(lb_output, 1, 0, 1, 8);
+    CheckBox_printbackground = new QCheckBox(QStringLiteral("打印背景"), runBox);
+    CheckBox_printbackground->setObjectName(QStringLiteral("CheckBox_printbackground"));
+    runGrid->addWidget(CheckBox_printbackground, 1, 8, 1, 2);
+    connect(CheckBox_printbackground, &QCheckBox::clicked, this, [this](bool on) {
+        if (printBackground_) {
+            if (printBackground_->isChecked() != on)
+                printBackground_->trigger();
+        } else {
+            const TkpPaintOptions bit = 1u << kpPrintBackground;
+            const TkpPaintOptions opts = engine_->PaintOptions();
+            engine_->SetPaintOptions(static_cast<TkpPaintOptions>(on ? opts | bit : opts & ~bit));
+        }
+        ShowPrintBackground();
+    });
     lb_progress = new QLabel;
     lb_progress->setObjectName(QStringLiteral("lb_progress"));
     runGrid->addWidget(lb_progress, 2, 0, 1, 10);
@@ -379,7 +415,21 @@ void Tfrm_split::CreateControls() {
             Guard([this, index] { UserChangedTab(index); });
     });
     lb_output->setText(OutputText());
+    ShowPrintBackground();
     RefreshProgress();
+}
+
+void Tfrm_split::SetPrintBackgroundAction(QAction *action) {
+    printBackground_ = action;
+    if (action)
+        connect(action, &QAction::toggled, this, [this] { ShowPrintBackground(); });
+    ShowPrintBackground();
+}
+
+void Tfrm_split::ShowPrintBackground() {
+    const bool on = HasOption(engine_->PaintOptions(), kpPrintBackground);
+    CheckBox_printbackground->setChecked(on);
+    CheckBox_printbackground->setToolTip(BackgroundNote(on));
 }
 
 void Tfrm_split::Guard(const std::function<void()> &f) {
@@ -398,12 +448,17 @@ void Tfrm_split::UpdateActions() {
     Action(QStringLiteral("paStop"))->setEnabled(running);
     Action(QStringLiteral("paPrintCurrent"))->setEnabled(!running);
     Action(QStringLiteral("paSelectPrinter"))->setEnabled(!running);
+    CheckBox_printbackground->setEnabled(!running); // every page of a run prints alike
     const bool length = run_.Rule().SplitType == "stLength";
     Action(QStringLiteral("laDelItem"))->setEnabled(length);
     Action(QStringLiteral("laClear"))->setEnabled(length);
 }
 
 void Tfrm_split::ShowWindow() {
+    ShowPrintBackground();
+    // The form shows the group again (closing gave the form its own texts back).
+    if (!run_.Running() && !run_.DataLines().Empty() && run_.DataLines().Has(run_.CurrentIndex()))
+        Guard([this] { run_.GoTo(run_.CurrentIndex()); });
     RefreshGrid();
     RefreshPage();
     SelectTabForSplitType();
@@ -586,6 +641,10 @@ void Tfrm_split::closeEvent(QCloseEvent *event) {
         close = true;
     });
     UpdateActions();
+    // The records shown filled the form for a while only: it is the designer's again. A run
+    // that goes on gives the texts back at its end.
+    if (close && !run_.Running())
+        target_.RestoreTexts();
     if (close)
         event->accept();
     else

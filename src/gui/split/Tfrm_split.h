@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -71,6 +72,9 @@ public:
     void SetPrinterOutput(const QString &queue);
     const QString &PdfOutput() const { return pdfPath_; }
     QString OutputText() const;
+    // The check box 打印背景 works the owner's toggle of it (the designer's View menu item),
+    // and follows it; without one it switches the engine's option itself.
+    void SetPrintBackgroundAction(QAction *action);
 
     // Shows the window maximised: the object list refreshed and the tab of the split type.
     void ShowWindow();
@@ -124,6 +128,7 @@ public:
     QLabel *lb_success_log = nullptr;
     QLabel *lb_failure_log = nullptr;
     QLabel *lb_output = nullptr;
+    QCheckBox *CheckBox_printbackground = nullptr; // the pages print their backgrounds
     QStatusBar *StatusBar_split = nullptr;
     QLabel *StatusPanel[2] = {};
     QDialog *FindDialog = nullptr;
@@ -159,6 +164,7 @@ private:
     void ItemClicked(int row);
     void ObjectClicked(int row);
     void ShowTemplateName();
+    void ShowPrintBackground();
     bool AskTemplateQuestion(); // false: cancelled
     size_t RulerSelectionStart() const;
     void SelectInRuler(size_t byteStart, size_t byteLength);
@@ -183,6 +189,7 @@ private:
     std::unique_ptr<TQtPrinterBackend> ownPrinter_;
     std::unique_ptr<TContinuingBackend> continuing_;
     TPrinterBackend *printer_ = nullptr;
+    QAction *printBackground_ = nullptr;
     QString lastFind_;
     bool lastFindDown_ = true;
     bool selectingTab_ = false;

@@ -6,6 +6,8 @@
 #include "calibration/CalibrationPrompts.h"
 #include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/Paint.h"
+#include "kpdesigner/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "split/Tfrm_print_fail.h"
 #include "split/Tfrm_split.h"
@@ -342,6 +344,7 @@ void Tfrm_split::SelectPrinter() {
     dialog.setWindowTitle(QStringLiteral("设置打印机"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     AddCalibrationNote(dialog);
+    AddBackgroundNote(dialog, HasOption(engine_->PaintOptions(), kpPrintBackground));
     if (prompts_->Exec(&dialog) != QDialog::Accepted)
         return;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())

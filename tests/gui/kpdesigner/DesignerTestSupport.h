@@ -7,7 +7,11 @@
 #include "kpdesigner/TfmKPDesigner.h"
 
 #include <QDir>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -70,6 +74,28 @@ struct ScriptedPrompts : TDesignerPrompts {
     }
     int Exec(QDialog *dialog) override { return OnExec ? OnExec(dialog) : QDialog::Rejected; }
 };
+
+// Opens the menu bar's menu `title` with the mouse and clicks its item `item`.
+inline void ClickMenuItem(QMainWindow *window, const QString &title, QAction *item) {
+    QMenuBar *bar = window->menuBar();
+    QAction *entry = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->text() == title)
+            entry = a;
+    ASSERT_TRUE(entry) << title.toStdString();
+    const QPoint at = bar->actionGeometry(entry).center();
+    QTest::mouseMove(bar, at);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    QMenu *menu = entry->menu();
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible()) << title.toStdString() << " did not open";
+    const QRect r = menu->actionGeometry(item);
+    ASSERT_TRUE(r.isValid()) << item->objectName().toStdString() << " is not in the menu";
+    QTest::mouseMove(menu, r.center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    EXPECT_FALSE(menu->isVisible());
+}
 
 // Each test starts without settings files and works in a folder of its own.
 class DesignerWindowTest : public ::testing::Test {

@@ -47,6 +47,7 @@ TEST_F(DesignerWindowTest, FirstStartWritesSettingsInFileOrderAndRegisters) {
         "statusbar=Y", "buttoncaptions=Y", "sidetoolbars=Y",  "bottomtabs=Y",
         "centered=Y",  "rulers=Y",         "margins=Y",       "form=Y",
         "fields=Y",    "backgrounds=Y",    "units=IN",        "zoom=100"};
+    want.insert(want.end() - 2, "printbackground=Y");
     EXPECT_EQ(s.Lines, want);
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
     EXPECT_TRUE(QFileInfo::exists(data + "/applications/pressel.desktop"));
@@ -473,11 +474,13 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
                              "taInvert",       "taOptimize",     "haHelpContents",
                              "haHomePage",     "haAboutPressel"})
         EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
-    for (const char *name :
-         {"faPrintDesign", "eaPasteWord", "eaCopyLinks", "eaSelectTag", "vaForm", "vaFields",
-          "vaBackgrounds", "vaChangePPI", "adaAddLine", "adaAddFrame", "adaAddLogo", "adaAddButton",
-          "adaAddField", "taSavePermDefaults", "taDefaultText", "taTabOrder", "taLinkEditor",
-          "haAbout", "kaEnter"})
+    // The page backgrounds: shown on screen, and printed.
+    for (const char *name : {"vaBackgrounds", "vaPrintBackground"})
+        EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
+    for (const char *name : {"faPrintDesign", "eaPasteWord", "eaCopyLinks", "eaSelectTag", "vaForm",
+                             "vaFields", "vaChangePPI", "adaAddLine", "adaAddFrame", "adaAddLogo",
+                             "adaAddButton", "adaAddField", "taSavePermDefaults", "taDefaultText",
+                             "taTabOrder", "taLinkEditor", "haAbout", "kaEnter"})
         EXPECT_FALSE(inMenus.count(name)) << name << " is hidden";
     auto names = [](QToolBar *bar) {
         QStringList out;

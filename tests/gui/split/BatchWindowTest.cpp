@@ -244,8 +244,8 @@ TEST_F(BatchWindowTest, LengthItemsFromARulerSelectionAndADryRun) {
     EXPECT_EQ(Log(true), Gbk("张三001") + kCrLf + Gbk("李四002") + kCrLf);
     EXPECT_EQ(Log(false), "");
     EXPECT_FALSE(QFile::exists(Path("dry.pdf")));
-    EXPECT_EQ(DocText(static_cast<TKPText *>(engine.Pages(0)->Child(0))->Text()),
-              QStringLiteral("李四")); // the last group stays in the form
+    EXPECT_EQ(static_cast<TKPText *>(engine.Pages(0)->Child(0))->Text(),
+              "-"); // the form's own text is back after the run
     EXPECT_EQ(window->lb_progress->text(), QStringLiteral("打印完毕: 已预览 2 / 2 组，拒绝 0 组"));
 }
 
