@@ -323,6 +323,8 @@ TEST_F(BatchWindowTest, APrinterThatFailsMidRunStopsWithTheRecordAndTheReason) {
     EXPECT_EQ(failureText[0].remove(QLatin1Char('\r')), QStringLiteral("李四||002\n"));
     EXPECT_TRUE(
         window->lb_progress->text().startsWith(QStringLiteral("打印出错，停止于第 2 条记录")));
+    // A failed run gives the form its own texts back as well.
+    EXPECT_EQ(static_cast<TKPText *>(engine.Pages(0)->Child(0))->Text(), "-");
 }
 
 TEST_F(BatchWindowTest, ClosingDuringARunAsksAndGoesOnStopsOrEndsCleanly) {
