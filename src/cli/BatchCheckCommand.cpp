@@ -34,15 +34,13 @@ void ConfigureBatchSplit(TBatchRun &run, const Args &a) {
     run.UseCsv(delimiter, !a.Has("no-header"));
 }
 
-int RunBatchCheck(TBatchRun &run, TKPEngine &engine, const TCheckLayout &layout,
-                  const Args &a) {
+int RunBatchCheck(TBatchRun &run, TKPEngine &engine, const TCheckLayout &layout, const Args &a) {
     const CodePage &cp = CodePage::System();
     for (const std::string &line : run.UnmatchedAssociations())
         Message((a.Has("template") ? a.Get("template") : std::string("--csv")) + ": \"" +
                 cp.ToUtf8(line) + "\" names no text or barcode object of the form");
-    TCheckResult r = CheckBatch(run, engine, layout, [](const TCheckProblem &p) {
-        std::cout << CheckLine(p) << "\n";
-    });
+    TCheckResult r = CheckBatch(run, engine, layout,
+                                [](const TCheckProblem &p) { std::cout << CheckLine(p) << "\n"; });
     std::cout.flush();
     if (!std::cout)
         throw std::runtime_error("the report could not be written to stdout");

@@ -34,7 +34,6 @@ void ConfigureBatchSplit(TBatchRun &run, const Args &a);
 
 // The check run of --check: one line RECORD<TAB>OBJECT<TAB>PROBLEM on stdout for each
 // problem; exit status 0 when none, 3 when some.
-int RunBatchCheck(TBatchRun &run, TKPEngine &engine, const TCheckLayout &layout,
-                  const Args &a);
+int RunBatchCheck(TBatchRun &run, TKPEngine &engine, const TCheckLayout &layout, const Args &a);
 
 } // namespace pressel::cli

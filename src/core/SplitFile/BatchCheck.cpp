@@ -79,8 +79,8 @@ TCheckResult CheckBatch(TBatchRun &run, TKPEngine &engine, const TCheckLayout &l
                 for (const std::string &n : names)
                     problem(cp.ToUtf8(n), run.GroupProblem());
             } else if (!run.GroupAccepted()) {
-                problem("-", "the group cannot be cut: " +
-                                 RejectionReason(run.Rule(), run.GroupText()));
+                problem("-",
+                        "the group cannot be cut: " + RejectionReason(run.Rule(), run.GroupText()));
             } else {
                 std::set<std::string> filled;
                 for (const std::string &name : form.ObjectNames()) {

@@ -62,7 +62,8 @@ std::string FormatProblem(const TKPField &f) {
     auto numeric = [&](bool fraction, bool percent) {
         std::string kept;
         for (char c : data) {
-            if ((c >= '0' && c <= '9') || c == '-' || c == '+' || (fraction && c == ls.DecimalSeparator))
+            if ((c >= '0' && c <= '9') || c == '-' || c == '+' ||
+                (fraction && c == ls.DecimalSeparator))
                 kept += c;
             else if (!(c == ' ' || c == ls.ThousandSeparator || (percent && c == '%')))
                 return false;
@@ -141,7 +142,8 @@ std::string TextFitProblem(TKPObject &o, TCanvas &c) {
             i += lastLen;
             ++n;
         }
-        widest = int64_t(n - 1) * t->CharSpacing() + c.TextWidth(text.substr(text.size() - lastLen));
+        widest =
+            int64_t(n - 1) * t->CharSpacing() + c.TextWidth(text.substr(text.size() - lastLen));
     } else {
         for (const std::string &l : lines)
             widest = std::max<int64_t>(widest, c.TextWidth(l));
@@ -154,12 +156,11 @@ std::string TextFitProblem(TKPObject &o, TCanvas &c) {
             : int64_t(lines.size()) * (t->LineSpacing() > 0 ? t->LineSpacing() : lineHeight);
     if (needW <= box.Width() && needH <= box.Height())
         return "";
-    std::string what = needW > box.Width() ? (needH > box.Height() ? "width and height" : "width")
-                                           : "height";
+    std::string what =
+        needW > box.Width() ? (needH > box.Height() ? "width and height" : "width") : "height";
     return "the text does not fit its box (" + what + "): it needs " + Size(needW, needH) +
-           " pixels in " + std::to_string(lines.size()) +
-           (lines.size() == 1 ? " line" : " lines") + ", the box is " +
-           Size(box.Width(), box.Height());
+           " pixels in " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+           ", the box is " + Size(box.Width(), box.Height());
 }
 
 TFormCheck::TFormCheck(TKPEngine &engine, const TCheckLayout &layout)
@@ -181,9 +182,8 @@ TFormCheck::TFormCheck(TKPEngine &engine, const TCheckLayout &layout)
 void TFormCheck::CheckFilled(const std::set<std::string> &names, const TProblemSink &problem) {
     ForEachObject(engine_, [&](TKPPage &page, TKPObject &o, int index) {
         const std::string *n = ShowNameOf(o);
-        if (!n || std::none_of(names.begin(), names.end(), [&](const std::string &m) {
-                return SameTextIgnoreCase(m, *n);
-            }))
+        if (!n || std::none_of(names.begin(), names.end(),
+                               [&](const std::string &m) { return SameTextIgnoreCase(m, *n); }))
             return;
         const std::string label = Label(o, index);
         if (auto *b = dynamic_cast<TKPBarCode *>(&o)) {

@@ -68,8 +68,7 @@ size_t TBatchRun::AssociateByColumnNames() {
         bool hasLine = false;
         for (const std::string &line : associations_) {
             std::string_view l(line);
-            if (SameTextIgnoreCase(TrimBlanks(l.substr(0, std::min(l.find('='), l.size()))),
-                                   name))
+            if (SameTextIgnoreCase(TrimBlanks(l.substr(0, std::min(l.find('='), l.size()))), name))
                 hasLine = true;
         }
         if (hasLine)

@@ -141,8 +141,8 @@ std::vector<std::string> CsvRecordTexts(const TDataLines &lines, char sep) {
             // Lines that follow each other in the file keep the break between them as read.
             ptrdiff_t gap = next.data() - end;
             std::string_view between(end, gap > 0 && gap <= 2 ? static_cast<size_t>(gap) : 0);
-            bool asRead = !between.empty() && between.find_first_not_of("\r\n") ==
-                                                  std::string_view::npos;
+            bool asRead =
+                !between.empty() && between.find_first_not_of("\r\n") == std::string_view::npos;
             record += asRead ? std::string(between) : std::string("\r\n");
             record += next;
             end = next.data() + next.size();
@@ -181,8 +181,8 @@ std::string CsvRejectionReason(std::string_view text, char sep, int32_t minItemN
     if (Parse(text, sep, items) != cfNone)
         return "a quoted item is not closed";
     if (minItemNumber > 0 && items.size() != static_cast<size_t>(minItemNumber))
-        return "the group has " + std::to_string(items.size()) +
-               " items, the template asks for " + std::to_string(minItemNumber);
+        return "the group has " + std::to_string(items.size()) + " items, the template asks for " +
+               std::to_string(minItemNumber);
     if (columns > 0) {
         for (size_t c : RecordCounts(items))
             if (c != static_cast<size_t>(columns))
