@@ -60,8 +60,8 @@ TEST_F(BatchCheck, ReportsEveryProblemOfEveryRecordOnce) {
     Add<TKPText>("Wrap", 10, 40, 52, 24)->SetWordwrap(true);
     auto *grow = Add<TKPText>("Grow", 10, 100, 10, 10);
     grow->SetAutosize(true);
-    Add<TKPFrame>("", 100, 100, 40, 20);             // object 4: free until a text grows
-    Add<TKPFrame>("", 0, 95, 400, 35);               // object 5: under the text from the start
+    Add<TKPFrame>("", 100, 100, 40, 20); // object 4: free until a text grows
+    Add<TKPFrame>("", 0, 95, 400, 35);   // object 5: under the text from the start
     Add<TKPBarCode>("Code", 10, 300, 200, 60);
     auto *f1 = Add<TKPField>("", 500, 500, 50, 20);
     f1->SetFieldNameRaw("F1");
@@ -75,15 +75,17 @@ TEST_F(BatchCheck, ReportsEveryProblemOfEveryRecordOnce) {
 
     const std::string g170(170, 'g');
     std::ofstream(dir.File("d.txt"), std::ios::binary)
-        << "xxxxxxxxxx,aaaa,g,A1\n"                         // 1: exactly fits
-           "xxxxxxxxxxx,aaaa,g,A1\n"                        // 2: one character over
-           "x,aaaa bbbb cccc,g,A1\n"                        // 3: wrapped to 2 lines: fits
-           "x,aaaa bbbb cccc dddd eeee,g,A1\n"              // 4: 3 lines: too high
-           "x,a,gggggggggggggggggg,A1\n"                    // 5: grows into the frame
-           "x,a,g,A#1\n"                                    // 6: not Code 39
-           "x,a,g\n"                                        // 7: no item for the barcode
-           "x,a," + g170 + ",A1\n"                          // 8: off the page
-           "\xF0\x9F\x98\x80,a,g,A1\n";                     // 9: not in GBK
+        << "xxxxxxxxxx,aaaa,g,A1\n"            // 1: exactly fits
+           "xxxxxxxxxxx,aaaa,g,A1\n"           // 2: one character over
+           "x,aaaa bbbb cccc,g,A1\n"           // 3: wrapped to 2 lines: fits
+           "x,aaaa bbbb cccc dddd eeee,g,A1\n" // 4: 3 lines: too high
+           "x,a,gggggggggggggggggg,A1\n"       // 5: grows into the frame
+           "x,a,g,A#1\n"                       // 6: not Code 39
+           "x,a,g\n"                           // 7: no item for the barcode
+           "x,a," +
+               g170 +
+               ",A1\n"                      // 8: off the page
+               "\xF0\x9F\x98\x80,a,g,A1\n"; // 9: not in GBK
     run.OpenDataFile(dir.File("d.txt"));
     TSplitRule rule;
     rule.SplitType = "stSeparator";

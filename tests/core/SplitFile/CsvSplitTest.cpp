@@ -31,18 +31,18 @@ TEST(CsvSplit, ItemsAsTheCommaSeparatedFormWritesThem) {
         std::optional<Items> items;
     } cases[] = {
         {"a,b,c", ',', Items{"a", "b", "c"}},
-        {"\"a,b\",c", ',', Items{"a,b", "c"}},                       // separator inside quotes
-        {"\"say \"\"hi\"\"\",x", ',', Items{"say \"hi\"", "x"}},     // doubled quotes
-        {"a,,c,", ',', Items{"a", "", "c", ""}},                     // empty items, last too
-        {"", ',', Items{""}},                                        // an empty record
-        {"\"\",x", ',', Items{"", "x"}},                             // an empty quoted item
-        {"\"one\ntwo\",x", ',', Items{"one\r\ntwo", "x"}},           // a break inside quotes
-        {"\"one\r\ntwo\"", ',', Items{"one\r\ntwo"}},                 // ... kept as CR LF
-        {"ab\"c,d", ',', Items{"ab\"c", "d"}},                       // a quote inside an item
-        {"\"x\"y,z", ',', Items{"xy", "z"}},                         // text after the quote
-        {"a;\"b;c\";d,e", ';', Items{"a", "b;c", "d,e"}},            // semicolon
-        {"a\t\"b\tc\"", '\t', Items{"a", "b\tc"}},                   // tab
-        {"\"open,x", ',', std::nullopt},                             // a quote never closed
+        {"\"a,b\",c", ',', Items{"a,b", "c"}},                   // separator inside quotes
+        {"\"say \"\"hi\"\"\",x", ',', Items{"say \"hi\"", "x"}}, // doubled quotes
+        {"a,,c,", ',', Items{"a", "", "c", ""}},                 // empty items, last too
+        {"", ',', Items{""}},                                    // an empty record
+        {"\"\",x", ',', Items{"", "x"}},                         // an empty quoted item
+        {"\"one\ntwo\",x", ',', Items{"one\r\ntwo", "x"}},       // a break inside quotes
+        {"\"one\r\ntwo\"", ',', Items{"one\r\ntwo"}},            // ... kept as CR LF
+        {"ab\"c,d", ',', Items{"ab\"c", "d"}},                   // a quote inside an item
+        {"\"x\"y,z", ',', Items{"xy", "z"}},                     // text after the quote
+        {"a;\"b;c\";d,e", ';', Items{"a", "b;c", "d,e"}},        // semicolon
+        {"a\t\"b\tc\"", '\t', Items{"a", "b\tc"}},               // tab
+        {"\"open,x", ',', std::nullopt},                         // a quote never closed
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseCsvItems(c.text, c.sep), c.items) << c.text;
@@ -50,7 +50,8 @@ TEST(CsvSplit, ItemsAsTheCommaSeparatedFormWritesThem) {
 
 TEST(CsvSplit, RecordsSpanTheLinesOfAQuotedLineBreak) {
     // The last line has no break; breaks inside quotes stay as read, CR LF or LF.
-    TDataLines lines = TDataLines::FromBytes("h1,h2\r\n\"a\r\nb\",c\r\n\"x\ny\",\"\"\"q\"\"\"\nd,e");
+    TDataLines lines =
+        TDataLines::FromBytes("h1,h2\r\n\"a\r\nb\",c\r\n\"x\ny\",\"\"\"q\"\"\"\nd,e");
     EXPECT_EQ(CsvRecordTexts(lines, ','),
               (Items{"h1,h2", "\"a\r\nb\",c", "\"x\ny\",\"\"\"q\"\"\"", "d,e"}));
     // A quote that never closes takes the rest of the file.
