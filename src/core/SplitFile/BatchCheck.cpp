@@ -5,6 +5,7 @@
 #include "SplitFile/SplitErrors.h"
 #include "text/CodePage.h"
 
+#include <optional>
 #include <set>
 
 namespace pressel {
@@ -48,7 +49,14 @@ TCheckResult CheckBatch(TBatchRun &run, TKPEngine &engine, const TCheckLayout &l
                         const std::function<void(const TCheckProblem &)> &report,
                         const std::function<bool()> &cancel) {
     run.CheckStart();
-    TFormCheck form(engine, layout);
+    std::optional<TFormCheck> form_;
+    form_.emplace(engine, layout);
+    TFormCheck &form = *form_;
+    // The associations stay as they are for the whole check.
+    const std::vector<std::string> &names = form.ObjectNames();
+    std::vector<int> items;
+    for (const std::string &name : names)
+        items.push_back(run.AssociationOf(name));
 
     TCheckResult result;
     const CodePage &cp = CodePage::System();
@@ -82,18 +90,18 @@ TCheckResult CheckBatch(TBatchRun &run, TKPEngine &engine, const TCheckLayout &l
                 problem("-",
                         "the group cannot be cut: " + RejectionReason(run.Rule(), run.GroupText()));
             } else {
-                std::set<std::string> filled;
-                for (const std::string &name : form.ObjectNames()) {
-                    int n = run.AssociationOf(name);
+                std::vector<bool> filled(names.size(), false);
+                for (size_t k = 0; k < names.size(); ++k) {
+                    const int n = items[k];
                     if (n < 0)
                         continue;
                     if (static_cast<size_t>(n) >= run.Items().size()) {
-                        problem(cp.ToUtf8(name),
+                        problem(cp.ToUtf8(names[k]),
                                 "the record gives no item " + std::to_string(n) + " (it has " +
                                     std::to_string(run.Items().size()) + " items)");
                         continue;
                     }
-                    filled.insert(name);
+                    filled[k] = true;
                 }
                 form.CheckFilled(filled, problem);
             }
@@ -115,6 +123,7 @@ TCheckResult CheckBatch(TBatchRun &run, TKPEngine &engine, const TCheckLayout &l
         throw;
     }
     run.OnGroupShown = std::move(shown);
+    form_.reset(); // the barcodes of the group shown again draw their bitmaps
     if (showedBefore)
         run.GoTo(before);
     return result;

@@ -169,55 +169,84 @@ TFormCheck::TFormCheck(TKPEngine &engine, const TCheckLayout &layout)
         canvas_ = engine.Form()->MeasureCanvas();
     if (!canvas_)
         throw EBatchError("There is no canvas to measure the texts on");
-    ForEachObject(engine, [&](TKPPage &, TKPObject &o, int) {
-        const std::string *n = ShowNameOf(o);
-        if (!n)
-            return;
-        if (std::none_of(names_.begin(), names_.end(),
-                         [&](const std::string &m) { return SameTextIgnoreCase(m, *n); }))
-            names_.push_back(*n);
+    ForEachObject(engine, [&](TKPPage &page, TKPObject &o, int index) {
+        TEntry e{&page, &o, index};
+        if (const std::string *n = ShowNameOf(o)) {
+            auto it = std::find_if(names_.begin(), names_.end(),
+                                   [&](const std::string &m) { return SameTextIgnoreCase(m, *n); });
+            e.Name = static_cast<int>(it - names_.begin());
+            if (it == names_.end())
+                names_.push_back(*n);
+        }
+        if (auto *b = dynamic_cast<TKPBarCode *>(&o)) {
+            b->Generator().BeginUpdate();
+            held_.push_back(b);
+        }
+        entries_.push_back(e);
     });
 }
 
-void TFormCheck::CheckFilled(const std::set<std::string> &names, const TProblemSink &problem) {
-    ForEachObject(engine_, [&](TKPPage &page, TKPObject &o, int index) {
-        const std::string *n = ShowNameOf(o);
-        if (!n || std::none_of(names.begin(), names.end(),
-                               [&](const std::string &m) { return SameTextIgnoreCase(m, *n); }))
-            return;
-        const std::string label = Label(o, index);
+TFormCheck::~TFormCheck() {
+    for (TKPBarCode *b : held_) {
+        try {
+            b->Generator().EndUpdate();
+        } catch (...) {
+            // The bitmap of the group shown again is drawn when it is painted.
+        }
+    }
+}
+
+void TFormCheck::CheckFilled(const std::vector<bool> &filled, const TProblemSink &problem) {
+    // Each object measured once: an autosized object measures its text whenever it is asked
+    // for its size.
+    std::vector<TRect> rects;
+    auto rectOf = [&](size_t k) -> const TRect & {
+        if (rects.empty()) {
+            rects.reserve(entries_.size());
+            for (const TEntry &e : entries_)
+                rects.push_back(e.Object->BoundsRect());
+        }
+        return rects[k];
+    };
+    for (size_t k = 0; k < entries_.size(); ++k) {
+        const TEntry &e = entries_[k];
+        if (e.Name < 0 || static_cast<size_t>(e.Name) >= filled.size() || !filled[size_t(e.Name)])
+            continue;
+        TKPObject &o = *e.Object;
         if (auto *b = dynamic_cast<TKPBarCode *>(&o)) {
             if (b->Text().empty())
-                return;
-            std::string why = b->Generator().LastError();
+                continue;
+            std::string why;
             TBarcodeSymbol symbol;
-            if (why.empty() && b->Generator().Encode(symbol, why))
-                return;
-            problem(label, "the barcode cannot encode \"" + CodePage::System().ToUtf8(b->Text()) +
-                               "\": " + why);
-            return;
+            if (b->Generator().Encode(symbol, why))
+                continue;
+            problem(Label(o, e.Index), "the barcode cannot encode \"" +
+                                           CodePage::System().ToUtf8(b->Text()) + "\": " + why);
+            continue;
         }
         if (!o.Autosize()) {
             std::string why = TextFitProblem(o, *canvas_);
             if (!why.empty())
-                problem(label, why);
-            return;
+                problem(Label(o, e.Index), why);
+            continue;
         }
-        const TRect r = o.BoundsRect();
+        const TRect &r = rectOf(k);
+        TKPPage &page = *e.Page;
         if (r.Left < 0 || r.Top < 0 || r.Right > page.Width() || r.Bottom > page.Height())
-            problem(label, "the autosized text grows to " + Size(r.Width(), r.Height()) +
-                               " pixels at " + std::to_string(r.Left) + ", " +
-                               std::to_string(r.Top) + " and leaves the page of " +
-                               Size(page.Width(), page.Height()));
-        for (int k = 0; k < page.ChildCount(); ++k) {
-            auto *other = dynamic_cast<TKPObject *>(page.Child(k));
-            if (!other || other == &o || layout_.TouchedAtStart(&o, other) ||
-                !Overlap(r, other->BoundsRect()))
+            problem(Label(o, e.Index), "the autosized text grows to " + Size(r.Width(), r.Height()) +
+                                           " pixels at " + std::to_string(r.Left) + ", " +
+                                           std::to_string(r.Top) + " and leaves the page of " +
+                                           Size(page.Width(), page.Height()));
+        for (size_t j = 0; j < entries_.size(); ++j) {
+            const TEntry &other = entries_[j];
+            if (j == k || other.Page != e.Page || !Overlap(r, rectOf(j)) ||
+                layout_.TouchedAtStart(&o, other.Object))
                 continue;
-            problem(label, "the autosized text grows to " + Size(r.Width(), r.Height()) +
-                               " pixels and runs into " + Label(*other, k));
+            problem(Label(o, e.Index), "the autosized text grows to " + Size(r.Width(), r.Height()) +
+                                           " pixels and runs into " +
+                                           Label(*other.Object, other.Index));
         }
-    });
+    }
 }
 
 void TFormCheck::CheckFields(const TProblemSink &problem) {

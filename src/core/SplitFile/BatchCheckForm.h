@@ -13,6 +13,8 @@ namespace pressel {
 
 class TKPEngine;
 class TKPObject;
+class TKPPage;
+class TKPBarCode;
 class TCanvas;
 
 // Which objects the rectangle of each autosized text touches as the form is laid out: an
@@ -32,22 +34,33 @@ using TProblemSink = std::function<void(const std::string &object, const std::st
 
 class TFormCheck {
 public:
-    // Raises EBatchError when the form has no measuring canvas.
+    // Raises EBatchError when the form has no measuring canvas. The barcodes draw no
+    // bitmap until the check ends: it asks only whether their texts can be encoded.
     TFormCheck(TKPEngine &engine, const TCheckLayout &layout);
+    ~TFormCheck();
+    TFormCheck(const TFormCheck &) = delete;
+    TFormCheck &operator=(const TFormCheck &) = delete;
     // The ShowName of every text and barcode object, each name once.
     const std::vector<std::string> &ObjectNames() const { return names_; }
-    // Checks the text and barcode objects of these names (as the group filled them).
-    void CheckFilled(const std::set<std::string> &names, const TProblemSink &problem);
+    // Checks the text and barcode objects whose names (by index in ObjectNames) the group
+    // filled.
+    void CheckFilled(const std::vector<bool> &filled, const TProblemSink &problem);
     // Checks the value of every field against its Maxlength and format.
     void CheckFields(const TProblemSink &problem);
 
 private:
-    void CheckText(TKPObject &o, const std::string &label, const TProblemSink &problem);
-
+    struct TEntry {
+        TKPPage *Page;
+        TKPObject *Object;
+        int Index;     // on its page
+        int Name = -1; // index in names_ of a text or barcode object
+    };
     TKPEngine &engine_;
     const TCheckLayout &layout_;
     TCanvas *canvas_ = nullptr;
     std::vector<std::string> names_;
+    std::vector<TEntry> entries_;
+    std::vector<TKPBarCode *> held_;
 };
 
 // Why a text object's text does not fit its box (Autosize off), measured on canvas; empty
