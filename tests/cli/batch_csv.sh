@@ -21,6 +21,10 @@ check "items are associated by the column names" bash -c "pdftotext '$tmp/a.pdf'
 check "the line break inside quotes prints two lines" bash -c "pdftotext -layout '$tmp/a.pdf' - | grep -q '^ *line two'"
 check "the success log keeps the records as read" bash -c "printf '\"Li, Wei\",Beijing,\"line one\r\nline two\",A1\r\nZhang,Shanghai,\"a \"\"quoted\"\" note\",B2\r\n' | cmp - '$tmp'/logs/*_成功.txt"
 
+printf 'RecordsPerPage = 1\r\nSplitType = stCsv\r\n' >"$tmp/h.sft"
+check "split with a CSV template" status 0 "$cli" split "$tmp/a.csv" --template "$tmp/h.sft"
+check "... one record a line, no header" bash -c "printf 'Li, Wei\tBeijing\tline one\\\\nline two\tA1\nZhang\tShanghai\ta \"quoted\" note\tB2\n' | cmp - '$tmp/out'"
+
 # GBK and UTF-8 with a byte-order mark, semicolons and tabs.
 printf 'Name;City\r\n华北纸业;"北京;朝阳"\r\n' | iconv -f utf-8 -t gbk >"$tmp/gbk.csv"
 check "GBK data with semicolons" status 0 "$cli" batch "$form" "$tmp/gbk.csv" --csv --delimiter ';' --pdf "$tmp/gbk.pdf" --log-dir "$tmp/l2"

@@ -233,17 +233,17 @@ void TFormCheck::CheckFilled(const std::vector<bool> &filled, const TProblemSink
         const TRect &r = rectOf(k);
         TKPPage &page = *e.Page;
         if (r.Left < 0 || r.Top < 0 || r.Right > page.Width() || r.Bottom > page.Height())
-            problem(Label(o, e.Index), "the autosized text grows to " + Size(r.Width(), r.Height()) +
-                                           " pixels at " + std::to_string(r.Left) + ", " +
-                                           std::to_string(r.Top) + " and leaves the page of " +
-                                           Size(page.Width(), page.Height()));
+            problem(Label(o, e.Index),
+                    "the autosized text grows to " + Size(r.Width(), r.Height()) + " pixels at " +
+                        std::to_string(r.Left) + ", " + std::to_string(r.Top) +
+                        " and leaves the page of " + Size(page.Width(), page.Height()));
         for (size_t j = 0; j < entries_.size(); ++j) {
             const TEntry &other = entries_[j];
             if (j == k || other.Page != e.Page || !Overlap(r, rectOf(j)) ||
                 layout_.TouchedAtStart(&o, other.Object))
                 continue;
-            problem(Label(o, e.Index), "the autosized text grows to " + Size(r.Width(), r.Height()) +
-                                           " pixels and runs into " +
+            problem(Label(o, e.Index), "the autosized text grows to " +
+                                           Size(r.Width(), r.Height()) + " pixels and runs into " +
                                            Label(*other.Object, other.Index));
         }
     }

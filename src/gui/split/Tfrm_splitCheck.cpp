@@ -41,8 +41,7 @@ QWidget *Tfrm_split::CreateCsvTab() {
     layout->addWidget(CheckBox_csv_header);
     auto *button = new QPushButton(Action(QStringLiteral("saCsvSplit"))->text());
     button->setObjectName(QStringLiteral("Button_csvsplit"));
-    connect(button, &QPushButton::clicked, Action(QStringLiteral("saCsvSplit")),
-            &QAction::trigger);
+    connect(button, &QPushButton::clicked, Action(QStringLiteral("saCsvSplit")), &QAction::trigger);
     layout->addWidget(button);
     layout->addStretch(1);
     // A change of the separator or of the header row cuts anew while the tab is the rule.

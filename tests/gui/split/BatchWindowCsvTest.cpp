@@ -87,8 +87,9 @@ TEST_F(BatchWindowCsvTest, TheCsvTabAssociatesByColumnNameAndTheCheckShowsARecor
     ASSERT_EQ(window->Table_check->rowCount(), 1);
     EXPECT_EQ(window->Table_check->item(0, 0)->text(), QStringLiteral("2"));
     EXPECT_EQ(window->Table_check->item(0, 1)->text(), QStringLiteral("-"));
-    EXPECT_EQ(window->Table_check->item(0, 2)->text(),
-              QStringLiteral("the group cannot be cut: a record has 1 items, the header row has 2"));
+    EXPECT_EQ(
+        window->Table_check->item(0, 2)->text(),
+        QStringLiteral("the group cannot be cut: a record has 1 items, the header row has 2"));
     EXPECT_EQ(window->lb_dataidx->text(), QStringLiteral("1")); // the check moved nothing
 
     QTableWidget *t = window->Table_check;
