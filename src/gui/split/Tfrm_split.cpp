@@ -420,6 +420,7 @@ void Tfrm_split::SelectTabForSplitType() {
     selectingTab_ = true;
     const std::string &type = run_.Rule().SplitType;
     PageControl_source->setCurrentIndex(type == "stSeparator" ? 1 : type == "stCsv" ? 2 : 0);
+    ShowCsvRule();
     selectingTab_ = false;
     UpdateActions();
 }

@@ -157,6 +157,7 @@ private:
     void UpdateActions();
     void SelectTabForSplitType();
     QWidget *CreateCsvTab();
+    void ShowCsvRule(); // the CSV tab's controls show a CSV rule's separator and header row
     void CreateCheckDialog();
     void CheckRowActivated(int row); // shows the record of that problem
     void UserChangedTab(int index);

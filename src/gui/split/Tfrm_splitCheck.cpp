@@ -67,6 +67,17 @@ void Tfrm_split::CsvSplit() {
     SelectTabForSplitType();
 }
 
+void Tfrm_split::ShowCsvRule() {
+    const TSplitRule &rule = run_.Rule();
+    if (rule.SplitType != kCsvSplitType)
+        return;
+    const std::string name = CsvSeparatorName(rule.SplitSeparator);
+    for (int k = 0; k < 3; ++k)
+        if (name == kCsvSeparators[k])
+            ComboBox_csv_separator->setCurrentIndex(k);
+    CheckBox_csv_header->setChecked(rule.CsvHeader);
+}
+
 void Tfrm_split::CreateCheckDialog() {
     CheckDialog = new QDialog(this, Qt::Window);
     CheckDialog->setObjectName(QStringLiteral("Dialog_check"));

@@ -173,6 +173,16 @@ TEST_F(CsvRun, TheHeaderRowNamesTheColumnsAndAssociatesObjectsByName) {
     EXPECT_EQ(form.texts[Gbk("名称")], Gbk("西部 \"印务\""));
     EXPECT_EQ(run.DataEncoding(), deDocument);
 
+    // Saved, the rule keeps separator and header row; the header sets the item count.
+    run.SaveTemplate(dir.File("csv.sft"));
+    TSplitFile saved(dir.File("csv.sft"));
+    EXPECT_TRUE(saved.ReadTemplate());
+    EXPECT_EQ(saved.SplitType, "stCsv");
+    EXPECT_EQ(saved.SplitSeparator, ",");
+    EXPECT_TRUE(saved.CsvHeader);
+    EXPECT_EQ(saved.MinItemNumber, 0);
+    EXPECT_EQ(saved.Associations, run.Associations());
+
     // Without a header row the first line is a record and nothing is associated by name.
     run.SetAssociations({});
     run.UseCsv(",", false);

@@ -102,4 +102,17 @@ TEST_F(BatchWindowCsvTest, TheCsvTabAssociatesByColumnNameAndTheCheckShowsARecor
     QTest::mouseClick(window->CheckBox_csv_header, Qt::LeftButton);
     EXPECT_FALSE(window->Run().Rule().CsvHeader);
     EXPECT_EQ(window->Run().DataLines().Count(), 4u);
+
+    // A CSV template opened shows its separator and header row on the tab.
+    QFile sft(dir.filePath(QStringLiteral("semi.sft")));
+    ASSERT_TRUE(sft.open(QIODevice::WriteOnly));
+    sft.write("SplitType = stCsv\r\nCsvSeparator = ;\r\nCsvHeader = 1\r\n");
+    sft.close();
+    prompts.Confirms = {TDesignerPrompts::No};
+    prompts.OpenNames.push_back(sft.fileName());
+    window->Action(QStringLiteral("saOpenSFT"))->trigger();
+    EXPECT_EQ(window->PageControl_source->currentIndex(), 2);
+    EXPECT_EQ(window->ComboBox_csv_separator->currentIndex(), 1);
+    EXPECT_TRUE(window->CheckBox_csv_header->isChecked());
+    EXPECT_EQ(window->Run().Rule().SplitSeparator, ";");
 }
