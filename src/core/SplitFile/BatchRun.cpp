@@ -54,8 +54,8 @@ void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
     lines_ = std::move(lines);
     fromFile_ = fromFile;
     index_ = 0;
-    ResolveEncoding();
     fileLines_ = lines_;
+    ResolveEncoding();
     csvKey_.clear();
     ApplyCsv();
     if (!lines_.Empty()) {
@@ -71,6 +71,8 @@ void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
 void TBatchRun::SetDataEncoding(const TDataEncodingChoice &choice) {
     encodingChoice_ = choice;
     ResolveEncoding();
+    csvKey_.clear(); // the header row is read in the new encoding
+    ApplyCsv();
     if (lines_.Has(index_))
         ShowGroup();
 }
@@ -79,7 +81,7 @@ void TBatchRun::ResolveEncoding() {
     // Lines handed over in memory are the program's own: only a file's bytes are looked at.
     encoding_ = encodingChoice_.Auto && !fromFile_
                     ? deDocument
-                    : ResolveDataEncoding(encodingChoice_, DataSample(lines_));
+                    : ResolveDataEncoding(encodingChoice_, DataSample(fileLines_));
     converter_ = std::make_unique<TDataConverter>(encoding_);
 }
 

@@ -198,6 +198,14 @@ TEST_F(CsvRun, Utf8WithByteOrderMarkAndSemicolons) {
     EXPECT_EQ(run.DataEncoding(), deUtf8);
     EXPECT_EQ(run.AssociationOf(Gbk("名称")), 0); // the mark is not part of the first name
     EXPECT_EQ(run.Items(), (Items{Gbk("华北"), "a;b"}));
+    // Another encoding chosen reads the header row anew.
+    TDataEncodingChoice gbk;
+    gbk.Auto = false;
+    gbk.Encoding = deGbk;
+    run.SetDataEncoding(gbk);
+    EXPECT_NE(run.CsvColumnNames().at(0), Gbk("名称"));
+    run.SetDataEncoding(TDataEncodingChoice{});
+    EXPECT_EQ(run.CsvColumnNames().at(0), Gbk("名称"));
     RunAll();
     EXPECT_EQ(run.LastResult().GroupsDone, 2u);
 }
