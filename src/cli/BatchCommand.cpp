@@ -1,8 +1,10 @@
 // batch: a form filled and printed record by record from a data file, with success and
 // failure logs, as the batch printing window runs it.
+#include "BatchOptions.h"
 #include "Cli.h"
 
 #include "QtPrinter.h"
+#include "SplitFile/BatchCheck.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/FormBatchTarget.h"
@@ -95,12 +97,13 @@ void Progress(size_t done, size_t total, bool tty) {
 int CmdBatch(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2,
                          {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password", "data-encoding", "calibration"},
-                         {"dry-run", "strict", "background"});
+                          "password", "data-encoding", "calibration", "delimiter"},
+                         {"dry-run", "strict", "background", "csv", "no-header", "check"});
     if (a.help) {
         std::cout
-            << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
-               "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
+            << "usage: pressel-cli batch IN DATA (--template T.sft | --csv [--no-header] "
+               "[--delimiter D] [--template T.sft]) (--pdf OUT | --printer NAME | --dry-run | "
+               "--check) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
                "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--background] "
                "[--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
@@ -129,16 +132,19 @@ int CmdBatch(int argc, char **argv) {
                "Exit status: 0 when every group was printed, 3 when the run finished but "
                "some groups were rejected or failed (see the failure log), 1 when the run "
                "failed or was stopped, 2 for wrong usage.\n\n"
+            << kBatchCsvHelp << "\n\n"
+            << kBatchCheckHelp << "\n\n"
             << kBackgroundHelp << " " << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
         throw UsageError(a.positional.size() < 2 ? "missing argument" : "too many arguments");
-    if (!a.Has("template"))
-        throw UsageError("missing --template");
-    int modes = a.Has("pdf") + a.Has("printer") + a.Has("dry-run");
+    if (!a.Has("template") && !a.Has("csv"))
+        throw UsageError("missing --template (or --csv)");
+    const bool check = a.Has("check");
+    int modes = a.Has("pdf") + a.Has("printer") + a.Has("dry-run") + check;
     if (modes != 1)
-        throw UsageError("give one of --pdf OUT, --printer NAME or --dry-run");
+        throw UsageError("give one of --pdf OUT, --printer NAME, --dry-run or --check");
     int start = a.GetInt("start", 1);
     int stop = a.GetInt("stop", 10000000);
     int interval = a.GetInt("interval", 0);
@@ -163,8 +169,12 @@ int CmdBatch(int argc, char **argv) {
     });
 
     ApplyBackgroundOption(a, engine);
+    // The rectangles of the form as laid out, before a record fills it.
+    std::unique_ptr<TCheckLayout> layout;
+    if (check)
+        layout = std::make_unique<TCheckLayout>(engine);
     // Pictures that cannot be drawn would be missing from every page.
-    if (!a.Has("dry-run")) {
+    if (!a.Has("dry-run") && !check) {
         std::vector<std::string> problems = PictureProblems(engine);
         for (const std::string &p : problems)
             Message(in + ": " + p);
@@ -205,7 +215,12 @@ int CmdBatch(int argc, char **argv) {
     TBatchRun run(target, timer);
     run.SetDataEncoding(*encoding);
     run.OpenDataFile(a.positional[1]);
-    run.OpenTemplate(a.Get("template"));
+    ConfigureBatchSplit(run, a);
+    if (check) {
+        run.SetStartRecord(start);
+        run.SetStopRecord(stop);
+        return RunBatchCheck(run, engine, *layout, a);
+    }
     std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultBatchLogFolder();
     std::error_code ec;
     std::filesystem::create_directories(logDir, ec);

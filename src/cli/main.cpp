@@ -100,7 +100,8 @@ const std::vector<Command> &Commands() {
         {"split", "pressel-cli split DATA --template T.sft [--data-encoding E]",
          "the items of every group of a data file, one group a line", CmdSplit},
         {"batch",
-         "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
+         "pressel-cli batch IN DATA (--template T.sft | --csv [--no-header] [--delimiter D]) "
+         "(--pdf OUT | --printer NAME | --dry-run | --check) "
          "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--data-encoding E] "
          "[--calibration NAME] [--background] [--strict]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},

@@ -1,5 +1,6 @@
 #include "SplitFile/BatchRun.h"
 
+#include "SplitFile/CsvSplit.h"
 #include "SplitFile/DataConvert.h"
 #include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFile.h"
@@ -53,7 +54,10 @@ void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
     lines_ = std::move(lines);
     fromFile_ = fromFile;
     index_ = 0;
+    fileLines_ = lines_;
     ResolveEncoding();
+    csvKey_.clear();
+    ApplyCsv();
     if (!lines_.Empty()) {
         ShowGroup();
         return;
@@ -67,6 +71,8 @@ void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
 void TBatchRun::SetDataEncoding(const TDataEncodingChoice &choice) {
     encodingChoice_ = choice;
     ResolveEncoding();
+    csvKey_.clear(); // the header row is read in the new encoding
+    ApplyCsv();
     if (lines_.Has(index_))
         ShowGroup();
 }
@@ -75,15 +81,18 @@ void TBatchRun::ResolveEncoding() {
     // Lines handed over in memory are the program's own: only a file's bytes are looked at.
     encoding_ = encodingChoice_.Auto && !fromFile_
                     ? deDocument
-                    : ResolveDataEncoding(encodingChoice_, DataSample(lines_));
+                    : ResolveDataEncoding(encodingChoice_, DataSample(fileLines_));
     converter_ = std::make_unique<TDataConverter>(encoding_);
 }
 
 // ---------------------------------------------------------------- split rule
 
 void TBatchRun::SetRule(const TSplitRule &rule) {
+    int32_t columns = rule_.CsvColumns; // a property of the data, not of the rule
     rule_ = rule;
     rule_.RecordsPerPage = ClampRecordsPerPage(rule.RecordsPerPage);
+    rule_.CsvColumns = columns;
+    ApplyCsv();
 }
 
 void TBatchRun::SetRecordsPerPage(int n) {
@@ -95,10 +104,15 @@ void TBatchRun::SelectSplitType(const std::string &splitType, std::string_view s
     if (splitType == "stSeparator") {
         rule_.SplitType = "stSeparator";
         rule_.SplitSeparator = TrimBlanks(separatorText);
+    } else if (splitType == kCsvSplitType) {
+        auto sep = CsvSeparatorFromName(TrimBlanks(separatorText));
+        rule_.SplitType = kCsvSplitType;
+        rule_.SplitSeparator = sep ? *sep : ",";
     } else {
         rule_.SplitType = "stLength";
         rule_.SplitSeparator.clear();
     }
+    ApplyCsv();
     templateModified_ = true;
     GoTo(index_);
 }
@@ -109,6 +123,7 @@ void TBatchRun::AddLengthItem(size_t byteStart, size_t byteLength) {
         rule_.Lengths.clear();
         items_.clear();
         rule_.SplitType = "stLength";
+        ApplyCsv();
     }
     byteStart = std::min(byteStart, groupText_.size());
     byteLength = std::min(byteLength, groupText_.size() - byteStart);
@@ -136,6 +151,7 @@ void TBatchRun::ClearItems() {
 void TBatchRun::UseSeparator(std::string_view separatorText) {
     rule_.SplitSeparator = TrimBlanks(separatorText);
     rule_.SplitType = "stSeparator";
+    ApplyCsv();
     GoTo(index_);
 }
 
@@ -183,8 +199,10 @@ void TBatchRun::OpenTemplate(const std::string &fileName) {
     bool valid = file.ReadTemplateInto(rule.SplitType, rule.SplitSeparator, associations,
                                        rule.Lengths, rule.Starts, rule.MinItemNumber,
                                        rule.MinLineLength, rule.RecordsPerPage);
-    SetRule(rule);
+    rule.CsvHeader = file.CsvHeader;
     associations_ = std::move(associations);
+    SetRule(rule);
+    AssociateByColumnNames();
     if (valid && lines_.Has(index_))
         ShowGroup();
     templateModified_ = false;
@@ -195,7 +213,13 @@ void TBatchRun::OpenTemplate(const std::string &fileName) {
 void TBatchRun::SaveTemplate(const std::string &fileName) {
     templateName_ = fileName;
     TSplitFile file(fileName);
-    if (rule_.SplitType == "stSeparator") {
+    if (rule_.SplitType == kCsvSplitType) {
+        // With a header row the columns set the item count; without, the group shown does.
+        rule_.MinItemNumber =
+            rule_.CsvHeader ? 0 : static_cast<int32_t>(std::min<size_t>(items_.size(), INT32_MAX));
+        file.WriteCsvTemplate(rule_.SplitSeparator, rule_.CsvHeader, associations_,
+                              rule_.MinItemNumber, rule_.RecordsPerPage);
+    } else if (rule_.SplitType == "stSeparator") {
         rule_.MinItemNumber = static_cast<int32_t>(std::min<size_t>(items_.size(), INT32_MAX));
         file.WriteSeparatorTemplate(rule_.SplitSeparator, associations_, rule_.MinItemNumber,
                                     rule_.RecordsPerPage);
@@ -546,6 +570,9 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     failureLog_ = failure;
     reasons_ = std::make_shared<TBatchReasons>(TBatchReasons::NameFor(failure->Path()));
     unwritten_.clear();
+    // The failure log is data to feed back: it starts with the header row.
+    if (!csvHeader_.empty())
+        failure->Append(csvHeader_ + "\r\n");
     result_.SuccessLog = success->Path();
     result_.FailureLog = failure->Path();
     target_.RunBegins();

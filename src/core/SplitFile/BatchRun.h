@@ -78,6 +78,23 @@ public:
     // Cuts at the trimmed separator from now on and shows the group again.
     void UseSeparator(std::string_view separatorText);
 
+    // --- comma-separated data (BatchRunCsv.cpp): with the split type "stCsv" the records
+    // are those of the file's lines (a quoted item may hold line breaks); with a header row
+    // the first record names the columns and is no record of its own.
+    // Cuts as CSV from now on (the separator by name, CsvSeparatorFromName; "," when it
+    // names none) and shows the group again when there is data.
+    void UseCsv(std::string_view separatorName, bool header);
+    // The column names of the header row (trimmed, document code page); empty without one.
+    const std::vector<std::string> &CsvColumnNames() const { return csvNames_; }
+    // The header row as read, without its line break; empty without one.
+    const std::string &CsvHeaderText() const { return csvHeader_; }
+    // The column name of item k of a group (records after the first count on after the
+    // record marker); empty when there is no header row or no such column.
+    std::string ColumnOfItem(size_t k) const;
+    // Every object that has no association line and whose name is that of a column is
+    // associated with that column's item; gives the number of objects associated.
+    size_t AssociateByColumnNames();
+
     // --- associations: objectName=itemNumber lines, -1 for none
     const std::vector<std::string> &Associations() const { return associations_; }
     void SetAssociations(std::vector<std::string> lines) { associations_ = std::move(lines); }
@@ -177,9 +194,14 @@ private:
     IBatchTimer &timer_;
 
     void LoadLines(TDataLines lines, bool fromFile);
+    void ApplyCsv(); // the records of the file's lines as the rule asks for (BatchRunCsv.cpp)
     void ResolveEncoding();
 
     TDataLines lines_;
+    TDataLines fileLines_; // the lines as read; lines_ holds the CSV records cut from them
+    std::string csvKey_;   // separator and header flag lines_ was cut with; empty: not CSV
+    std::string csvHeader_;
+    std::vector<std::string> csvNames_;
     TDataEncodingChoice encodingChoice_;
     TDataEncoding encoding_ = deDocument;
     bool fromFile_ = false; // the lines were read from a file

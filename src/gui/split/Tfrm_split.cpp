@@ -86,6 +86,8 @@ const std::vector<Tfrm_split::ActionRow> &Tfrm_split::ActionTable() {
         {"laClear", "清除", "", 1, &W::ClearItems},
         {"saSetSplit", "按长度拆分", "", 1, &W::SetSplit},
         {"saSeparatorSplit", "按分隔符拆分", "", 1, &W::SeparatorSplit},
+        {"saCsvSplit", "按CSV拆分", "", 1, &W::CsvSplit},
+        {"paCheck", "检查数据", "", 0, &W::CheckData},
         {"daFind", "查找(&F)", "Ctrl+F", 1, &W::Find},
         {"daFindNext", "查找下一个", "F3", 1, &W::FindNext},
         {"daFirst", "首条", "", 2, &W::First},
@@ -194,9 +196,9 @@ void Tfrm_split::CreateActions() {
     wire("paPreview", [this] { StartRun(true); });
     wire("paStart", [this] { StartRun(false); });
     wire("fmaExit", [this] { close(); });
-    for (const char *name :
-         {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paPreview", "paStart",
-          "paStop", "daFirst", "daPrior", "daNext", "daLast", "daJumpTo", "oaJoin", "oaUnJoin"})
+    for (const char *name : {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paCheck",
+                             "paPreview", "paStart", "paStop", "daFirst", "daPrior", "daNext",
+                             "daLast", "daJumpTo", "oaJoin", "oaUnJoin"})
         bar->addAction(Action(QString::fromLatin1(name)));
     menus[0]->insertSeparator(Action(QStringLiteral("paSelectPrinter")));
 }
@@ -238,6 +240,7 @@ void Tfrm_split::CreateControls() {
     separatorLayout->addWidget(separatorSplit);
     PageControl_source->addTab(lengthTab, QStringLiteral("按固定长度拆分"));
     PageControl_source->addTab(separatorTab, QStringLiteral("按分隔符拆分"));
+    PageControl_source->addTab(CreateCsvTab(), QStringLiteral("CSV格式"));
     ruleRow->addWidget(PageControl_source, 1);
 
     auto *dataBox = new QGroupBox(centre);
@@ -449,6 +452,7 @@ void Tfrm_split::UpdateActions() {
     Action(QStringLiteral("paPrintCurrent"))->setEnabled(!running);
     Action(QStringLiteral("paSelectPrinter"))->setEnabled(!running);
     CheckBox_printbackground->setEnabled(!running); // every page of a run prints alike
+    Action(QStringLiteral("paCheck"))->setEnabled(!running);
     const bool length = run_.Rule().SplitType == "stLength";
     Action(QStringLiteral("laDelItem"))->setEnabled(length);
     Action(QStringLiteral("laClear"))->setEnabled(length);
@@ -469,16 +473,21 @@ void Tfrm_split::ShowWindow() {
 
 void Tfrm_split::SelectTabForSplitType() {
     selectingTab_ = true;
-    PageControl_source->setCurrentIndex(run_.Rule().SplitType == "stSeparator" ? 1 : 0);
+    const std::string &type = run_.Rule().SplitType;
+    PageControl_source->setCurrentIndex(type == "stSeparator" ? 1 : type == "stCsv" ? 2 : 0);
+    ShowCsvRule();
     selectingTab_ = false;
     UpdateActions();
 }
 
 void Tfrm_split::UserChangedTab(int index) {
     // The rule follows the tab before the group is shown again, which may fail.
-    const std::string type = index == 1 ? "stSeparator" : "stLength";
+    const std::string type = index == 1 ? "stSeparator" : index == 2 ? "stCsv" : "stLength";
     try {
-        run_.SelectSplitType(type, DocString(Edit_separator->text()));
+        if (index == 2)
+            CsvSplit();
+        else
+            run_.SelectSplitType(type, DocString(Edit_separator->text()));
     } catch (...) {
         UpdateActions();
         throw;
@@ -549,7 +558,11 @@ void Tfrm_split::RefreshItems() {
     while (ListBox_data->count() > n)
         delete ListBox_data->takeItem(ListBox_data->count() - 1);
     for (int k = 0; k < n; ++k) {
-        const QString text = QStringLiteral("%1: %2").arg(k).arg(DocText(items[size_t(k)]));
+        QString text = QStringLiteral("%1: %2").arg(k).arg(DocText(items[size_t(k)]));
+        const std::string column = run_.ColumnOfItem(size_t(k));
+        if (!column.empty()) // a header row names the item
+            text =
+                QStringLiteral("%1 %2: %3").arg(k).arg(DocText(column), DocText(items[size_t(k)]));
         if (k < ListBox_data->count())
             ListBox_data->item(k)->setText(text);
         else

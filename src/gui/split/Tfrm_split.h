@@ -100,6 +100,8 @@ public:
     void FindNext();
     void SetSplit();
     void SeparatorSplit();
+    void CsvSplit();  // cut as CSV with the separator and header row of the CSV tab
+    void CheckData(); // the check run: its problems listed in the check window
     void SelectPrinter();
     // The search of the find dialog: text (screen text) downwards or upwards.
     void FindText(const QString &text, bool downwards);
@@ -108,6 +110,11 @@ public:
     QLineEdit *RichEdit_ruler = nullptr;
     QTabWidget *PageControl_source = nullptr;
     QLineEdit *Edit_separator = nullptr;
+    QComboBox *ComboBox_csv_separator = nullptr; // ",", ";" or tab (Tfrm_splitCheck.cpp)
+    QCheckBox *CheckBox_csv_header = nullptr;
+    QDialog *CheckDialog = nullptr; // the problems of the last check, a line each
+    QTableWidget *Table_check = nullptr;
+    QLabel *lb_check = nullptr;
     QSpinBox *SpinEdit_records = nullptr;
     QComboBox *ComboBox_encoding = nullptr; // how the data file is read: found or chosen
     QLabel *lb_encoding = nullptr;
@@ -153,6 +160,10 @@ private:
     void Guard(const std::function<void()> &f);
     void UpdateActions();
     void SelectTabForSplitType();
+    QWidget *CreateCsvTab();
+    void ShowCsvRule(); // the CSV tab's controls show a CSV rule's separator and header row
+    void CreateCheckDialog();
+    void CheckRowActivated(int row); // shows the record of that problem
     void UserChangedTab(int index);
     void GroupShown();
     void ScheduleRefresh();

@@ -285,7 +285,7 @@ TEST_F(SplitCut, ARejectedGroupSaysWhyAndAnAcceptedOneHasNoReason) {
         {Rule("stLength", "", 0, 0, {"0", "1"}, {"2"}), "abc",
          "the length of item 1 is not a number"},
         {Rule("stWhat", "", 0, 0), "abc",
-         "the split type \"stWhat\" is neither stLength nor stSeparator"},
+         "the split type \"stWhat\" is not stLength, stSeparator or stCsv"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(RejectionReason(c.rule, c.text), c.reason) << c.text;
