@@ -193,7 +193,7 @@ int CmdBatch(int argc, char **argv) {
         }
     });
     if (continuing)
-        target.SetFinishOutput([&] { continuing->Finish(); });
+        target.SetFinishOutput([&] { continuing->Finish(); }, [&] { continuing->Abandon(); });
 
     auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));
     if (!encoding)
