@@ -175,6 +175,7 @@ int CmdBatch(int argc, char **argv) {
     std::unique_ptr<TContinuingBackend> continuing;
     TPrinterBackend *backend = nullptr;
     if (a.Has("pdf")) {
+        RefuseInputAsOutput(a.Get("pdf"), {in, a.positional[1], a.Get("template")});
         printer = TQtPrinterBackend::ToPdf(a.Get("pdf"));
         printer->SetCalibrationName(calibration);
         // A second run on the same file is refused here, before anything is logged.
@@ -205,8 +206,11 @@ int CmdBatch(int argc, char **argv) {
     run.OpenDataFile(a.positional[1]);
     run.OpenTemplate(a.Get("template"));
     std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultBatchLogFolder();
+    // The folders above the log folder are made as usual; the log folder itself is made
+    // (0700) and checked when the run starts.
     std::error_code ec;
-    std::filesystem::create_directories(logDir, ec);
+    if (auto parent = std::filesystem::path(logDir).parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent, ec);
     run.SetLogFolder(logDir);
     run.SetStartRecord(start);
     run.SetStopRecord(stop);
@@ -258,15 +262,20 @@ int CmdBatch(int argc, char **argv) {
                   << r.LastRecord << "\n";
     if (continuing && r.GroupsLost > 0)
         Message("no record was logged as printed: the " + std::to_string(r.GroupsLost) +
-                " groups printed so far are in no file, since " + pdf + " could not be completed");
+                " groups printed so far are in no file, since " +
+                (r.OutputKept ? "the logs could not be written; " + pdf + " was left as it was"
+                              : pdf + " could not be completed"));
     if (r.End == beDone)
         return r.GroupsRejected + r.GroupsFailed > 0 ? kExitRejected : kExitOk;
 
     // Where to start again: after the last group on paper, or at the start when this
     // run's output was lost. A PDF that holds pages is kept: the next run gets a file of
     // its own.
-    size_t resume = r.GroupsLost > 0 ? static_cast<size_t>(start) : r.StoppedAtRecord;
-    std::string hint = "start again there with --start " + std::to_string(resume);
+    const bool lost = r.GroupsLost > 0;
+    size_t resume = lost ? static_cast<size_t>(start) : r.StoppedAtRecord;
+    std::string hint =
+        lost ? "nothing of this run was kept: start again with --start " + std::to_string(resume)
+             : "start again there with --start " + std::to_string(resume);
     if (continuing && r.GroupsDone > 0 && IsRegularOrMissing(pdf))
         hint += " --pdf " + ShellQuoted(ResumeName(pdf, resume));
     if (r.End == beStopped)

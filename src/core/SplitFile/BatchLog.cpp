@@ -171,8 +171,8 @@ void TBatchLog::Prepare() {
     std::string source = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0;; ++attempt) {
         std::string hidden = "." + name_ + "." + RandomHex(6);
-        if (::linkat(AT_FDCWD, source.c_str(), folder_->Fd(), hidden.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(AT_FDCWD, source.c_str(), folder_->Fd(), hidden.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
             hidden_ = hidden;
             hiddenPath_ = folder_->File(hidden);
             break;

@@ -72,8 +72,8 @@ public:
 
 private:
     TBatchLog(std::shared_ptr<TLogFolder> folder, std::string name, int fd)
-        : folder_(std::move(folder)), name_(std::move(name)), path_(folder_->File(name_)),
-          fd_(fd) {}
+        : folder_(std::move(folder)), name_(std::move(name)), path_(folder_->File(name_)), fd_(fd) {
+    }
     [[noreturn]] void Fail(int err) const;
 
     std::shared_ptr<TLogFolder> folder_;

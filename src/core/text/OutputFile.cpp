@@ -189,8 +189,7 @@ void TOutputFile::Open(const std::string &path) {
     if (!gReplaceReadOnly && exists &&
         (IsReadOnly(st) || (::geteuid() != 0 && ::access(target_.c_str(), W_OK) != 0))) {
         Abort();
-        throw EFileError("Cannot create file " + path_ + ": the file is read-only" +
-                         gReadOnlyHint);
+        throw EFileError("Cannot create file " + path_ + ": the file is read-only" + gReadOnlyHint);
     }
     through_ = exists && st.st_nlink > 1;
     struct stat dirStat;

@@ -49,8 +49,8 @@ std::string TUserLock::Folder() {
         std::string dir = cache + "/pressel";
         std::string locks = dir + "/locks";
         struct stat st;
-        if (::stat(cache.c_str(), &st) == 0 && (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) &&
-            PrivateFolder(locks, true))
+        if (::stat(cache.c_str(), &st) == 0 &&
+            (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && PrivateFolder(locks, true))
             return locks;
     }
     // No home (a service): a folder of the user's in the shared temporary folder, used only

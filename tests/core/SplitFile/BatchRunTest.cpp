@@ -33,7 +33,7 @@ public:
     std::string outputError;             // why that output cannot be completed
     int outputsFinished = 0;
     int outputsAbandoned = 0;
-    std::function<void()> onFinishOutput; // looks at the logs as the output is completed
+    std::function<void()> onFinishOutput;          // looks at the logs as the output is completed
     std::map<std::string, std::string> cannotTake; // object name -> text it cannot take
 
     std::vector<std::string> ObjectNames() override { return names; }
@@ -188,9 +188,8 @@ TEST_F(BatchRun, PrintsEveryGroupFromStartToTheFirstGroupAtTheStopLine) {
     // Named from the start second and a random part of the run's own.
     std::smatch m;
     std::string success = run.SuccessLogPath();
-    ASSERT_TRUE(std::regex_match(success, m,
-                                 std::regex(dir.File("tmp/") +
-                                            "2024-03-05-07-08-09-([0-9a-f]{8})_成功\\.txt")))
+    ASSERT_TRUE(std::regex_match(
+        success, m, std::regex(dir.File("tmp/") + "2024-03-05-07-08-09-([0-9a-f]{8})_成功\\.txt")))
         << success;
     EXPECT_EQ(run.FailureLogPath(),
               dir.File("tmp/2024-03-05-07-08-09-" + m[1].str() + "_失败.txt"));
