@@ -38,6 +38,10 @@ public:
         gInterrupted = false;
         struct sigaction sa {};
         sa.sa_handler = OnInterrupt;
+        // A stop only sets the flag: a system call it lands in (the flush of a large PDF
+        // on a file system that lets it be interrupted) goes on instead of failing, which
+        // would throw the whole output away.
+        sa.sa_flags = SA_RESTART;
         sigemptyset(&sa.sa_mask);
         for (size_t i = 0; i < std::size(kSignals); ++i)
             sigaction(kSignals[i], &sa, &old_[i]);
@@ -109,7 +113,13 @@ int CmdBatch(int argc, char **argv) {
                "on the queue NAME, or nothing (--dry-run). Printed records go to the success "
                "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
                "they are on paper: for a PDF, once the PDF is complete and in place; for a "
-               "queue, once it accepted the group's job. Groups the template rejects, that "
+               "queue, once it accepted the group's job. Every run makes logs of its own, new "
+               "files readable by the user alone, named from its start time and a random part "
+               "(yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt and _失败.txt); a run into a PDF "
+               "completes and flushes its logs before the PDF replaces the previous one, and "
+               "keeps the previous PDF when they cannot be written. A read-only OUT is "
+               "refused unless --force is given; OUT may not be IN, DATA or T.sft. "
+               "Groups the template rejects, that "
                "fill no object or whose barcode cannot be encoded go to the failure log, which "
                "holds only their records, so it can be given again as DATA to reprint them; "
                "why each group failed is written beside it, in the file named like it with "

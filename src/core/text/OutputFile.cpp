@@ -266,7 +266,10 @@ void TOutputFile::Commit() {
         RunPlacedHook();
         return;
     }
-    if (::fsync(fd_) != 0)
+    int synced;
+    while ((synced = ::fsync(fd_)) != 0 && errno == EINTR) {
+    }
+    if (synced != 0)
         Fail(errno);
     if (through_) {
         WriteThrough();
