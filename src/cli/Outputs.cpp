@@ -8,8 +8,8 @@
 namespace pressel::cli {
 
 namespace {
-const char *const kWriters[] = {"new",   "convert", "fill", "batch",    "render",
-                                "print", "list",    "calibration-sheet", "calibrate"};
+const char *const kWriters[] = {"new",  "convert",           "fill",     "batch", "render", "print",
+                                "list", "calibration-sheet", "calibrate"};
 } // namespace
 
 void TakeForceOption(const std::string &command, int &argc, char **argv) {
