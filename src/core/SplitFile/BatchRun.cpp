@@ -662,6 +662,7 @@ void TBatchRun::TimerStep() {
                     pendingLog->Append(group);
                 } catch (const std::exception &e) {
                     logFailed_ = true;
+                    ++pendingGroups_; // printed, and lost with the others
                     if (running_)
                         Finish(beError, e.what());
                     return;

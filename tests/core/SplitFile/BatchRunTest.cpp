@@ -608,7 +608,7 @@ TEST_F(BatchRun, TheLogsAreCompleteBeforeTheOutputReplacesAnything) {
     EXPECT_EQ(r.Message, "Cannot write file \"" + run.SuccessLogPath() + "\". File too large");
     EXPECT_TRUE(r.OutputKept);
     EXPECT_EQ(r.GroupsDone, 0u);
-    EXPECT_EQ(r.GroupsLost, 1u);
+    EXPECT_EQ(r.GroupsLost, 2u); // the group whose record found no room, and the one before
     EXPECT_EQ(Success(), "");
     EXPECT_EQ(hidden(), Lines{});
 }
