@@ -697,6 +697,16 @@ TEST_F(BatchRun, LogsAreNewFilesInAFolderThatIsNoStrangersLink) {
     run.Start(true, At(10));
     Drive();
     EXPECT_EQ(LogsOf(dir.File("elsewhere"), "2024-03-05-07-08-10").size(), 2u);
+    // A folder whose group shares its files (set-group-ID) lets the group read and write the
+    // logs, as far as the umask allows.
+    ASSERT_EQ(::chmod(dir.File("elsewhere").c_str(), 02770), 0);
+    mode_t mask = ::umask(027);
+    run.Start(true, At(12));
+    ::umask(mask);
+    Drive();
+    struct stat st;
+    ASSERT_EQ(::stat(run.SuccessLogPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     if (::geteuid() == 0) {
         ASSERT_EQ(::lchown(dir.File("link").c_str(), 4242, 4242), 0);
         try {
