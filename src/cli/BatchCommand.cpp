@@ -40,6 +40,10 @@ public:
         gInterrupted = false;
         struct sigaction sa {};
         sa.sa_handler = OnInterrupt;
+        // A stop only sets the flag: a system call it lands in (the flush of a large PDF
+        // on a file system that lets it be interrupted) goes on instead of failing, which
+        // would throw the whole output away.
+        sa.sa_flags = SA_RESTART;
         sigemptyset(&sa.sa_mask);
         for (size_t i = 0; i < std::size(kSignals); ++i)
             sigaction(kSignals[i], &sa, &old_[i]);
@@ -113,7 +117,13 @@ int CmdBatch(int argc, char **argv) {
                "on the queue NAME, or nothing (--dry-run). Printed records go to the success "
                "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
                "they are on paper: for a PDF, once the PDF is complete and in place; for a "
-               "queue, once it accepted the group's job. Groups the template rejects, that "
+               "queue, once it accepted the group's job. Every run makes logs of its own, new "
+               "files readable by the user alone, named from its start time and a random part "
+               "(yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt and _失败.txt); a run into a PDF "
+               "completes and flushes its logs before the PDF replaces the previous one, and "
+               "keeps the previous PDF when they cannot be written. A read-only OUT is "
+               "refused unless --force is given; OUT may not be IN, DATA or T.sft. "
+               "Groups the template rejects, that "
                "fill no object or whose barcode cannot be encoded go to the failure log, which "
                "holds only their records, so it can be given again as DATA to reprint them; "
                "why each group failed is written beside it, in the file named like it with "
@@ -187,6 +197,7 @@ int CmdBatch(int argc, char **argv) {
     std::unique_ptr<TContinuingBackend> continuing;
     TPrinterBackend *backend = nullptr;
     if (a.Has("pdf")) {
+        RefuseInputAsOutput(a.Get("pdf"), {in, a.positional[1], a.Get("template")});
         printer = TQtPrinterBackend::ToPdf(a.Get("pdf"));
         printer->SetCalibrationName(calibration);
         // A second run on the same file is refused here, before anything is logged.
@@ -205,7 +216,7 @@ int CmdBatch(int argc, char **argv) {
         }
     });
     if (continuing)
-        target.SetFinishOutput([&] { continuing->Finish(); });
+        target.SetFinishOutput([&] { continuing->Finish(); }, [&] { continuing->Abandon(); });
 
     auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));
     if (!encoding)
@@ -222,8 +233,11 @@ int CmdBatch(int argc, char **argv) {
         return RunBatchCheck(run, engine, *layout, a);
     }
     std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultBatchLogFolder();
+    // The folders above the log folder are made as usual; the log folder itself is made
+    // (0700) and checked when the run starts.
     std::error_code ec;
-    std::filesystem::create_directories(logDir, ec);
+    if (auto parent = std::filesystem::path(logDir).parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent, ec);
     run.SetLogFolder(logDir);
     run.SetStartRecord(start);
     run.SetStopRecord(stop);
@@ -275,15 +289,20 @@ int CmdBatch(int argc, char **argv) {
                   << r.LastRecord << "\n";
     if (continuing && r.GroupsLost > 0)
         Message("no record was logged as printed: the " + std::to_string(r.GroupsLost) +
-                " groups printed so far are in no file, since " + pdf + " could not be completed");
+                " groups printed so far are in no file, since " +
+                (r.OutputKept ? "the logs could not be written; " + pdf + " was left as it was"
+                              : pdf + " could not be completed"));
     if (r.End == beDone)
         return r.GroupsRejected + r.GroupsFailed > 0 ? kExitRejected : kExitOk;
 
     // Where to start again: after the last group on paper, or at the start when this
     // run's output was lost. A PDF that holds pages is kept: the next run gets a file of
     // its own.
-    size_t resume = r.GroupsLost > 0 ? static_cast<size_t>(start) : r.StoppedAtRecord;
-    std::string hint = "start again there with --start " + std::to_string(resume);
+    const bool lost = r.GroupsLost > 0;
+    size_t resume = lost ? static_cast<size_t>(start) : r.StoppedAtRecord;
+    std::string hint =
+        lost ? "nothing of this run was kept: start again with --start " + std::to_string(resume)
+             : "start again there with --start " + std::to_string(resume);
     if (continuing && r.GroupsDone > 0 && IsRegularOrMissing(pdf))
         hint += " --pdf " + ShellQuoted(ResumeName(pdf, resume));
     if (r.End == beStopped)

@@ -194,9 +194,10 @@ int CmdCalibrate(int argc, char **argv) {
         set.ScaleY = Number("scale-y", a.Get("scale-y"));
     if (a.Has("skew"))
         set.Skew = Number("skew", a.Get("skew"));
+    // Checked as it is kept, so the value named is the value refused.
+    set = set.Rounded();
     if (std::string why = set.Problem(); !why.empty())
         throw UsageError(why);
-    set = set.Rounded();
     if (set.IsZero())
         ResetCalibration(queue);
     else

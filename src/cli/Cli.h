@@ -59,6 +59,12 @@ constexpr const char *kStrictHelp =
     "the wrong type) is reported on stderr as FILE:LINE: lines; --strict makes any of them an "
     "error (exit status 1, nothing written).";
 
+// --force, taken out of the arguments of a command that writes files: such a command then
+// replaces a read-only output; without it, it refuses to.
+void TakeForceOption(const std::string &command, int &argc, char **argv);
+// Refuses (EFileError naming both) an output that is the same file as one of the inputs.
+void RefuseInputAsOutput(const std::string &output, const std::vector<std::string> &inputs);
+
 // Prints "pressel-cli: MESSAGE" to stderr.
 void Message(const std::string &text);
 

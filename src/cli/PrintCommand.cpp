@@ -85,6 +85,7 @@ int CmdPrint(int argc, char **argv) {
         Message(in + ": " + p);
     if (!problems.empty())
         throw std::runtime_error("Nothing was printed: objects of the form cannot be drawn");
+    RefuseInputAsOutput(a.Get("pdf"), {in});
     auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
     printer->SetCalibrationName(calibration);

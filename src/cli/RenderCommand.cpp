@@ -90,6 +90,7 @@ int CmdRender(int argc, char **argv) {
         if (p.compare(0, here.size(), here) == 0)
             Message(in + ": " + p + " (drawn without it)");
     // The image goes in completely or not at all: a failed write keeps the old file.
+    RefuseInputAsOutput(a.positional[1], {in});
     TOutputFile out(a.positional[1]);
     TOutputDevice device(out);
     QImageWriter writer(&device, "png");

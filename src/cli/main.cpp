@@ -136,7 +136,9 @@ static void PrintOverview() {
     std::cout << "pressel-cli: overlay printing forms without a display\n\nCommands:\n";
     for (const auto &c : Commands())
         std::cout << "  " << c.usage << "\n      " << c.summary << "\n";
-    std::cout << "\nRun 'pressel-cli COMMAND --help' for one command.\n";
+    std::cout << "\nA command that writes a file refuses to replace a read-only one unless "
+                 "--force is given, and refuses an output that is one of its inputs.\n"
+                 "Run 'pressel-cli COMMAND --help' for one command.\n";
 }
 
 int main(int argc, char **argv) {
@@ -166,6 +168,7 @@ int main(int argc, char **argv) {
             // Real fonts measure autosized texts and paint pages; no display is needed.
             if (name != "eval" && name != "split" && name != "calibrate")
                 pressel::EnsureGuiApplication();
+            TakeForceOption(name, argc, argv);
             return c.run(argc, argv);
         } catch (const UsageError &e) {
             Message(e.what());

@@ -78,6 +78,12 @@ check "with the reason" grep -q "to the right of and below" "$tmp/err"
 check "nothing saved" test ! -e "$PRESSEL_HOME/calibration/office2.conf"
 check "a malformed --measured is wrong usage" status 2 "$cli" calibrate Office2 --measured 1,2,3
 check "a value beyond the limits is wrong usage" status 2 "$cli" calibrate Office2 --scale-x 20
+# The value named in the refusal is the value refused: checked as it would be kept.
+check "a skew just past the limit is refused" status 2 "$cli" calibrate Office2 --skew 5.006
+check "naming it as kept" grep -q "skew 5.01 degrees is beyond -5 to 5 degrees" "$tmp/err"
+check "a skew that keeps as the limit is taken" status 0 "$cli" calibrate Office2 --skew 5.004
+check "as the limit" grep -q "^skew *5.00 degrees" "$tmp/out"
+"$cli" calibrate Office2 --reset >/dev/null
 check "a name no queue can have is refused" status 2 "$cli" calibrate ../designer --offset-x 1
 check "an unknown paper" status 2 "$cli" calibration-sheet --pdf "$tmp/x.pdf" --paper A9
 check "--calibration needs --pdf" status 2 "$cli" print "$tmp/marks.kpt" --printer Laser --calibration Laser

@@ -32,6 +32,8 @@ struct TBatchResult {
     size_t GroupsFailed = 0;    // groups cut but not printable: they fill no object, or an
                                 // object cannot take its text (FillProblems)
     size_t GroupsLost = 0;      // groups printed into an output that could not be completed
+    bool OutputKept = false;    // the logs could not be written, so the output was not
+                                // completed: the previous file is left as it was
     size_t FirstRecord = 0;     // 1-based first and last line of the groups logged as
     size_t LastRecord = 0;      // printed (0 when none)
     bool FailureSeen = false;   // the failure log received lines
@@ -141,10 +143,14 @@ public:
     int Interval() const { return interval_; }
     const std::string &LogFolder() const { return logFolder_; }
 
-    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed!", a template that
-    // associates no object of the form) before anything changes; otherwise creates the
-    // logs named from `now` (another name when a running run holds those logs), shows the
-    // start group and runs the first step at once.
+    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed! ...", a template
+    // that associates no object of the form) before anything changes; otherwise creates
+    // the logs, new files named from `now` and a random part of their own
+    // ("yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt", "..._失败.txt"), shows the start group and
+    // runs the first step at once. When the printed groups reach one output at the end
+    // (IBatchTarget::DefersOutput), their records are written as they are printed into a
+    // success log without a name, which takes the place of the empty success log only
+    // once it is complete and on the disk and the output is in place.
     void Start(bool dryRun, const std::tm &now);
     // The refusals of Start that need no log: no data, a start beyond it, nothing filled.
     void CheckStart() const;
@@ -187,6 +193,7 @@ private:
     bool LogReason(const std::string &reason); // for the group shown; ends the run on error
     void NoteLogged(size_t index);
     void CompleteOutput();
+    void AddError(const std::string &message);
     void Finish(TBatchEnd end, const std::string &message);
     void RequireData() const;
 
@@ -232,7 +239,10 @@ private:
     TBatchResult result_;
     std::shared_ptr<TBatchLog> successLog_, failureLog_;
     std::shared_ptr<TBatchReasons> reasons_;
-    std::vector<size_t> unwritten_; // printed groups waiting for their output to complete
+    // A run into one output: the printed groups' records, unpublished until it is complete.
+    std::shared_ptr<TBatchLog> pendingLog_;
+    size_t pendingGroups_ = 0, pendingFirst_ = 0, pendingLast_ = 0; // 1-based records
+    bool logFailed_ = false; // a log could not be written: the output is not completed
 };
 
 } // namespace pressel

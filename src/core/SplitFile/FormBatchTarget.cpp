@@ -59,6 +59,11 @@ void TFormBatchTarget::FinishOutput() {
         finishOutput_();
 }
 
+void TFormBatchTarget::AbandonOutput() {
+    if (abandonOutput_)
+        abandonOutput_();
+}
+
 void TFormBatchTarget::RunBegins() {
     if (!holding_) {
         holding_ = true;

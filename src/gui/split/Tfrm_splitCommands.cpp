@@ -380,10 +380,15 @@ TPrinterBackend &Tfrm_split::RunBackend(bool wholeRun) {
     if (wholeRun && pdf) {
         continuing_ = std::make_unique<TContinuingBackend>(*base);
         printer_ = continuing_.get();
-        target_.SetFinishOutput([this] {
-            if (continuing_)
-                continuing_->Finish();
-        });
+        target_.SetFinishOutput(
+            [this] {
+                if (continuing_)
+                    continuing_->Finish();
+            },
+            [this] {
+                if (continuing_)
+                    continuing_->Abandon();
+            });
     }
     return *printer_;
 }

@@ -266,7 +266,7 @@ TEST_F(BatchWindowTest, AStopAndARestartFromARecordNumber) {
     EXPECT_EQ(window->lb_progress->text(),
               QStringLiteral("已停止: 已打印 1 / 6 组，拒绝 0 组；可从第 2 条记录开始继续打印"));
     EXPECT_EQ(PdfPages(Path("first.pdf")), 1);
-    std::set<std::string> logs = {window->Run().LastResult().SuccessLog};
+    std::vector<std::string> logs = {window->Run().LastResult().SuccessLog};
 
     window->SpinEdit_start->setValue(2);
     window->SpinEdit_stop->setValue(4); // groups at 2, 3 and 4
@@ -274,7 +274,8 @@ TEST_F(BatchWindowTest, AStopAndARestartFromARecordNumber) {
     window->SetPdfOutput(Path("second.pdf"));
     Trigger("paStart");
     WaitForEnd();
-    logs.insert(window->Run().LastResult().SuccessLog);
+    logs.push_back(window->Run().LastResult().SuccessLog);
+    EXPECT_NE(logs[0], logs[1]); // every run has logs of its own
     EXPECT_EQ(PdfPages(Path("second.pdf")), 3);
     std::string printed;
     for (const std::string &log : logs)
