@@ -38,8 +38,7 @@ std::string ReadSmallFile(const std::string &path, size_t limit) {
             break;
         if (data.size() + static_cast<size_t>(n) > limit) {
             ::close(fd);
-            throw EFileError("Cannot read file " + path + ": it is larger than " +
-                             SizeText(limit));
+            throw EFileError("Cannot read file " + path + ": it is larger than " + SizeText(limit));
         }
         data.append(buf, static_cast<size_t>(n));
     }

@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+
+#include <filesystem>
 #include <QToolBar>
 
 #include <functional>
@@ -314,6 +316,21 @@ TEST_F(DesignerWindowTest, OpeningAFormNamesPicturesThatCannotBeDecoded) {
         EXPECT_NE(box.find(c.Reason), std::string::npos) << box;
         EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 1) << "the form is open all the same";
     }
+}
+
+// designer.dat and defaults.dat linked to an endless device: the window opens at once with
+// the built-in settings and defaults instead of reading without end.
+TEST_F(DesignerWindowTest, SettingsFilesWithoutEndAreRefused) {
+    const std::string settings = ProgramFile("designer.dat"),
+                      defaults = ProgramFile("defaults.dat");
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    std::filesystem::create_symlink("/dev/zero", settings);
+    std::filesystem::create_symlink("/dev/zero", defaults);
+    auto w = MakeWindow();
+    w->Action("faNew")->trigger();
+    EXPECT_EQ(w->Engine()->PageCount(), 1);
+    std::filesystem::remove(settings);
+    std::filesystem::remove(defaults);
 }
 
 TEST_F(DesignerWindowTest, CloseKeepsTheFormUnlessSavedOrDiscarded) {
