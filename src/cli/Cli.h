@@ -70,7 +70,8 @@ std::string CalibrationOption(const Args &a);
 constexpr const char *kCalibrationHelp =
     "A print queue gets its own calibration (see pressel-cli calibrate); --calibration NAME "
     "gives a PDF the calibration of the queue NAME, so it holds exactly what that queue would "
-    "receive.";
+    "receive. A calibration file that cannot be read is an error: nothing is printed, and "
+    "the message names the file and the line.";
 // "DATA mixes encodings: of its 24 records, 12 are UTF-8 and 12 GBK; each record is read in
 // its own encoding", counted in the sample of the data.
 std::string MixedEncodingNote(const std::string &file, std::string_view sample);
