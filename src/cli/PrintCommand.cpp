@@ -28,8 +28,8 @@ std::string CalibrationOption(const Args &a) {
 }
 
 void CheckCalibration(const std::string &queue) {
-    if (queue.empty())
-        return;
+    if (queue.empty() || !QueueNameProblem(queue).empty())
+        return; // no calibration file can belong to it
     try {
         LoadCalibration(queue);
     } catch (const std::exception &e) {
