@@ -7,6 +7,7 @@
 #include "SplitFile/BatchCheck.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/BatchRun.h"
+#include "SplitFile/DataConvert.h"
 #include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/LoopTimer.h"
 #include "SplitFile/SplitErrors.h"
@@ -131,11 +132,14 @@ int CmdBatch(int argc, char **argv) {
                "\"FIRST-LAST\" for a group of several records).\n\n"
                "DATA may be GBK, GB18030 or UTF-8 (with or without byte-order mark): "
                "--data-encoding says which, or auto (the default): UTF-8 when the bytes are "
-               "valid UTF-8, else the document code page. Records are converted into the "
-               "document code page before they are cut, so the template's byte positions "
-               "count bytes of the document code page; a record with a character that code "
-               "page lacks is not printed: its group goes to the failure log with the "
-               "record and the character as reason. The logs keep the records as read.\n\n"
+               "valid UTF-8, else the document code page, and record by record when the file "
+               "mixes the two (said on stderr with the counts). UTF-16 is read when it "
+               "starts with its byte-order mark, refused without one. Records are converted "
+               "into the document code page before they are cut, so the template's byte "
+               "positions count bytes of the document code page; a record with a character "
+               "that code page lacks, bytes not valid in its encoding, a NUL byte, or more "
+               "than 1 MB (1048576 bytes) is not printed: its group goes to the failure log "
+               "with the record and the reason. The logs keep the records as read.\n\n"
                "Ctrl+C, SIGTERM and SIGHUP stop the run: the PDF is finished with the pages "
                "made so far, and the summary says where to start again. A second run on the "
                "same OUT is refused while the first one lasts.\n\n"
@@ -208,6 +212,8 @@ int CmdBatch(int argc, char **argv) {
         printer = TQtPrinterBackend::ToPrinter(a.Get("printer"));
         backend = printer.get();
     }
+    if (printer)
+        CheckCalibration(printer->CalibrationName());
     TFormBatchTarget target(engine, [&] {
         try {
             PrintRange(engine, *backend, 1, engine.PreviewPageCount());
@@ -226,6 +232,8 @@ int CmdBatch(int argc, char **argv) {
     TBatchRun run(target, timer);
     run.SetDataEncoding(*encoding);
     run.OpenDataFile(a.positional[1]);
+    if (run.DataEncoding() == deMixed)
+        Message(MixedEncodingNote(a.positional[1], DataSample(run.DataLines())));
     ConfigureBatchSplit(run, a);
     if (check) {
         run.SetStartRecord(start);

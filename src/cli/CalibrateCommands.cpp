@@ -92,14 +92,9 @@ int CmdCalibrationSheet(int argc, char **argv) {
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
     printer->SetCalibrationName(calibration);
     std::string queue = a.Has("printer") ? a.Get("printer") : calibration;
-    // The sheet shows the calibration it is printed with; a damaged file is told by the
-    // pipeline, which then prints uncalibrated.
-    TCalibration current;
-    try {
-        if (!queue.empty())
-            current = LoadCalibration(queue);
-    } catch (const std::exception &) {
-    }
+    // The sheet shows the calibration it is printed with; a damaged file prints nothing.
+    CheckCalibration(queue);
+    TCalibration current = queue.empty() ? TCalibration{} : LoadCalibration(queue);
     TKPEngine engine;
     BuildCalibrationSheet(engine, paper, queue, current);
     try {

@@ -84,7 +84,7 @@ int CmdRender(int argc, char **argv) {
     // What the page left out is said, object by object.
     const std::string here = "page " + std::to_string(pageNumber) + ", ";
     std::vector<std::string> problems = BarcodeProblems(engine);
-    for (const std::string &p : PictureProblems(engine))
+    for (const std::string &p : PictureProblems(engine, mode))
         problems.push_back(p);
     for (const std::string &p : problems)
         if (p.compare(0, here.size(), here) == 0)

@@ -74,7 +74,9 @@ void TBatchRun::SetDataEncoding(const TDataEncodingChoice &choice) {
 
 void TBatchRun::ResolveEncoding() {
     // Lines handed over in memory are the program's own: only a file's bytes are looked at.
-    encoding_ = encodingChoice_.Auto && !fromFile_
+    // A UTF-16 file was turned into UTF-8 as it was read, whatever the choice.
+    encoding_ = lines_.FromUtf16() ? deUtf8
+                : encodingChoice_.Auto && !fromFile_
                     ? deDocument
                     : ResolveDataEncoding(encodingChoice_, DataSample(fileLines_));
     converter_ = std::make_unique<TDataConverter>(encoding_);
@@ -313,7 +315,8 @@ void TBatchRun::ShowGroup() {
             items = SplitGroup(rule_, groupText_);
         } else {
             // Shown as read; never cut or printed.
-            groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
+            groupText_ =
+                BuildShownGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
         }
         groupProblem_ = failure;
         accepted_ = items.has_value();

@@ -77,9 +77,10 @@ struct TDesignerState {
     void Write(TStringList &settings) const;
 };
 
-// designer.dat: UTF-8 lines ended by CR LF. A missing or unreadable file gives an empty
-// list; lines without "=" are kept as they are and ignored.
-TStringList LoadSettingsFile(const std::string &path);
+// designer.dat: UTF-8 lines ended by CR LF. A missing or unreadable file (or one larger than
+// 4 MB) gives an empty list, and problem, when given, why a file that exists was not read;
+// lines without "=" are kept as they are and ignored.
+TStringList LoadSettingsFile(const std::string &path, std::string *problem = nullptr);
 // Creates the folder when needed; throws the stream error of the failed write.
 void SaveSettingsFile(const TStringList &settings, const std::string &path);
 

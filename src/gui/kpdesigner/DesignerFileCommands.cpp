@@ -1,8 +1,10 @@
 // The designer's file commands: New, Open, Reopen, the command-line file, Save, Save As,
 // the history, the save-changes question, printing, page and printer setup, exit.
+#include "text/SmallFile.h"
 #include "PageSet/Tfrm_set_page.h"
 #include "calibration/TdlPrinterCalibration.h"
 #include "korvanstream/MemoryStream.h"
+#include "kpclasses/DrawProblems.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPObject.h"
 #include "kpdesigner/DesignSurface.h"
@@ -11,6 +13,8 @@
 #include "split/Tfrm_split.h"
 #include "text/CodePage.h"
 
+#include <cstdio>
+#include <algorithm>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -124,9 +128,10 @@ void TfmKPDesigner::FileNew() {
     if (QFileInfo::exists(defaults)) {
         TStringList lines;
         try {
-            lines.LoadFromFile(ProgramFile("defaults.dat"));
-        } catch (const std::exception &) {
+            lines.SetText(ReadSmallFile(ProgramFile("defaults.dat")));
+        } catch (const std::exception &e) {
             lines.Clear(); // an unreadable defaults file leaves the built-in defaults
+            std::fprintf(stderr, "pressel: %s; the built-in defaults are used\n", e.what());
         }
         LoadDefaultObjects(*engine_->Form(), lines);
     }
@@ -216,8 +221,20 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
 }
 
 void TfmKPDesigner::ReportSkipped(const std::string &file, const TReadWarnings &skipped) {
-    if (!skipped.empty())
-        prompts_->Warning(this, QString::fromStdString(SkippedItemsMessage(file, skipped)));
+    std::string text = SkippedItemsMessage(file, skipped);
+    // Pictures and backgrounds that cannot be decoded would be missing without a word.
+    std::vector<std::string> pictures = BackgroundProblems(*engine_);
+    for (const std::string &p : PictureProblems(*engine_, kpPaintDesign))
+        if (std::find(pictures.begin(), pictures.end(), p) == pictures.end())
+            pictures.push_back(p);
+    if (!pictures.empty()) {
+        text += std::string(text.empty() ? "" : "\n\n") + "The form shows without " +
+                (pictures.size() == 1 ? "a picture" : "pictures") + " that cannot be decoded:";
+        for (const std::string &p : pictures)
+            text += "\n" + file + ": " + p;
+    }
+    if (!text.empty())
+        prompts_->Warning(this, QString::fromStdString(text));
 }
 
 void TfmKPDesigner::FileSave() {

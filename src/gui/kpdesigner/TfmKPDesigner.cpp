@@ -12,6 +12,7 @@
 #include "preview/PreviewRunner.h"
 #include "split/Tfrm_split.h"
 
+#include <cstdio>
 #include <QAction>
 #include <algorithm>
 #include <QActionGroup>
@@ -59,7 +60,11 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     signals_ = new EngineSignals(engine_.get(), this);
 
     // 1-2. Settings, then the file association.
-    settings_ = LoadSettingsFile(ProgramFile("designer.dat"));
+    std::string settingsProblem;
+    settings_ = LoadSettingsFile(ProgramFile("designer.dat"), &settingsProblem);
+    if (!settingsProblem.empty())
+        std::fprintf(stderr, "pressel: %s; the built-in settings are used\n",
+                     settingsProblem.c_str());
     if (settings_.Value("register") != "N") {
         TAssociationResult r = WriteAssociation(
             UserDataFolder(), QFile::encodeName(QApplication::applicationFilePath()).toStdString());

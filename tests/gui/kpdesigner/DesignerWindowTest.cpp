@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+
+#include <filesystem>
 #include <QToolBar>
 
 #include <functional>
@@ -281,6 +283,55 @@ TEST_F(DesignerWindowTest, OpeningAFormTellsWhatTheReaderSkipped) {
     w->Action("faOpen")->trigger();
     EXPECT_EQ(prompts.Errors.size(), 2u);
     EXPECT_EQ(w->Engine()->Pages(0)->Objects(0)->Top(), 30);
+}
+
+// A page background that cannot be decoded is named when the form is opened, like a picture
+// object that cannot: random bytes, and a header that claims 60000 x 60000 pixels.
+TEST_F(DesignerWindowTest, OpeningAFormNamesPicturesThatCannotBeDecoded) {
+    std::string huge = "BM" + std::string(12, '\0');
+    huge += std::string("\x28\0\0\0\x60\xEA\0\0\x60\xEA\0\0\x01\0\x18\0", 16);
+    huge += std::string(24, '\0');
+    struct Case {
+        const char *What;
+        std::string Data;
+        const char *Reason;
+    } cases[] = {
+        {"random bytes", "\x13\x37 not a picture \xFF\xFE", "cannot be decoded"},
+        {"a 60000 x 60000 header", huge, "60000 x 60000 pixels is too large"},
+    };
+    auto w = MakeWindow();
+    for (const Case &c : cases) {
+        TKPEngine e;
+        e.Pages(0)->Background()->SetGraphic("TBitmap", c.Data);
+        e.Pages(0)->AddText()->SetText("x");
+        const QString form = Path("background.kpt");
+        SaveFormFile(e, form.toStdString());
+        prompts.Errors.clear();
+        prompts.Confirms = {TDesignerPrompts::No, TDesignerPrompts::No};
+        prompts.OpenNames = {form};
+        w->Action("faOpen")->trigger();
+        ASSERT_EQ(prompts.Errors.size(), 1u) << c.What;
+        const std::string box = prompts.Errors[0].toStdString();
+        EXPECT_NE(box.find(form.toStdString() + ": page 1, background: "), std::string::npos)
+            << box;
+        EXPECT_NE(box.find(c.Reason), std::string::npos) << box;
+        EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 1) << "the form is open all the same";
+    }
+}
+
+// designer.dat and defaults.dat linked to an endless device: the window opens at once with
+// the built-in settings and defaults instead of reading without end.
+TEST_F(DesignerWindowTest, SettingsFilesWithoutEndAreRefused) {
+    const std::string settings = ProgramFile("designer.dat"),
+                      defaults = ProgramFile("defaults.dat");
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    std::filesystem::create_symlink("/dev/zero", settings);
+    std::filesystem::create_symlink("/dev/zero", defaults);
+    auto w = MakeWindow();
+    w->Action("faNew")->trigger();
+    EXPECT_EQ(w->Engine()->PageCount(), 1);
+    std::filesystem::remove(settings);
+    std::filesystem::remove(defaults);
 }
 
 TEST_F(DesignerWindowTest, CloseKeepsTheFormUnlessSavedOrDiscarded) {
