@@ -42,10 +42,12 @@ struct TTopic {
     const char *Anchor;
 };
 const TTopic kTopics[] = {
-    {"TfmKPDesigner", "designer"},  {"TdlKPInspector", "designer"}, {"TdlKPEditors", "designer"},
-    {"TdlLinkEditor", "designer"},  {"TdlKPPreview", "printing"},   {"TdlPrinterCalibration", "printing"},
-    {"Tfrm_split", "batch"},        {"Tfrm_print_fail", "batch"},   {"Tfrm_input", "input"},
-    {"Tfrm_edit_dlg", "input"},     {"Tfrm_set_page", "pagesetup"},
+    {"TfmKPDesigner", "designer"},  {"TdlKPInspector", "designer"},
+    {"TdlKPEditors", "designer"},   {"TdlLinkEditor", "designer"},
+    {"TdlKPPreview", "printing"},   {"TdlPrinterCalibration", "printing"},
+    {"Tfrm_split", "batch"},        {"Tfrm_print_fail", "batch"},
+    {"Tfrm_input", "input"},        {"Tfrm_edit_dlg", "input"},
+    {"Tfrm_set_page", "pagesetup"},
 };
 
 const char *TopicOfClass(const QWidget *w) {
@@ -188,14 +190,16 @@ Tfrm_help::Tfrm_help(QWidget *parent) : QWidget(parent, Qt::Window) {
     resize(900, 700);
 
     QStyle *style = this->style();
-    auto *back = new QAction(style->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退"), this);
+    auto *back =
+        new QAction(style->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退"), this);
     back->setShortcut(QKeySequence::Back);
     back->setEnabled(false);
     auto *forward =
         new QAction(style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("前进"), this);
     forward->setShortcut(QKeySequence::Forward);
     forward->setEnabled(false);
-    auto *home = new QAction(style->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("目录"), this);
+    auto *home =
+        new QAction(style->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("目录"), this);
     auto *next = new QAction(QStringLiteral("下一个"), this);
     auto *previous = new QAction(QStringLiteral("上一个"), this);
     auto *findKey = new QAction(this);
@@ -253,9 +257,10 @@ Tfrm_help::Tfrm_help(QWidget *parent) : QWidget(parent, Qt::Window) {
 void Tfrm_help::ShowTopic(const QString &topic) {
     const QString file = HelpContentsFile();
     if (file.isEmpty()) {
-        browser_->setHtml(QStringLiteral("<h2>找不到用户手册</h2><p>帮助页 help/contents.htm 没有安装："
-                                         "程序在 %1/../share/pressel/help 中找它。</p>")
-                              .arg(QCoreApplication::applicationDirPath().toHtmlEscaped()));
+        browser_->setHtml(
+            QStringLiteral("<h2>找不到用户手册</h2><p>帮助页 help/contents.htm 没有安装："
+                           "程序在 %1/../share/pressel/help 中找它。</p>")
+                .arg(QCoreApplication::applicationDirPath().toHtmlEscaped()));
         UpdateTitle();
         return;
     }
