@@ -84,8 +84,8 @@ TEST_F(HelpWindowTest, F1ShowsTheSectionOfTheWindowInFront) {
 TEST_F(HelpWindowTest, F1InAModalWindowGivesAHelpWindowThatCanBeUsed) {
     auto w = MakeWindow();
     w->show();
-    // Page setup and calibration run modal: the help window belongs to them meanwhile,
-    // so the modal run does not block it.
+    // Page setup, calibration and the preview run modal: the help window belongs to them
+    // meanwhile, so the modal run does not block it.
     struct Seen {
         QString Topic;
         QWidget *Owner = nullptr;
@@ -101,11 +101,14 @@ TEST_F(HelpWindowTest, F1InAModalWindowGivesAHelpWindowThatCanBeUsed) {
     };
     w->Action("faPageSet")->trigger();
     w->Action("faCalibrate")->trigger();
-    ASSERT_EQ(seen.size(), 2u);
+    w->Action("faPreview")->trigger();
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].Topic, "pagesetup");
     EXPECT_EQ(seen[0].Owner, w->PageSetupWindow());
     EXPECT_EQ(seen[1].Topic, "printing");
     EXPECT_EQ(seen[1].Owner, w->CalibrationWindow());
+    EXPECT_EQ(seen[2].Topic, "printing"); // the preview, gone with its help window now
+    EXPECT_NE(seen[2].Owner, nullptr);
     // Back in the designer, the help window is a window of its own again.
     PressF1(w.get());
     EXPECT_EQ(Shown(), "designer");
