@@ -3,6 +3,7 @@
 #include "QtCanvas.h"
 #include "QtOutput.h"
 #include "kpclasses/Papers.h"
+#include "text/CodePage.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -176,6 +177,24 @@ TDotGrid TQtPrinterBackend::Grid() {
     return g;
 }
 
+TPrintQueues PrintQueues() {
+    TPrintQueues queues;
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < n; ++i) {
+        if (dests[i].instance) // an lpoptions instance is no queue of its own
+            continue;
+        queues.Names.emplace_back(dests[i].name);
+        if (dests[i].is_default)
+            queues.Default = dests[i].name;
+    }
+    cupsFreeDests(n, dests);
+    const ipp_status_t status = cupsLastError();
+    if (n == 0 && status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND)
+        queues.Problem = cupsLastErrorString();
+    return queues;
+}
+
 std::string TQtPrinterBackend::PrinterName() const {
     return toPdf_ ? "PDF" : target_;
 }
@@ -300,7 +319,7 @@ void TQtPrinterBackend::BeginDoc() {
     job->Writer = std::make_unique<QPdfWriter>(job->Device.get());
     QPdfWriter &p = *job->Writer;
     p.setResolution(resolution_);
-    p.setTitle(QString::fromLocal8Bit(title_.c_str()));
+    p.setTitle(QString::fromStdString(CodePage::System().ToUtf8(title_)));
     p.setCreator(QStringLiteral("Pressel"));
     p.setPageLayout(Layout(mode_));
     if (!job->Painter.begin(&p))
@@ -356,8 +375,10 @@ void TQtPrinterBackend::Submit(const Job &job) {
                       &options);
     n = cupsAddOption("print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome",
                       n, &options);
+    // The spooler takes job names in UTF-8.
+    const std::string title = CodePage::System().ToUtf8(title_);
     int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.SpoolPath.c_str(),
-                            title_.c_str(), n, options);
+                            title.c_str(), n, options);
     cupsFreeOptions(n, options);
     if (id <= 0)
         throw std::runtime_error(std::string("The print spooler refused the job: ") +

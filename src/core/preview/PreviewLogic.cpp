@@ -2,6 +2,7 @@
 
 #include "kpclasses/KPForm.h"
 #include "kpdesigner/DesignerRules.h"
+#include "text/CodePage.h"
 
 namespace pressel {
 
@@ -48,7 +49,7 @@ TKPPreviewLogic::TKPPreviewLogic() {
     engine_.SetPaintOptions(static_cast<TkpPaintOptions>(0xFF & ~(1u << kpShowActiveBorder)));
     CaptionText = "\xD4\xA4\xC0\xC0"; // 预览 in code page 936
     engine_.SetPreviewCaption(CaptionText);
-    engine_.SetPrintJob("\xD4\xA4\xC0\xC0\xB4\xF2\xD3\xA1"); // 预览打印
+    engine_.SetPrintJob(CodePage::System().FromUtf8("预览打印"));
     engine_.SetPreviewZoom("PW");
     engine_.SetWantExceptions(false);
     engine_.SetStoreAllFields(false);

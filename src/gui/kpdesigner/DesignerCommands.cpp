@@ -4,13 +4,12 @@
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerRules.h"
 #include "kpdesigner/TfmKPDesigner.h"
+#include "help/Tfrm_help.h"
 #include "text/CodePage.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QUrl>
 
 namespace pressel {
 
@@ -108,19 +107,11 @@ void TfmKPDesigner::KeyAdd() {
 }
 
 void TfmKPDesigner::HelpContents() {
-    const QString path = HelpContentsPath();
-    if (path.isEmpty())
-        throw std::runtime_error("The user manual help/contents.htm is not installed");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    ShowHelp(this);
 }
 
 void TfmKPDesigner::HelpHomePage() {
-    const QString path = HelpContentsPath();
-    if (path.isEmpty())
-        throw std::runtime_error("The user manual help/contents.htm is not installed");
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QStringLiteral("about"));
-    QDesktopServices::openUrl(url);
+    ShowHelpTopic(QStringLiteral("about"));
 }
 
 void TfmKPDesigner::HelpAboutPressel() {

@@ -59,6 +59,19 @@ QString Absolute(const QString &fileName) {
 
 } // namespace
 
+namespace {
+
+// Saves or exports the form; an error names the file.
+void SaveNamed(TKPEngine &engine, const std::string &name) {
+    try {
+        SaveFormFile(engine, name);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(FileErrorMessage(name, e.what()));
+    }
+}
+
+} // namespace
+
 bool TfmKPDesigner::Modified() const {
     return design_->Designer().Modified();
 }
@@ -168,11 +181,11 @@ void TfmKPDesigner::FileOpen() {
             TReadWarnings skipped;
             try {
                 result = OpenFormFile(*engine_, file, PasswordPrompt(this), &skipped);
-            } catch (...) {
+            } catch (const std::exception &e) {
                 TakeSnapshot(); // what the loader left is no change of the user's
                 UpdateTabs();
                 UpdateStatus();
-                throw;
+                throw std::runtime_error(FileErrorMessage(file, e.what()));
             }
             if (result != 0)
                 throw std::runtime_error("Error opening file: " + file);
@@ -192,7 +205,11 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
     if (PageHasObjects())
         return;
     TReadWarnings skipped;
-    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this), &skipped);
+    try {
+        OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this), &skipped);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(FileErrorMessage(FileNameBytes(fileName), e.what()));
+    }
     RefreshHistory(fileName);
     TakeSnapshot();
     ReportSkipped(FileNameBytes(fileName), skipped);
@@ -207,10 +224,10 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     TReadWarnings skipped;
     try {
         if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this), &skipped) != 0)
-            throw std::runtime_error("Error opening command-line file: " + FileNameBytes(fileName));
+            throw std::runtime_error("Error opening command-line file: " + FileNameBytes(full));
         RefreshHistory(full);
     } catch (const std::exception &e) {
-        prompts_->Error(this, MessageText(e.what()));
+        prompts_->Error(this, MessageText(FileErrorMessage(FileNameBytes(full), e.what())));
     }
     TakeSnapshot();
     ApplyZoom();
@@ -243,7 +260,7 @@ void TfmKPDesigner::FileSave() {
         FileSaveAs();
         return;
     }
-    SaveFormFile(*engine_, name);
+    SaveNamed(*engine_, name);
     TakeSnapshot();
     UpdateStatus();
 }
@@ -264,7 +281,7 @@ void TfmKPDesigner::FileSaveAs() {
                                           QStringLiteral(" already exists.\nDo you want to "
                                                          "replace it?")))
         return;
-    SaveFormFile(*engine_, name);
+    SaveNamed(*engine_, name);
     TakeSnapshot();
     if (IsFormFileName(FileNameText(name).section('/', -1).toStdString()))
         RefreshHistory(FileNameText(name));
@@ -349,6 +366,7 @@ void TfmKPDesigner::FileBatchPrint() {
 void TfmKPDesigner::FileCalibrate() {
     if (!calibration_)
         calibration_ = new TdlPrinterCalibration(this);
+    calibration_->SetPrompts(prompts_);
     prompts_->Exec(calibration_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "EngineSignals.h"
 #include "PageSet/Tfrm_set_page.h"
+#include "help/Tfrm_help.h"
 #include "input/Tfrm_input.h"
 #include "kpclasses/Print.h"
 #include "kpclasses/Papers.h"
@@ -52,8 +53,8 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Pressel"));
     engine_ = std::make_unique<TKPEngine>();
     engine_->SetPaintOptions(static_cast<TkpPaintOptions>(0xFF & ~(1u << kpShowActiveBorder)));
-    engine_->SetPreviewCaption("\xD4\xA4\xC0\xC0");           // 预览 in code page 936
-    engine_->SetPrintJob("\xCC\xD7\xB1\xED\xB4\xF2\xD3\xA1"); // 套表打印
+    engine_->SetPreviewCaption(DocString(QStringLiteral("预览")));
+    engine_->SetPrintJob(DocString(QStringLiteral("套表打印")));
     engine_->SetPreviewZoom("PW");
     engine_->SetWantExceptions(false);
     engine_->SetStoreAllFields(false);
@@ -560,14 +561,7 @@ bool TfmKPDesigner::AskWarningYesNo(const std::string &text) {
 }
 
 QString TfmKPDesigner::HelpContentsPath() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate :
-         {dir + "/../share/pressel/help/contents.htm", dir + "/help/contents.htm",
-          QStringLiteral(PRESSEL_HELP_SOURCE_DIR "/contents.htm")}) {
-        if (QFileInfo::exists(candidate))
-            return QFileInfo(candidate).absoluteFilePath();
-    }
-    return QString();
+    return HelpContentsFile();
 }
 
 } // namespace pressel
