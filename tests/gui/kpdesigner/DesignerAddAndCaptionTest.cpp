@@ -60,8 +60,7 @@ TEST_F(DesignerWindowTest, EveryObjectKindIsAddedFromToolbarMenuAndContextMenu) 
     }
     // A field from its toolbar button, a frame from Tools > 添加对象, a line from the
     // design surface's context menu.
-    QTest::mouseClick(w->ToolbarAdd()->widgetForAction(w->Action("adaAddField")),
-                      Qt::LeftButton);
+    QTest::mouseClick(w->ToolbarAdd()->widgetForAction(w->Action("adaAddField")), Qt::LeftButton);
     ClickPage(*w, 100, 40);
     ClickMenuPath(w.get(), {"工具(&T)", "添加对象", "方框"});
     ClickPage(*w, 100, 120);
