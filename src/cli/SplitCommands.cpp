@@ -32,18 +32,19 @@ std::string MixedEncodingNote(const std::string &file, std::string_view sample) 
 int CmdSplit(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2, {"template", "data-encoding"}, {});
     if (a.help) {
-        std::cout << "usage: pressel-cli split DATA --template T.sft [--data-encoding "
-                     "auto|gbk|gb18030|utf-8]\n\nPrints the items of every group of records "
-                     "(in UTF-8), one group a line, items separated by tabs, and REJECTED for a "
-                     "group the template rejects or whose records hold a character the document "
-                     "code page lacks, bytes not valid in their encoding, a NUL byte or more "
-                     "than 1 MB (said on stderr). The records are read as --data-encoding "
-                     "says (auto, the default: UTF-8 when their bytes are valid UTF-8, else "
-                     "the document code page, record by record when the file mixes the two; "
-                     "UTF-16 with a byte-order mark is read as such) and converted into the "
-                     "document code page before they are cut. With a CSV template (SplitType stCsv) a "
-                     "record may take several lines (a line break inside quotes shows as \\n) "
-                     "and a header row is not printed.\n";
+        std::cout
+            << "usage: pressel-cli split DATA --template T.sft [--data-encoding "
+               "auto|gbk|gb18030|utf-8]\n\nPrints the items of every group of records "
+               "(in UTF-8), one group a line, items separated by tabs, and REJECTED for a "
+               "group the template rejects or whose records hold a character the document "
+               "code page lacks, bytes not valid in their encoding, a NUL byte or more "
+               "than 1 MB (said on stderr). The records are read as --data-encoding "
+               "says (auto, the default: UTF-8 when their bytes are valid UTF-8, else "
+               "the document code page, record by record when the file mixes the two; "
+               "UTF-16 with a byte-order mark is read as such) and converted into the "
+               "document code page before they are cut. With a CSV template (SplitType stCsv) a "
+               "record may take several lines (a line break inside quotes shows as \\n) "
+               "and a header row is not printed.\n";
         return kExitOk;
     }
     auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));

@@ -32,7 +32,7 @@ cat > "$WORK/drive.sh" <<'INNER'
 set -u
 "$PRESSEL" "$FORM" 2>"$WORK/stderr.txt" &
 PID=$!
-WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pressel$' | head -1)
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name ' — Pressel$' | head -1)
 if [ -z "$WIN" ]; then echo "the designer window did not appear"; kill $PID; exit 1; fi
 sleep 1
 xdotool windowfocus --sync "$WIN"
@@ -40,9 +40,14 @@ sleep 0.3
 xdotool key --clearmodifiers ctrl+a
 sleep 0.3
 xdotool key --clearmodifiers Delete
-sleep 0.3
+sleep 0.8
+# The caption names the file and marks it modified until it is saved.
+NAME=$(xdotool getwindowname "$WIN")
+case "$NAME" in *"$(basename "$FORM")* — Pressel") ;; *) echo "caption after Delete: $NAME"; kill $PID; exit 1 ;; esac
 xdotool key --clearmodifiers ctrl+s
 sleep 0.5
+NAME=$(xdotool getwindowname "$WIN")
+case "$NAME" in *"$(basename "$FORM") — Pressel") ;; *) echo "caption after Ctrl+S: $NAME"; kill $PID; exit 1 ;; esac
 xdotool key --clearmodifiers ctrl+q
 for i in $(seq 1 100); do
     kill -0 $PID 2>/dev/null || break
@@ -84,7 +89,7 @@ cat > "$WORK/preview.sh" <<'INNER'
 set -u
 "$PRESSEL" "$PFORM" 2>>"$WORK/stderr.txt" &
 PID=$!
-WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pressel$' | head -1)
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name ' — Pressel$' | head -1)
 if [ -z "$WIN" ]; then echo "the designer window did not appear"; kill $PID; exit 1; fi
 sleep 1
 xdotool windowfocus --sync "$WIN"

@@ -123,15 +123,15 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"adaAddBar", "条形码", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPBarCode::StaticClass()); }},
         {"adaAddPage", "页", "", acAdd, 0, false, naAlways, [](D *d) { d->AddPage(); }},
-        {"adaAddLine", "&Line", "", acAdd, 0, true, naDesign,
+        {"adaAddLine", "直线", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPLine::StaticClass()); }},
-        {"adaAddFrame", "Fra&me", "", acAdd, 0, true, naDesign,
+        {"adaAddFrame", "方框", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPFrame::StaticClass()); }},
-        {"adaAddLogo", "Lo&go", "", acAdd, 0, true, naDesign,
+        {"adaAddLogo", "图片", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPLogo::StaticClass()); }},
-        {"adaAddButton", "&Button", "", acAdd, 0, true, naDesign,
+        {"adaAddButton", "按钮", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPButton::StaticClass()); }},
-        {"adaAddField", "&Field", "", acAdd, 0, true, naDesign,
+        {"adaAddField", "字段", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPField::StaticClass()); }},
         // Align
         {"aaLeftEdges", "左对齐", "", acAlign, 0, false, naDesign,
@@ -270,6 +270,9 @@ void TfmKPDesigner::UpdateActions() {
         if (row.Name == std::string_view("faSave") || row.Name == std::string_view("faSaveAs") ||
             row.Name == std::string_view("faPrint") || row.Name == std::string_view("faPageSet"))
             enabled = enabled && engine_->Form() && engine_->PageCount() > 0;
+        // A deletion comes back once; then there is nothing to undelete.
+        if (row.Name == std::string_view("eaUndelete"))
+            enabled = enabled && design_ && design_->Designer().CanUndelete();
         a->setEnabled(enabled && (designerKeys_ || !IsDesignerKey(row.Name)));
     }
 }

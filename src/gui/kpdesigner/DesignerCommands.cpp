@@ -24,7 +24,12 @@ void TfmKPDesigner::EditCopyForm() {
 
 void TfmKPDesigner::EditPastePage() {
     AddPage();
-    design_->CurrentPage()->PasteFromClipboard();
+    TKPPage *page = design_->CurrentPage();
+    page->PasteFromClipboard();
+    std::vector<TKPObject *> pasted;
+    for (int i = 0; i < page->ObjectCount(); ++i)
+        pasted.push_back(page->Objects(i));
+    RenameTakenNames(*engine_->Form(), pasted);
     UpdateTabs();
     ViewRefresh();
     ApplyZoom();

@@ -78,6 +78,7 @@ bool TfmKPDesigner::Modified() const {
 
 void TfmKPDesigner::TakeSnapshot() {
     design_->Designer().ResetModified();
+    UpdateCaption();
 }
 
 bool TfmKPDesigner::PageHasObjects() const {
@@ -106,8 +107,10 @@ void TfmKPDesigner::RefreshHistory(const QString &value) {
     const bool entered = state_.History.Update(FileNameBytes(value), [](const std::string &f) {
         return QFileInfo::exists(FileNameText(f));
     });
-    if (entered)
+    if (entered) {
         currentFileName_ = value;
+        UpdateCaption();
+    }
     for (int i = 0; i < THistoryList::kSize; ++i) {
         const std::string &e = state_.History.Entries[i];
         historyActions_[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(FileNameText(e)));

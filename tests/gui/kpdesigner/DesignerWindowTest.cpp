@@ -453,7 +453,9 @@ TEST_F(DesignerWindowTest, PermanentDefaultsApplyToNewForms) {
     w->Action("taSavePermDefaults")->trigger();
     EXPECT_EQ(prompts.Infos.back(), "Defaults have been saved.");
     w->Engine()->Form()->DefaultText()->SetText("changed");
+    prompts.Confirms = {TDesignerPrompts::No}; // the defaults are part of the form
     w->Action("faNew")->trigger();
+    EXPECT_EQ(prompts.Questions.size(), 1u);
     EXPECT_EQ(w->Engine()->Form()->DefaultText()->Text(), "From defaults");
     // A defaults file with a broken block is read as far as it goes.
     QFile f(QString::fromStdString(ProgramFile("defaults.dat")));
@@ -517,20 +519,21 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
                              "vaProperties",   "zaPW",           "zaPH",
                              "za200",          "za150",          "za100",
                              "za75",           "za50",           "adaAddText",
-                             "adaAddBar",      "adaAddPage",     "aaLeftEdges",
-                             "aaRightEdges",   "aaTopEdges",     "aaBottomEdges",
-                             "aaSpaceHoriz",   "aaSpaceVert",    "aaSnapGrid",
-                             "aaBringFront",   "aaSendBack",     "aaAlignPage",
-                             "aaCenterHoriz",  "aaCenterVert",   "taScale",
-                             "taInvert",       "taOptimize",     "haHelpContents",
-                             "haHomePage",     "haAboutPressel"})
+                             "adaAddBar",      "adaAddPage",     "adaAddLine",
+                             "adaAddFrame",    "adaAddLogo",     "adaAddButton",
+                             "adaAddField",    "aaLeftEdges",    "aaRightEdges",
+                             "aaTopEdges",     "aaBottomEdges",  "aaSpaceHoriz",
+                             "aaSpaceVert",    "aaSnapGrid",     "aaBringFront",
+                             "aaSendBack",     "aaAlignPage",    "aaCenterHoriz",
+                             "aaCenterVert",   "taScale",        "taInvert",
+                             "taOptimize",     "haHelpContents", "haHomePage",
+                             "haAboutPressel"})
         EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
     // The page backgrounds: shown on screen, and printed.
     for (const char *name : {"vaBackgrounds", "vaPrintBackground"})
         EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
     for (const char *name : {"faPrintDesign", "eaPasteWord", "eaCopyLinks", "eaSelectTag", "vaForm",
-                             "vaFields", "vaChangePPI", "adaAddLine", "adaAddFrame", "adaAddLogo",
-                             "adaAddButton", "adaAddField", "taSavePermDefaults", "taDefaultText",
+                             "vaFields", "vaChangePPI", "taSavePermDefaults", "taDefaultText",
                              "taTabOrder", "taLinkEditor", "haAbout", "kaEnter"})
         EXPECT_FALSE(inMenus.count(name)) << name << " is hidden";
     auto names = [](QToolBar *bar) {
@@ -539,7 +542,9 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
             out << a->objectName();
         return out;
     };
-    EXPECT_EQ(names(w->ToolbarAdd()).join(' '), "adaCancelAdd adaAddText adaAddBar adaAddPage");
+    EXPECT_EQ(names(w->ToolbarAdd()).join(' ').simplified(),
+              "adaCancelAdd adaAddText adaAddBar adaAddLine adaAddFrame adaAddLogo adaAddButton "
+              "adaAddField adaAddPage");
     EXPECT_EQ(names(w->ToolbarAlign()).join(' '),
               "aaLeftEdges aaRightEdges aaTopEdges aaBottomEdges aaSpaceHoriz aaSpaceVert "
               "aaSendBack aaBringFront");
@@ -552,7 +557,7 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
     QTest::keyClick(w.get(), Qt::Key_F3); // kaAdd: the add-object menu pops up
     QMenu *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);
-    EXPECT_EQ(popup->actions().size(), 3);
+    EXPECT_EQ(popup->actions().size(), 9); // seven object kinds, a separator, the page
     popup->close();
 }
 
