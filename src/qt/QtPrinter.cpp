@@ -32,6 +32,7 @@ struct TQtPrinterBackend::Job {
     std::unique_ptr<QPdfWriter> Writer;
     QPainter Painter;
     std::unique_ptr<TQtCanvas> Canvas;
+    std::shared_ptr<TQtKeptImages> Images = std::make_shared<TQtKeptImages>();
     std::string SpoolPath;   // the spool file once it is complete
     TPrinterDeviceMode Mode; // the settings in force
     bool PageOpen = false;
@@ -306,9 +307,8 @@ void TQtPrinterBackend::BeginDoc() {
     if (!job->Painter.begin(&p))
         throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
                                         : std::string("Cannot create a spool file"));
-    job->Canvas = std::make_unique<TQtCanvas>(&job->Painter);
-    job->Canvas->SetPixelsPerInch(resolution_);
     job->PageOpen = true;
+    MakeCanvas(*job);
     job_ = std::move(job);
 }
 
@@ -332,6 +332,7 @@ void TQtPrinterBackend::EndDoc() {
     job->Canvas.reset();
     bool ended = job->Painter.end();
     job->Writer.reset();
+    job->Device->close(); // the last buffered bytes
     // Every byte, the flush and the close are checked; only a complete file takes the
     // place of the old one (or goes to the spooler).
     job->Out->Commit();
@@ -384,8 +385,14 @@ TCanvas &TQtPrinterBackend::Canvas() {
 void TQtPrinterBackend::RefreshCanvas() {
     if (!job_)
         return;
-    job_->Canvas = std::make_unique<TQtCanvas>(&job_->Painter);
-    job_->Canvas->SetPixelsPerInch(resolution_);
+    MakeCanvas(*job_);
+}
+
+void TQtPrinterBackend::MakeCanvas(Job &job) {
+    job.Canvas = std::make_unique<TQtCanvas>(&job.Painter);
+    job.Canvas->SetPixelsPerInch(resolution_);
+    job.Canvas->SetKeepTextWidths(true);
+    job.Canvas->SetKeptImages(job.Images);
 }
 
 std::string TQtPrinterBackend::CalibrationName() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace pressel {
 
@@ -91,6 +92,8 @@ TRect DrawBarcodeSymbol(TCanvas &canvas, const TBarcodeSymbol &symbol, const TBa
     canvas.Brush.Color = SymbolColor(d.Background, true);
     canvas.FillRect(box);
     canvas.Brush.Color = SymbolColor(d.Bar, false);
+    // Every run of dark modules in a row is one rectangle; all go to the canvas at once.
+    std::vector<TRect> bars;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < symbol.columns;) {
             if (!symbol.Dark(r, c)) {
@@ -100,11 +103,12 @@ TRect DrawBarcodeSymbol(TCanvas &canvas, const TBarcodeSymbol &symbol, const TBa
             int end = c + 1;
             while (end < symbol.columns && symbol.Dark(r, end))
                 ++end;
-            canvas.FillRect({int32_t(left + c * module), int32_t(edges[size_t(r)]),
-                             int32_t(left + end * module), int32_t(edges[size_t(r) + 1])});
+            bars.push_back({int32_t(left + c * module), int32_t(edges[size_t(r)]),
+                            int32_t(left + end * module), int32_t(edges[size_t(r) + 1])});
             c = end;
         }
     }
+    canvas.FillRects(bars.data(), int(bars.size()));
     if (hasText) {
         canvas.Brush.Style = bsClear;
         canvas.SetTextAlign(taCenter | taTop);
