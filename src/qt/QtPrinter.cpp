@@ -12,6 +12,9 @@
 #include <QTransform>
 
 #include <cups/cups.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -279,9 +282,25 @@ void TQtPrinterBackend::Claim() {
         claimed_ = std::make_unique<TOutputFile>(target_);
 }
 
+namespace {
+
+// The PDF writer compresses every page through two buffers of 16 MB, mostly unused. The C
+// library hands such blocks out from the heap once one has been given back, where they
+// leave the heap larger for good; from the system, as asked here, each goes back as soon as
+// the page is written and memory stays flat through a long run.
+void ReleaseLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    (void)done;
+#endif
+}
+
+} // namespace
+
 void TQtPrinterBackend::BeginDoc() {
     if (job_)
         throw std::runtime_error("Printing in progress");
+    ReleaseLargeBlocks();
     auto job = std::make_unique<Job>();
     if (toPdf_) {
         Claim();
