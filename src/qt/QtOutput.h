@@ -3,7 +3,8 @@
 // first write error Commit reports with the file's name.
 //
 // The writers hand over a few dozen bytes at a time; the device gathers them and writes
-// 64 kB at once, one write call per 64 kB of the file. close() writes what is left: close
+// 64 kB at once, one write call per 64 kB of the file (a FIFO or a device is written as
+// the bytes come). close() writes what is left: close
 // the device before the file's Commit.
 #pragma once
 #include "text/OutputFile.h"
@@ -30,6 +31,8 @@ public:
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override {
+        if (out_.Direct()) // a FIFO's or a device's reader gets the bytes as they come
+            return out_.WriteSome(data, static_cast<size_t>(size));
         size_t n = static_cast<size_t>(size);
         while (n > 0) {
             if (used_ == 0 && n >= kBufferSize) { // whole buffers' worth go straight through
