@@ -13,6 +13,9 @@
 #include <QTransform>
 
 #include <cups/cups.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +36,7 @@ struct TQtPrinterBackend::Job {
     std::unique_ptr<QPdfWriter> Writer;
     QPainter Painter;
     std::unique_ptr<TQtCanvas> Canvas;
+    std::shared_ptr<TQtKeptImages> Images = std::make_shared<TQtKeptImages>();
     std::string SpoolPath;   // the spool file once it is complete
     TPrinterDeviceMode Mode; // the settings in force
     bool PageOpen = false;
@@ -297,9 +301,25 @@ void TQtPrinterBackend::Claim() {
         claimed_ = std::make_unique<TOutputFile>(target_);
 }
 
+namespace {
+
+// The PDF writer compresses every page through two buffers of 16 MB, mostly unused. The C
+// library hands such blocks out from the heap once one has been given back, where they
+// leave the heap larger for good; from the system, as asked here, each goes back as soon as
+// the page is written and memory stays flat through a long run.
+void ReleaseLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    (void)done;
+#endif
+}
+
+} // namespace
+
 void TQtPrinterBackend::BeginDoc() {
     if (job_)
         throw std::runtime_error("Printing in progress");
+    ReleaseLargeBlocks();
     auto job = std::make_unique<Job>();
     if (toPdf_) {
         Claim();
@@ -325,9 +345,8 @@ void TQtPrinterBackend::BeginDoc() {
     if (!job->Painter.begin(&p))
         throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
                                         : std::string("Cannot create a spool file"));
-    job->Canvas = std::make_unique<TQtCanvas>(&job->Painter);
-    job->Canvas->SetPixelsPerInch(resolution_);
     job->PageOpen = true;
+    MakeCanvas(*job);
     job_ = std::move(job);
 }
 
@@ -351,6 +370,7 @@ void TQtPrinterBackend::EndDoc() {
     job->Canvas.reset();
     bool ended = job->Painter.end();
     job->Writer.reset();
+    job->Device->close(); // the last buffered bytes
     // Every byte, the flush and the close are checked; only a complete file takes the
     // place of the old one (or goes to the spooler).
     job->Out->Commit();
@@ -405,8 +425,14 @@ TCanvas &TQtPrinterBackend::Canvas() {
 void TQtPrinterBackend::RefreshCanvas() {
     if (!job_)
         return;
-    job_->Canvas = std::make_unique<TQtCanvas>(&job_->Painter);
-    job_->Canvas->SetPixelsPerInch(resolution_);
+    MakeCanvas(*job_);
+}
+
+void TQtPrinterBackend::MakeCanvas(Job &job) {
+    job.Canvas = std::make_unique<TQtCanvas>(&job.Painter);
+    job.Canvas->SetPixelsPerInch(resolution_);
+    job.Canvas->SetKeepTextWidths(true);
+    job.Canvas->SetKeptImages(job.Images);
 }
 
 std::string TQtPrinterBackend::CalibrationName() const {

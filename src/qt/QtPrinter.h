@@ -87,6 +87,7 @@ private:
     TQtPrinterBackend() = default;
     QPageLayout Layout(const TPrinterDeviceMode &mode);
     void Submit(const Job &job);
+    void MakeCanvas(Job &job);
     void SetDots(int dpi);
     TDotGrid Grid();
 
