@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -65,6 +66,7 @@ TEST_F(DesignerWindowTest, AMessageAboutACorruptFormNamesTheFile) {
 
 TEST_F(DesignerWindowTest, PrintJobTitlesReachThePdfAsTheirCharacters) {
     QFile settings(QString::fromStdString(ProgramFile("designer.dat")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).absolutePath())); // a test of its own has none
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("designer_name=运单打印\n");
     settings.close();
