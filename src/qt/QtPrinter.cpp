@@ -1,5 +1,6 @@
 #include "QtPrinter.h"
 
+#include "CupsQueue.h"
 #include "QtCanvas.h"
 #include "QtOutput.h"
 #include "kpclasses/Papers.h"
@@ -344,24 +345,18 @@ void TQtPrinterBackend::EndDoc() {
 }
 
 void TQtPrinterBackend::Submit(const Job &job) {
-    cups_option_t *options = nullptr;
-    int n = 0;
-    n = cupsAddOption("copies", "1", n, &options);
+    std::vector<TCupsOption> options{{"copies", "1"}};
     // The job's paper, so the queue does not put the pages on its default paper.
     if (std::string media = MediaFor(job.Mode); !media.empty())
-        n = cupsAddOption("media", media.c_str(), n, &options);
-    n = cupsAddOption("print-scaling", "none", n, &options);
-    n = cupsAddOption("sides",
-                      job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided", n,
-                      &options);
-    n = cupsAddOption("print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome",
-                      n, &options);
-    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.SpoolPath.c_str(),
-                            title_.c_str(), n, options);
-    cupsFreeOptions(n, options);
-    if (id <= 0)
-        throw std::runtime_error(std::string("The print spooler refused the job: ") +
-                                 cupsLastErrorString());
+        options.push_back({"media", media});
+    options.push_back({"print-scaling", "none"});
+    options.push_back(
+        {"sides", job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided"});
+    options.push_back(
+        {"print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome"});
+    int id = SubmitToQueue(target_, job.SpoolPath, title_, options, OnSpoolerFull);
+    if (OnJobSubmitted)
+        OnJobSubmitted(id);
 }
 
 void TQtPrinterBackend::Abort() {

@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ public:
     // A PDF output gets the calibration of this print queue, so it holds exactly what the
     // queue would receive (none by default). A queue always gets its own.
     void SetCalibrationName(const std::string &queue) { calibrationName_ = queue; }
+
+    // A queue's jobs: told each job the spooler accepted; asked, with the spooler's words,
+    // while it refuses jobs for having too many (true waits and tries again).
+    std::function<void(int job)> OnJobSubmitted;
+    std::function<bool(const std::string &)> OnSpoolerFull;
 
     std::string PrinterName() const override;
     bool HasDeviceMode() override;
