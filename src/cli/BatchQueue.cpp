@@ -27,8 +27,7 @@ TBatchQueue::TBatchQueue(TQtPrinterBackend &printer, const std::string &queue, i
         if (!fullSaid_) {
             Message("the print spooler holds too many jobs (" + words + "): waiting for it");
             // Often because the queue does not print: say why.
-            if (std::string text = QueueWaitText(queue_.Name(), queue_.QueueState());
-                !text.empty())
+            if (std::string text = QueueWaitText(queue_.Name(), queue_.QueueState()); !text.empty())
                 Message(text);
         }
         fullSaid_ = true;

@@ -31,9 +31,9 @@ std::string Text(ipp_t *response, const char *name) {
 
 // A printer state reason that keeps paper from coming out.
 bool IsErrorReason(const std::string &k) {
-    static const char *const kErrors[] = {"media-empty", "media-jam",  "media-needed", "offline",
-                                          "door-open",   "cover-open", "toner-empty",
-                                          "marker-supply-empty"};
+    static const char *const kErrors[] = {"media-empty", "media-jam",          "media-needed",
+                                          "offline",     "door-open",          "cover-open",
+                                          "toner-empty", "marker-supply-empty"};
     if (k.size() > 6 && k.compare(k.size() - 6, 6, "-error") == 0)
         return true;
     for (const char *e : kErrors)
@@ -86,12 +86,14 @@ TJobState TCupsQueue::AskJobState(int id) {
     TJobState state;
     if (!response) {
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-            state = {jsFailed, "the queue no longer knows this job, so whether it printed cannot be told"};
+            state = {jsFailed,
+                     "the queue no longer knows this job, so whether it printed cannot be told"};
         return state;
     }
     if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
         ippDelete(response);
-        return {jsFailed, "the queue no longer knows this job, so whether it printed cannot be told"};
+        return {jsFailed,
+                "the queue no longer knows this job, so whether it printed cannot be told"};
     }
     ipp_attribute_t *s = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
     std::string reasons =
@@ -137,7 +139,8 @@ TQueueState TCupsQueue::QueueState() {
     TQueueState state;
     if (!response) {
         state.Error = true;
-        state.Reasons = std::string("the print spooler cannot be reached: ") + cupsLastErrorString();
+        state.Reasons =
+            std::string("the print spooler cannot be reached: ") + cupsLastErrorString();
         return state;
     }
     ipp_attribute_t *s = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);

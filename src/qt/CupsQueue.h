@@ -34,7 +34,7 @@ private:
     TJobState AskJobState(int id);
     std::string name_;
     std::vector<int> submitted_;
-    std::vector<int> watched_;           // submitted, not yet seen finished
+    std::vector<int> watched_;          // submitted, not yet seen finished
     std::map<int, TJobState> finished_; // as last seen: completed or failed
 };
 
