@@ -183,7 +183,8 @@ std::string TQtPrinterBackend::PrinterName() const {
 
 bool TQtPrinterBackend::HasDeviceMode() {
     failure_.clear();
-    if (toPdf_)
+    // A queue is asked once per run (the backend lives for the run), not once per job.
+    if (toPdf_ || queueKnown_)
         return true;
     cups_dest_t *dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, target_.empty() ? nullptr : target_.c_str(), nullptr);
@@ -207,6 +208,7 @@ bool TQtPrinterBackend::HasDeviceMode() {
         if (!job_)
             SetDots(dpi);
         cupsFreeDests(1, dest);
+        queueKnown_ = true;
         return true;
     }
     ipp_status_t status = cupsLastError();

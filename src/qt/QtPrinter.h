@@ -96,6 +96,7 @@ private:
     int resolution_ = 1200; // canvas units per inch, a whole multiple of dotsPerInch_
     int dotsPerInch_ = 600;
     int jobsDone_ = 0;
+    bool queueKnown_ = false; // the queue was found and its resolution read
     // The last layout worked out, since a queue's margins cost a spooler query.
     std::optional<std::pair<TPrinterDeviceMode, QMarginsF>> layoutKey_;
     QPageLayout layout_;

@@ -622,9 +622,15 @@ std::string TBatchRun::LogOutcomes() {
 // waits while the queue holds as many of the run's jobs as allowed, and at the end until
 // the queue finished them all.
 bool TBatchRun::PaceJobs() {
-    if (std::string error = LogOutcomes(); !error.empty()) {
-        Finish(beError, error);
-        return false;
+    // The queue is asked at most once a poll interval while there is room for more jobs.
+    const auto now = std::chrono::steady_clock::now();
+    if (draining_ || pacer_->Full() ||
+        now - lastPoll_ >= std::chrono::milliseconds(pollInterval_)) {
+        lastPoll_ = now;
+        if (std::string error = LogOutcomes(); !error.empty()) {
+            Finish(beError, error);
+            return false;
+        }
     }
     bool wait = draining_ ? !pacer_->Empty() : pending_ && pacer_->Full();
     if (!wait) {

@@ -10,6 +10,7 @@
 #include "SplitFile/SplitCut.h"
 #include "text/DataEncoding.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -244,6 +245,7 @@ private:
     TJobPacer *pacer_ = nullptr;
     int pollInterval_ = 250, settleTime_ = 15000;
     bool draining_ = false; // all groups printed: waiting for the queue to finish them
+    std::chrono::steady_clock::time_point lastPoll_;
     std::string waitText_;
     std::vector<std::tuple<int, size_t, size_t>> adopted_;
     std::shared_ptr<TBatchLog> journal_;
