@@ -224,5 +224,18 @@ check "once started again, the run finishes" test $status -eq 0
 counts=$(logs_match "$tmp/paused")
 check "with every group printed and logged ($counts)" test "$counts" = "30 0"
 
+# 5. A continuous form's feed correction lengthens the custom paper the queue is asked for.
+fresh
+echo 0 >"$ctl/delay"
+export PRESSEL_HOME=$tmp/home
+"$cli" new "$tmp/base.kpt" && python3 "$root/tests/cli/print_forms.py" "$tmp/base.kpt" "$tmp"
+"$cli" calibrate "$queue" --feed 0.3 >"$tmp/out"
+check "calibrate shows the feed correction" grep -q "^feed *0.3 mm per page" "$tmp/out"
+check "a slip to the calibrated queue" "$cli" print "$tmp/wide.kpt" --printer "$queue"
+id=$(lpstat -W all -o "$queue" | sed -n "s/^$queue-\([0-9]*\) .*/\1/p" | sort -n | tail -n 1)
+control=$srv/spool/c$(printf %05d "${id:-0}")
+for _ in $(seq 50); do grep -aq custom_ "$control" 2>/dev/null && break; sleep 0.2; done
+check "asks for the slip 0.3 mm longer" grep -aq "custom_210x95.2mm_210x95.2mm" "$control"
+
 echo "$((checks - fails)) passed, $fails failed"
 [ $fails -eq 0 ]
