@@ -21,6 +21,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QSpinBox;
@@ -97,6 +98,8 @@ public:
     void SetSplit();
     void SeparatorSplit();
     void SelectPrinter();
+    // 重打失败记录: the last run's failure log becomes the data file, from its first record.
+    void ReprintFailures();
     // The search of the find dialog: text (screen text) downwards or upwards.
     void FindText(const QString &text, bool downwards);
 
@@ -123,6 +126,7 @@ public:
     QLabel *lb_progress = nullptr;
     QLabel *lb_success_log = nullptr;
     QLabel *lb_failure_log = nullptr;
+    QPushButton *Button_reprint = nullptr; // 重打失败记录
     QLabel *lb_output = nullptr;
     QStatusBar *StatusBar_split = nullptr;
     QLabel *StatusPanel[2] = {};
