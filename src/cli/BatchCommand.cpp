@@ -234,8 +234,16 @@ int CmdBatch(int argc, char **argv) {
     if (queue) {
         queue->Attach(run);
         if (a.Has("resume"))
-            if (size_t from = queue->Resume(run, a.Get("resume"), run.Rule().RecordsPerPage))
+            if (size_t from = queue->Resume(run, a.Get("resume"), run.Rule().RecordsPerPage)) {
                 start = static_cast<int>(from);
+                if (!run.DataLines().Has(from - 1) || from - 1 >= static_cast<size_t>(stop)) {
+                    Message("every group of the data was sent to the queue by the run resumed: "
+                            "nothing is left to print (its groups not yet in a log stay out of the "
+                            "logs; "
+                            "the queue's list shows their jobs)");
+                    return kExitOk;
+                }
+            }
     }
     run.SetStartRecord(start);
     run.SetStopRecord(stop);
