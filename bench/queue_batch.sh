@@ -58,7 +58,8 @@ export CUPS_SERVER=$srv/cups.sock
 /usr/sbin/cupsd -f -c "$srv/etc/cupsd.conf" -s "$srv/etc/cups-files.conf" &
 cupsd_pid=$!
 for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.2; done
-lpadmin -p PresselDiscard -E -v presseldiscard:/ 2>/dev/null
+lpstat -r >/dev/null 2>&1 || { echo "cupsd did not start" >&2; exit 1; }
+lpadmin -p PresselDiscard -E -v presseldiscard:/ || { echo "lpadmin failed" >&2; exit 1; }
 python3 - "$root/examples/invoice/invoice.txt" "$tmp/data.txt" "$records" <<'PY'
 import sys
 lines = open(sys.argv[1], 'rb').read().split(b'\r\n')[:-1]
