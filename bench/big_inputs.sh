@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Big inputs: split of a 1 GB data file and a batch that stops after 100 records of it
-# (time and peak memory), and fill of a form with 100,000 fields. Targets: split under
-# 100 MB peak, the 100-record batch under 0.5 s, the fill under 2 s. Needs ~1.2 GB of disk
-# in $TMPDIR (or /tmp).
+# (time and peak memory), a batch that starts 6,000,000 records in, a record of 50 MB, and
+# fill of a form with 100,000 fields. Targets: split under 100 MB peak, the 100-record batch
+# under 0.5 s, the far start under 100 MB peak (skipping streams), the 50 MB record refused
+# (over 1 MB) within 5 s and 300 MB, the fill under 2 s. Needs ~1.3 GB of disk in $TMPDIR
+# (or /tmp).
 #   bash bench/big_inputs.sh build/src/cli/pressel-cli [SIZE_MB]
 set -euo pipefail
 cli=$(realpath "$1")
@@ -59,3 +61,11 @@ run "batch --stop 100 into a PDF" "$cli" batch "$inv/invoice.kpt" "$tmp/big.txt"
 run "batch --stop 100, dry run" "$cli" batch "$inv/invoice.kpt" "$tmp/big.txt" --template "$inv/invoice.sft" --dry-run --log-dir "$tmp/logs" --stop 100
 run "fill of 100,000 fields" "$cli" fill "$tmp/fields.kpt" "$tmp/fields.kpd" "$tmp/filled.kpt"
 run "convert of 100,000 fields to field data" "$cli" convert "$tmp/fields.kpt" "$tmp/fields-out.kpd"
+far=$(( $(wc -l <"$tmp/big.txt") * 3 / 4 ))
+run "batch --start $far, 10 records, dry run" "$cli" batch "$inv/invoice.kpt" "$tmp/big.txt" --template "$inv/invoice.sft" --dry-run --log-dir "$tmp/logs" --start "$far" --stop "$((far + 10))"
+python3 - "$inv/invoice.txt" "$tmp/huge.txt" <<'PY'
+import sys
+first = open(sys.argv[1], 'rb').read().split(b'\r\n')[0]
+open(sys.argv[2], 'wb').write(first + b'\r\n' + first + b'X' * (50 << 20) + b'\r\n' + first + b'\r\n')
+PY
+run "batch over a 50 MB record (refused), dry run" bash -c "'$cli' batch '$inv/invoice.kpt' '$tmp/huge.txt' --template '$inv/invoice.sft' --dry-run --log-dir '$tmp/logs'; test \$? -eq 3"

@@ -2,6 +2,7 @@
 // file (the rest) cut into groups and items as a batch run cuts them.
 #include "FuzzSupport.h"
 #include "SplitFile/BatchRun.h"
+#include "SplitFile/CsvSplit.h"
 #include "SplitFile/SplitCut.h"
 #include "SplitFile/SplitFile.h"
 
@@ -35,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         size_t u = ByteToUtf16Offset(group, group.size() / 2);
         Utf16ToByteOffset(group, u);
     }
+    // Comma-separated data: records over quoted line breaks, and the items of each.
+    const char sep = rule.SplitSeparator.size() == 1 ? rule.SplitSeparator[0] : ',';
+    std::vector<std::string> records = CsvRecordTexts(lines, sep);
+    for (size_t i = 0; i < records.size() && i < 64; ++i)
+        ParseCsvItems(records[i], sep);
     return 0;
 }

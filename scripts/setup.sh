@@ -6,7 +6,7 @@ PACKAGES=(
   libzint-dev libsodium-dev zlib1g-dev libuemf-dev
   libgtest-dev libbenchmark-dev
   libjpeg-dev libgif-dev zbar-tools zxing-cpp-tools
-  qt6-base-dev qt6-image-formats-plugins libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
+  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libfontconfig-dev fonts-liberation2 fonts-wqy-zenhei
   qpdf poppler-utils poppler-data
   libreoffice-writer-nogui libreoffice-draw-nogui imagemagick
   libcups2-dev cups cups-client printer-driver-cups-pdf

@@ -2,7 +2,9 @@
 // of the engine, shows the designer window and opens the form named on the command line.
 #include "QtClipboard.h"
 #include "QtPlatform.h"
+#include "QtTranslations.h"
 #include "formats/StandardFormats.h"
+#include "help/Tfrm_help.h"
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerSettings.h"
 #include "calibration/CalibrationPrompts.h"
@@ -112,6 +114,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Pressel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pressel")));
     std::setlocale(LC_NUMERIC, "C");
+    pressel::InstallQtTranslations(); // Qt's dialogs and buttons in the user's language
+    pressel::InstallHelpKey();
     pressel::EnsureGuiApplication();
     pressel::RegisterStandardFormats();
     pressel::QtClipboard::Install(); // forms, pages and objects reach other programs

@@ -1,11 +1,14 @@
 // batch: a form filled and printed record by record from a data file, with success and
 // failure logs, as the batch printing window runs it.
 #include "BatchQueue.h"
+#include "BatchOptions.h"
 #include "Cli.h"
 
 #include "QtPrinter.h"
+#include "SplitFile/BatchCheck.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/BatchRun.h"
+#include "SplitFile/DataConvert.h"
 #include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/LoopTimer.h"
 #include "SplitFile/SplitErrors.h"
@@ -39,6 +42,10 @@ public:
         gInterrupted = false;
         struct sigaction sa {};
         sa.sa_handler = OnInterrupt;
+        // A stop only sets the flag: a system call it lands in (the flush of a large PDF
+        // on a file system that lets it be interrupted) goes on instead of failing, which
+        // would throw the whole output away.
+        sa.sa_flags = SA_RESTART;
         sigemptyset(&sa.sa_mask);
         for (size_t i = 0; i < std::size(kSignals); ++i)
             sigaction(kSignals[i], &sa, &old_[i]);
@@ -96,14 +103,17 @@ void Progress(size_t done, size_t total, bool tty) {
 int CmdBatch(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2,
                          {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password", "data-encoding", "calibration", "max-jobs", "resume"},
-                         {"dry-run", "strict"});
+                          "password", "data-encoding", "calibration", "delimiter", "max-jobs",
+                          "resume"},
+                         {"dry-run", "strict", "background", "csv", "no-header", "check"});
     if (a.help) {
         std::cout
-            << "usage: pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME "
-               "| --dry-run) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
+            << "usage: pressel-cli batch IN DATA (--template T.sft | --csv [--no-header] "
+               "[--delimiter D] [--template T.sft]) (--pdf OUT | --printer NAME | --dry-run | "
+               "--check) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
                "[--max-jobs J] [--resume LOGDIR] "
-               "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--strict]\n\n"
+               "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--background] "
+               "[--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
                "cut as the split template T.sft says, and prints the form once for every "
                "group of records from record N (from 1) until the group that starts at or "
@@ -111,7 +121,13 @@ int CmdBatch(int argc, char **argv) {
                "on the queue NAME, or nothing (--dry-run). Printed records go to the success "
                "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
                "they are on paper: for a PDF, once the PDF is complete and in place; for a "
-               "queue, once the queue completed the group's job. Groups the template rejects, that "
+               "queue, once the queue completed the group's job. Every run makes logs of its own, new "
+               "files readable by the user alone, named from its start time and a random part "
+               "(yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt and _失败.txt); a run into a PDF "
+               "completes and flushes its logs before the PDF replaces the previous one, and "
+               "keeps the previous PDF when they cannot be written. A read-only OUT is "
+               "refused unless --force is given; OUT may not be IN, DATA or T.sft. "
+               "Groups the template rejects, that "
                "fill no object or whose barcode cannot be encoded go to the failure log, which "
                "holds only their records, so it can be given again as DATA to reprint them; "
                "why each group failed is written beside it, in the file named like it with "
@@ -119,11 +135,14 @@ int CmdBatch(int argc, char **argv) {
                "\"FIRST-LAST\" for a group of several records).\n\n"
                "DATA may be GBK, GB18030 or UTF-8 (with or without byte-order mark): "
                "--data-encoding says which, or auto (the default): UTF-8 when the bytes are "
-               "valid UTF-8, else the document code page. Records are converted into the "
-               "document code page before they are cut, so the template's byte positions "
-               "count bytes of the document code page; a record with a character that code "
-               "page lacks is not printed: its group goes to the failure log with the "
-               "record and the character as reason. The logs keep the records as read.\n\n"
+               "valid UTF-8, else the document code page, and record by record when the file "
+               "mixes the two (said on stderr with the counts). UTF-16 is read when it "
+               "starts with its byte-order mark, refused without one. Records are converted "
+               "into the document code page before they are cut, so the template's byte "
+               "positions count bytes of the document code page; a record with a character "
+               "that code page lacks, bytes not valid in its encoding, a NUL byte, or more "
+               "than 1 MB (1048576 bytes) is not printed: its group goes to the failure log "
+               "with the record and the reason. The logs keep the records as read.\n\n"
                "On a queue at most J of the run's jobs (default 4) are unfinished at once: the "
                "run waits for the queue rather than filling it, and waits while the spooler "
                "says it has too many jobs. A job the queue aborts or someone else cancels "
@@ -141,16 +160,19 @@ int CmdBatch(int argc, char **argv) {
                "Exit status: 0 when every group was printed, 3 when the run finished but "
                "some groups were rejected or failed (see the failure log), 1 when the run "
                "failed or was stopped, 2 for wrong usage.\n\n"
-            << kCalibrationHelp << " " << kStrictHelp << "\n";
+            << kBatchCsvHelp << "\n\n"
+            << kBatchCheckHelp << "\n\n"
+            << kBackgroundHelp << " " << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 2)
         throw UsageError(a.positional.size() < 2 ? "missing argument" : "too many arguments");
-    if (!a.Has("template"))
-        throw UsageError("missing --template");
-    int modes = a.Has("pdf") + a.Has("printer") + a.Has("dry-run");
+    if (!a.Has("template") && !a.Has("csv"))
+        throw UsageError("missing --template (or --csv)");
+    const bool check = a.Has("check");
+    int modes = a.Has("pdf") + a.Has("printer") + a.Has("dry-run") + check;
     if (modes != 1)
-        throw UsageError("give one of --pdf OUT, --printer NAME or --dry-run");
+        throw UsageError("give one of --pdf OUT, --printer NAME, --dry-run or --check");
     int start = a.GetInt("start", 1);
     int stop = a.GetInt("stop", 10000000);
     int interval = a.GetInt("interval", 0);
@@ -179,8 +201,13 @@ int CmdBatch(int argc, char **argv) {
             skipped);
     });
 
+    ApplyBackgroundOption(a, engine);
+    // The rectangles of the form as laid out, before a record fills it.
+    std::unique_ptr<TCheckLayout> layout;
+    if (check)
+        layout = std::make_unique<TCheckLayout>(engine);
     // Pictures that cannot be drawn would be missing from every page.
-    if (!a.Has("dry-run")) {
+    if (!a.Has("dry-run") && !check) {
         std::vector<std::string> problems = PictureProblems(engine);
         for (const std::string &p : problems)
             Message(in + ": " + p);
@@ -193,6 +220,7 @@ int CmdBatch(int argc, char **argv) {
     std::unique_ptr<TContinuingBackend> continuing;
     TPrinterBackend *backend = nullptr;
     if (a.Has("pdf")) {
+        RefuseInputAsOutput(a.Get("pdf"), {in, a.positional[1], a.Get("template")});
         printer = TQtPrinterBackend::ToPdf(a.Get("pdf"));
         printer->SetCalibrationName(calibration);
         // A second run on the same file is refused here, before anything is logged.
@@ -203,6 +231,8 @@ int CmdBatch(int argc, char **argv) {
         printer = TQtPrinterBackend::ToPrinter(a.Get("printer"));
         backend = printer.get();
     }
+    if (printer)
+        CheckCalibration(printer->CalibrationName());
     std::unique_ptr<TBatchQueue> queue;
     if (a.Has("printer"))
         queue = std::make_unique<TBatchQueue>(*printer, a.Get("printer"), maxJobs, gInterrupted);
@@ -214,7 +244,7 @@ int CmdBatch(int argc, char **argv) {
         }
     });
     if (continuing)
-        target.SetFinishOutput([&] { continuing->Finish(); });
+        target.SetFinishOutput([&] { continuing->Finish(); }, [&] { continuing->Abandon(); });
 
     auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));
     if (!encoding)
@@ -224,12 +254,22 @@ int CmdBatch(int argc, char **argv) {
     TBatchRun run(target, timer);
     run.SetDataEncoding(*encoding);
     run.OpenDataFile(a.positional[1]);
-    run.OpenTemplate(a.Get("template"));
+    if (run.DataEncoding() == deMixed)
+        Message(MixedEncodingNote(a.positional[1], DataSample(run.DataLines())));
+    ConfigureBatchSplit(run, a);
+    if (check) {
+        run.SetStartRecord(start);
+        run.SetStopRecord(stop);
+        return RunBatchCheck(run, engine, *layout, a);
+    }
     std::string logDir = a.Has("log-dir")  ? a.Get("log-dir")
                          : a.Has("resume") ? a.Get("resume")
                                            : DefaultBatchLogFolder();
+    // The folders above the log folder are made as usual; the log folder itself is made
+    // (0700) and checked when the run starts.
     std::error_code ec;
-    std::filesystem::create_directories(logDir, ec);
+    if (auto parent = std::filesystem::path(logDir).parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent, ec);
     run.SetLogFolder(logDir);
     if (queue) {
         queue->Attach(run);
@@ -295,7 +335,9 @@ int CmdBatch(int argc, char **argv) {
                   << r.LastRecord << "\n";
     if (continuing && r.GroupsLost > 0)
         Message("no record was logged as printed: the " + std::to_string(r.GroupsLost) +
-                " groups printed so far are in no file, since " + pdf + " could not be completed");
+                " groups printed so far are in no file, since " +
+                (r.OutputKept ? "the logs could not be written; " + pdf + " was left as it was"
+                              : pdf + " could not be completed"));
     if (queue && !r.JobJournal.empty())
         std::cerr << "pressel-cli: job journal: " << r.JobJournal << "\n";
     if (std::string left = TBatchQueue::LeftText(r); !left.empty())
@@ -306,8 +348,11 @@ int CmdBatch(int argc, char **argv) {
     // Where to start again: after the last group on paper, or at the start when this
     // run's output was lost. A PDF that holds pages is kept: the next run gets a file of
     // its own.
-    size_t resume = r.GroupsLost > 0 ? static_cast<size_t>(start) : r.StoppedAtRecord;
-    std::string hint = "start again there with --start " + std::to_string(resume);
+    const bool lost = r.GroupsLost > 0;
+    size_t resume = lost ? static_cast<size_t>(start) : r.StoppedAtRecord;
+    std::string hint =
+        lost ? "nothing of this run was kept: start again with --start " + std::to_string(resume)
+             : "start again there with --start " + std::to_string(resume);
     if (continuing && r.GroupsDone > 0 && IsRegularOrMissing(pdf))
         hint += " --pdf " + ShellQuoted(ResumeName(pdf, resume));
     if (r.End == beStopped)

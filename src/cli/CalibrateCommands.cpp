@@ -93,14 +93,9 @@ int CmdCalibrationSheet(int argc, char **argv) {
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
     printer->SetCalibrationName(calibration);
     std::string queue = a.Has("printer") ? a.Get("printer") : calibration;
-    // The sheet shows the calibration it is printed with; a damaged file is told by the
-    // pipeline, which then prints uncalibrated.
-    TCalibration current;
-    try {
-        if (!queue.empty())
-            current = LoadCalibration(queue);
-    } catch (const std::exception &) {
-    }
+    // The sheet shows the calibration it is printed with; a damaged file prints nothing.
+    CheckCalibration(queue);
+    TCalibration current = queue.empty() ? TCalibration{} : LoadCalibration(queue);
     TKPEngine engine;
     BuildCalibrationSheet(engine, paper, queue, current);
     try {
@@ -204,9 +199,10 @@ int CmdCalibrate(int argc, char **argv) {
         set.Skew = Number("skew", a.Get("skew"));
     if (a.Has("feed"))
         set.Feed = Number("feed", a.Get("feed"));
+    // Checked as it is kept, so the value named is the value refused.
+    set = set.Rounded();
     if (std::string why = set.Problem(); !why.empty())
         throw UsageError(why);
-    set = set.Rounded();
     if (set.IsZero())
         ResetCalibration(queue);
     else

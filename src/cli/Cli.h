@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pressel {
@@ -59,6 +60,12 @@ constexpr const char *kStrictHelp =
     "the wrong type) is reported on stderr as FILE:LINE: lines; --strict makes any of them an "
     "error (exit status 1, nothing written).";
 
+// --force, taken out of the arguments of a command that writes files: such a command then
+// replaces a read-only output; without it, it refuses to.
+void TakeForceOption(const std::string &command, int &argc, char **argv);
+// Refuses (EFileError naming both) an output that is the same file as one of the inputs.
+void RefuseInputAsOutput(const std::string &output, const std::vector<std::string> &inputs);
+
 // Prints "pressel-cli: MESSAGE" to stderr.
 void Message(const std::string &text);
 
@@ -69,9 +76,22 @@ std::string CalibrationOption(const Args &a);
 constexpr const char *kCalibrationHelp =
     "A print queue gets its own calibration (see pressel-cli calibrate); --calibration NAME "
     "gives a PDF the calibration of the queue NAME, so it holds exactly what that queue would "
-    "receive.";
-// Makes the print pipeline say on stderr, once for each problem, that a damaged calibration
-// file is not used, and print uncalibrated.
+    "receive. A calibration file that cannot be read is an error: nothing is printed, and "
+    "the message names the file and the line.";
+// --background: the pages print their backgrounds too (the designer's 打印背景).
+void ApplyBackgroundOption(const Args &a, TKPEngine &engine);
+// The --background paragraph of the commands' help.
+constexpr const char *kBackgroundHelp =
+    "A page background (the scan of the pre-printed form) is not printed: the output is what "
+    "goes onto the pre-printed paper. --background prints the backgrounds too, as the "
+    "designer does while its View > 打印背景 is on, for a sheet on plain paper.";
+// "DATA mixes encodings: of its 24 records, 12 are UTF-8 and 12 GBK; each record is read in
+// its own encoding", counted in the sample of the data.
+std::string MixedEncodingNote(const std::string &file, std::string_view sample);
+// Raises an error naming the file and the line when the queue has a calibration file that
+// cannot be read: a job that asked for a calibration is never printed without it.
+void CheckCalibration(const std::string &queue);
+// Makes the print pipeline fail a job whose calibration file became unreadable.
 void InstallCalibrationWarning();
 
 struct Command {

@@ -42,9 +42,9 @@ void ReadForm(const std::string &in, bool strict,
     int r;
     try {
         r = load(&skipped);
-    } catch (...) {
+    } catch (const std::exception &e) {
         ReportSkipped(in, skipped, false);
-        throw;
+        throw std::runtime_error(FileErrorMessage(in, e.what()));
     }
     if (r != 0)
         throw std::runtime_error("Cannot open " + in + ": unknown file extension \"" +

@@ -205,6 +205,7 @@ int CmdList(int argc, char **argv) {
         view.Columns.push_back(column);
     }
 
+    RefuseInputAsOutput(a.Get("pdf"), {in});
     auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
     try {

@@ -8,9 +8,9 @@
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <set>
 
 namespace pressel::cli {
 
@@ -27,26 +27,41 @@ std::string CalibrationOption(const Args &a) {
     return name;
 }
 
+void ApplyBackgroundOption(const Args &a, TKPEngine &engine) {
+    if (a.Has("background"))
+        engine.SetPaintOptions(
+            static_cast<TkpPaintOptions>(engine.PaintOptions() | (1u << kpPrintBackground)));
+}
+
+void CheckCalibration(const std::string &queue) {
+    if (queue.empty() || !QueueNameProblem(queue).empty())
+        return; // no calibration file can belong to it
+    try {
+        LoadCalibration(queue);
+    } catch (const std::exception &e) {
+        // The message names the file and the line, never what the file holds.
+        throw std::runtime_error("Nothing was printed: the calibration of the print queue " +
+                                 queue + " cannot be read: " + e.what() +
+                                 " (pressel-cli calibrate " + queue + " --reset removes it)");
+    }
+}
+
 void InstallCalibrationWarning() {
-    CalibrationWarningHandler() = [](const std::string &, const std::string &message) {
-        // A batch prints a job for every group: the same problem is told once.
-        static std::set<std::string> told;
-        if (told.insert(message).second)
-            Message("warning: " + message + "; printing without calibration");
-        return true;
-    };
+    // A calibration damaged while a run lasts fails the job that meets it: a page printed
+    // uncalibrated would miss the boxes of the form.
+    CalibrationWarningHandler() = [](const std::string &, const std::string &) { return false; };
 }
 
 int CmdPrint(int argc, char **argv) {
     Args a = Args::Parse(argc, argv, 2, {"pdf", "printer", "from", "to", "calibration"},
-                         {"design", "strict"});
+                         {"design", "strict", "background"});
     if (a.help) {
         std::cout << "usage: pressel-cli print IN (--pdf OUT [--calibration NAME] | --printer "
-                     "NAME) [--from N] [--to M] [--design] [--strict]\n\nPrints pages N to M "
-                     "(from 1; default every page) of the form IN at true size, each page on its "
-                     "own paper, orientation, duplex and colour: into the PDF file OUT, or on the "
-                     "print queue NAME. --design prints the design aids too. "
-                  << kCalibrationHelp << " " << kStrictHelp << "\n";
+                     "NAME) [--from N] [--to M] [--design] [--background] [--strict]\n\nPrints "
+                     "pages N to M (from 1; default every page) of the form IN at true size, "
+                     "each page on its own paper, orientation, duplex and colour: into the PDF "
+                     "file OUT, or on the print queue NAME. --design prints the design aids too. "
+                  << kBackgroundHelp << " " << kCalibrationHelp << " " << kStrictHelp << "\n";
         return kExitOk;
     }
     if (a.positional.size() != 1)
@@ -70,17 +85,25 @@ int CmdPrint(int argc, char **argv) {
     ReadForm(in, a.Has("strict"),
              [&](TReadWarnings *skipped) { return LoadFormFile(engine, in, skipped); });
     engine.PrintDesign = a.Has("design");
+    ApplyBackgroundOption(a, engine); // before the check: a background that prints is drawn
     // Barcodes and pictures that would draw nothing are reported, and nothing is printed.
     std::vector<std::string> problems = BarcodeProblems(engine);
-    for (const std::string &p : PictureProblems(engine))
+    const TkpPaintMode mode = engine.PrintDesign ? kpPaintPrintDesign : kpPaintPrint;
+    for (const std::string &p : PictureProblems(engine, mode))
         problems.push_back(p);
     for (const std::string &p : problems)
         Message(in + ": " + p);
+    // A background the print leaves out is still named: the form file is damaged.
+    for (const std::string &p : BackgroundProblems(engine))
+        if (std::find(problems.begin(), problems.end(), p) == problems.end())
+            Message(in + ": " + p + " (not printed: the form prints no backgrounds)");
     if (!problems.empty())
         throw std::runtime_error("Nothing was printed: objects of the form cannot be drawn");
+    RefuseInputAsOutput(a.Get("pdf"), {in});
     auto printer = a.Has("pdf") ? TQtPrinterBackend::ToPdf(a.Get("pdf"))
                                 : TQtPrinterBackend::ToPrinter(a.Get("printer"));
     printer->SetCalibrationName(calibration);
+    CheckCalibration(printer->CalibrationName());
     try {
         printer->Claim();
     } catch (const std::exception &e) {

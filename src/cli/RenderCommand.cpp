@@ -84,12 +84,13 @@ int CmdRender(int argc, char **argv) {
     // What the page left out is said, object by object.
     const std::string here = "page " + std::to_string(pageNumber) + ", ";
     std::vector<std::string> problems = BarcodeProblems(engine);
-    for (const std::string &p : PictureProblems(engine))
+    for (const std::string &p : PictureProblems(engine, mode))
         problems.push_back(p);
     for (const std::string &p : problems)
         if (p.compare(0, here.size(), here) == 0)
             Message(in + ": " + p + " (drawn without it)");
     // The image goes in completely or not at all: a failed write keeps the old file.
+    RefuseInputAsOutput(a.positional[1], {in});
     TOutputFile out(a.positional[1]);
     TOutputDevice device(out);
     QImageWriter writer(&device, "png");

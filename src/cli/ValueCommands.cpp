@@ -62,6 +62,7 @@ int CmdFill(int argc, char **argv) {
             },
             skipped);
     });
+    RefuseInputAsOutput(a.positional[2], {a.positional[1]});
     TStringList data;
     data.SetText(ReadTextFile(a.positional[1])); // GBK, GB18030 or UTF-8
     engine.LoadFieldData(data);

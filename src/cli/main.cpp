@@ -100,16 +100,16 @@ const std::vector<Command> &Commands() {
         {"split", "pressel-cli split DATA --template T.sft [--data-encoding E]",
          "the items of every group of a data file, one group a line", CmdSplit},
         {"batch",
-         "pressel-cli batch IN DATA --template T.sft (--pdf OUT | --printer NAME | --dry-run) "
+         "pressel-cli batch IN DATA (--template T.sft | --csv [--no-header] [--delimiter D]) "
+         "(--pdf OUT | --printer NAME | --dry-run | --check) "
          "[--start N] [--stop M] [--log-dir DIR] [--interval MS] [--data-encoding E] "
-         "[--calibration NAME] "
-         "[--strict]",
+         "[--calibration NAME] [--background] [--strict]",
          "fill and print the form record by record, with success and failure logs", CmdBatch},
         {"render", "pressel-cli render IN OUT.png [--page N] [--mode M] [--zoom PCT] [--strict]",
          "one page painted as a PNG image", CmdRender},
         {"print",
          "pressel-cli print IN (--pdf OUT [--calibration NAME] | --printer NAME) [--from N] "
-         "[--to M] [--design] [--strict]",
+         "[--to M] [--design] [--background] [--strict]",
          "pages printed at true size into a PDF file or on a print queue", CmdPrint},
         {"calibration-sheet",
          "pressel-cli calibration-sheet (--printer NAME | --pdf OUT [--calibration NAME]) "
@@ -136,7 +136,9 @@ static void PrintOverview() {
     std::cout << "pressel-cli: overlay printing forms without a display\n\nCommands:\n";
     for (const auto &c : Commands())
         std::cout << "  " << c.usage << "\n      " << c.summary << "\n";
-    std::cout << "\nRun 'pressel-cli COMMAND --help' for one command.\n";
+    std::cout << "\nA command that writes a file refuses to replace a read-only one unless "
+                 "--force is given, and refuses an output that is one of its inputs.\n"
+                 "Run 'pressel-cli COMMAND --help' for one command.\n";
 }
 
 int main(int argc, char **argv) {
@@ -166,6 +168,7 @@ int main(int argc, char **argv) {
             // Real fonts measure autosized texts and paint pages; no display is needed.
             if (name != "eval" && name != "split" && name != "calibrate")
                 pressel::EnsureGuiApplication();
+            TakeForceOption(name, argc, argv);
             return c.run(argc, argv);
         } catch (const UsageError &e) {
             Message(e.what());

@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QPolygon>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
@@ -32,6 +33,23 @@ bool Drawable(const TRect &r) {
 }
 
 } // namespace
+
+QImage TQtKeptImages::Image(const std::shared_ptr<const TBitmap32> &bitmap) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first == bitmap) {
+            QImage image = it->second;
+            std::rotate(it, it + 1, kept_.end());
+            return image;
+        }
+    if (kept_.size() >= 8)
+        kept_.erase(kept_.begin());
+    // The image reads the bitmap's pixels in place; the entry keeps the bitmap alive.
+    const TBitmap32 &b = *bitmap;
+    QImage image(reinterpret_cast<const uchar *>(b.Scanline(0)), b.Width(), b.Height(),
+                 qsizetype(b.Width()) * 4, QImage::Format_RGB32);
+    kept_.emplace_back(bitmap, image);
+    return image;
+}
 
 template <class Base> void TQtCanvasOps<Base>::Attach(QPainter *painter) {
     painter_ = painter;
@@ -180,13 +198,14 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
         }
         plainMetrics_ = &it->second;
     }
-    if (keepShaped_) {
+    if (keepShaped_ || keepWidths_) {
         auto same = [&](const auto &f) { return f.first == this->Font && f.second == charExtra_; };
         auto it = std::find_if(fonts_.begin(), fonts_.end(), same);
         if (it == fonts_.end()) {
             if (fonts_.size() >= 64) { // a page of many fonts: start over
                 fonts_.clear();
                 shaped_.clear();
+                widths_.clear();
             }
             it = fonts_.insert(fonts_.end(), {this->Font, charExtra_});
         }
@@ -197,8 +216,7 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
 template <class Base>
 const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string_view text,
                                                                      const QString &s) {
-    shapeKey_.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
-    shapeKey_.append(text);
+    WidthKey(text);
     auto it = shaped_.find(shapeKey_);
     if (it != shaped_.end())
         return it->second;
@@ -215,6 +233,7 @@ const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string
     layout.endLayout();
     Shaped shaped;
     shaped.Runs = layout.glyphRuns();
+
     for (QGlyphRun &run : shaped.Runs) {
         QList<QPointF> at = run.positions();
         for (QPointF &p : at)
@@ -222,6 +241,11 @@ const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string
         run.setPositions(at);
     }
     return shaped_.emplace(shapeKey_, std::move(shaped)).first->second;
+}
+
+template <class Base> void TQtCanvasOps<Base>::WidthKey(std::string_view text) {
+    shapeKey_.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
+    shapeKey_.append(text);
 }
 
 template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view text) {
@@ -250,6 +274,26 @@ template <class Base> void TQtCanvasOps<Base>::FillRect(const TRect &r) {
     }
     ApplyBrush();
     painter_->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), painter_->brush());
+}
+
+template <class Base> void TQtCanvasOps<Base>::FillRects(const TRect *rects, int count) {
+    const TCanvasBrush &b = this->Brush;
+    if (b.Style != bsSolid || b.Color == clNone) {
+        Base::FillRects(rects, count);
+        return;
+    }
+    QVarLengthArray<QRect, 256> boxes;
+    for (int i = 0; i < count; ++i)
+        if (Drawable(rects[i]))
+            boxes.append(QRect(rects[i].Left, rects[i].Top, rects[i].Width(), rects[i].Height()));
+    if (boxes.isEmpty())
+        return;
+    ApplyMode();
+    ApplyBrush();
+    painter_->setPen(Qt::NoPen);
+    pen_.reset();
+    textPen_ = false;
+    painter_->drawRects(boxes.constData(), int(boxes.size()));
 }
 
 template <class Base> void TQtCanvasOps<Base>::Rectangle(const TRect &r) {
@@ -405,7 +449,16 @@ template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text
     if (text.empty())
         return {0, fm.height()};
     const QString &s = ToQt(text);
-    return {fm.horizontalAdvance(s), fm.height()};
+    if (!keepWidths_)
+        return {fm.horizontalAdvance(s), fm.height()};
+    WidthKey(text);
+    auto it = widths_.find(shapeKey_);
+    if (it == widths_.end()) {
+        if (widths_.size() >= 4096)
+            widths_.clear();
+        it = widths_.emplace(shapeKey_, fm.horizontalAdvance(s)).first;
+    }
+    return {it->second, fm.height()};
 }
 
 template <class Base> void TQtCanvasOps<Base>::SetTextJustification(int32_t extra, int32_t count) {
@@ -424,6 +477,19 @@ template <class Base> void TQtCanvasOps<Base>::StretchDraw(const TRect &r, const
     QImage img(reinterpret_cast<const uchar *>(b.Scanline(0)), b.Width(), b.Height(),
                qsizetype(b.Width()) * 4, QImage::Format_RGB32);
     painter_->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), img);
+}
+
+template <class Base>
+void TQtCanvasOps<Base>::StretchDrawShared(const TRect &r,
+                                           const std::shared_ptr<const TBitmap32> &b) {
+    if (!keptImages_ || !b) {
+        Base::StretchDrawShared(r, b);
+        return;
+    }
+    if (!Drawable(r) || b->Empty())
+        return;
+    ApplyMode();
+    painter_->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), keptImages_->Image(b));
 }
 
 template <class Base> void TQtCanvasOps<Base>::SetClipRect(const TRect &r) {
@@ -445,6 +511,7 @@ TQtRasterCanvas::TQtRasterCanvas(int32_t w, int32_t h)
     ownPainter_.begin(&image_);
     Attach(&ownPainter_);
     SetKeepShapedText(true);
+    SetKeepTextWidths(true);
 }
 
 TQtRasterCanvas::~TQtRasterCanvas() {

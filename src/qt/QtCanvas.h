@@ -19,6 +19,17 @@
 
 namespace pressel {
 
+// The images handed to a painter for shared bitmaps (TCanvas::StretchDrawShared) during one
+// document: a PDF writer given the same image again refers to the one it holds, so a scan
+// printed on every page is in the file once. Keeps the last few.
+class TQtKeptImages {
+public:
+    QImage Image(const std::shared_ptr<const TBitmap32> &bitmap);
+
+private:
+    std::vector<std::pair<std::shared_ptr<const TBitmap32>, QImage>> kept_; // newest last
+};
+
 // The GDI-like operations over a painter. Base is TCanvas or TRasterCanvas.
 template <class Base> class TQtCanvasOps : public Base {
 public:
@@ -29,6 +40,8 @@ public:
     void SetDotGrid(const TDotGrid &grid) { dotGrid_ = grid; }
 
     void FillRect(const TRect &r) override;
+    // Solid rectangles go to the painter in one call.
+    void FillRects(const TRect *rects, int count) override;
     void Rectangle(const TRect &r) override;
     void RoundRect(const TRect &r, int32_t cw, int32_t ch) override;
     void Ellipse(const TRect &r) override;
@@ -41,6 +54,7 @@ public:
     void SetTextCharacterExtra(int32_t extra) override;
     void SetTextAlign(uint32_t flags) override { align_ = flags; }
     void StretchDraw(const TRect &r, const TBitmap32 &bitmap) override;
+    void StretchDrawShared(const TRect &r, const std::shared_ptr<const TBitmap32> &bitmap) override;
     void SetClipRect(const TRect &r) override;
     void ResetClip() override;
 
@@ -51,6 +65,11 @@ public:
     // zooming back, the next record of a preview) does not shape its texts anew. For
     // screens and images; printers get plain text drawing.
     void SetKeepShapedText(bool keep) { keepShaped_ = keep; }
+    // Keeps the widths of the texts measured, so the fixed texts of a form printed record
+    // after record are measured once (printers).
+    void SetKeepTextWidths(bool keep) { keepWidths_ = keep; }
+    // Shared bitmaps are drawn through these images (printers: one per document).
+    void SetKeptImages(std::shared_ptr<TQtKeptImages> images) { keptImages_ = std::move(images); }
 
 protected:
     void Attach(QPainter *painter);
@@ -93,7 +112,11 @@ private:
         QList<QGlyphRun> Runs;
     };
     const Shaped &Shape(std::string_view text, const QString &s);
+    void WidthKey(std::string_view text); // shapeKey_ for text in the current font
     bool keepShaped_ = false;
+    bool keepWidths_ = false;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths_;
+    std::shared_ptr<TQtKeptImages> keptImages_;
     int fontNumber_ = 0;
     std::vector<std::pair<TCanvasFont, int32_t>> fonts_; // font and character extra by number
     std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;

@@ -4,6 +4,7 @@
 #include "QtCanvas.h"
 #include "QtOutput.h"
 #include "kpclasses/Papers.h"
+#include "text/CodePage.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +14,9 @@
 #include <QTransform>
 
 #include <cups/cups.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +37,7 @@ struct TQtPrinterBackend::Job {
     std::unique_ptr<QPdfWriter> Writer;
     QPainter Painter;
     std::unique_ptr<TQtCanvas> Canvas;
+    std::shared_ptr<TQtKeptImages> Images = std::make_shared<TQtKeptImages>();
     std::string SpoolPath;   // the spool file once it is complete
     TPrinterDeviceMode Mode; // the settings in force
     bool PageOpen = false;
@@ -177,6 +182,24 @@ TDotGrid TQtPrinterBackend::Grid() {
     return g;
 }
 
+TPrintQueues PrintQueues() {
+    TPrintQueues queues;
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < n; ++i) {
+        if (dests[i].instance) // an lpoptions instance is no queue of its own
+            continue;
+        queues.Names.emplace_back(dests[i].name);
+        if (dests[i].is_default)
+            queues.Default = dests[i].name;
+    }
+    cupsFreeDests(n, dests);
+    const ipp_status_t status = cupsLastError();
+    if (n == 0 && status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND)
+        queues.Problem = cupsLastErrorString();
+    return queues;
+}
+
 std::string TQtPrinterBackend::PrinterName() const {
     return toPdf_ ? "PDF" : target_;
 }
@@ -281,9 +304,25 @@ void TQtPrinterBackend::Claim() {
         claimed_ = std::make_unique<TOutputFile>(target_);
 }
 
+namespace {
+
+// The PDF writer compresses every page through two buffers of 16 MB, mostly unused. The C
+// library hands such blocks out from the heap once one has been given back, where they
+// leave the heap larger for good; from the system, as asked here, each goes back as soon as
+// the page is written and memory stays flat through a long run.
+void ReleaseLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    (void)done;
+#endif
+}
+
+} // namespace
+
 void TQtPrinterBackend::BeginDoc() {
     if (job_)
         throw std::runtime_error("Printing in progress");
+    ReleaseLargeBlocks();
     auto job = std::make_unique<Job>();
     if (toPdf_) {
         Claim();
@@ -303,15 +342,14 @@ void TQtPrinterBackend::BeginDoc() {
     job->Writer = std::make_unique<QPdfWriter>(job->Device.get());
     QPdfWriter &p = *job->Writer;
     p.setResolution(resolution_);
-    p.setTitle(QString::fromLocal8Bit(title_.c_str()));
+    p.setTitle(QString::fromStdString(CodePage::System().ToUtf8(title_)));
     p.setCreator(QStringLiteral("Pressel"));
     p.setPageLayout(Layout(mode_));
     if (!job->Painter.begin(&p))
         throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
                                         : std::string("Cannot create a spool file"));
-    job->Canvas = std::make_unique<TQtCanvas>(&job->Painter);
-    job->Canvas->SetPixelsPerInch(resolution_);
     job->PageOpen = true;
+    MakeCanvas(*job);
     job_ = std::move(job);
 }
 
@@ -335,6 +373,7 @@ void TQtPrinterBackend::EndDoc() {
     job->Canvas.reset();
     bool ended = job->Painter.end();
     job->Writer.reset();
+    job->Device->close(); // the last buffered bytes
     // Every byte, the flush and the close are checked; only a complete file takes the
     // place of the old one (or goes to the spooler).
     job->Out->Commit();
@@ -356,7 +395,9 @@ void TQtPrinterBackend::Submit(const Job &job) {
         {"sides", job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided"});
     options.push_back(
         {"print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome"});
-    int id = SubmitToQueue(target_, job.SpoolPath, title_, options, OnSpoolerFull);
+    // The spooler takes job names in UTF-8.
+    const std::string title = CodePage::System().ToUtf8(title_);
+    int id = SubmitToQueue(target_, job.SpoolPath, title, options, OnSpoolerFull);
     if (OnJobSubmitted)
         OnJobSubmitted(id);
 }
@@ -381,8 +422,14 @@ TCanvas &TQtPrinterBackend::Canvas() {
 void TQtPrinterBackend::RefreshCanvas() {
     if (!job_)
         return;
-    job_->Canvas = std::make_unique<TQtCanvas>(&job_->Painter);
-    job_->Canvas->SetPixelsPerInch(resolution_);
+    MakeCanvas(*job_);
+}
+
+void TQtPrinterBackend::MakeCanvas(Job &job) {
+    job.Canvas = std::make_unique<TQtCanvas>(&job.Painter);
+    job.Canvas->SetPixelsPerInch(resolution_);
+    job.Canvas->SetKeepTextWidths(true);
+    job.Canvas->SetKeptImages(job.Images);
 }
 
 std::string TQtPrinterBackend::CalibrationName() const {

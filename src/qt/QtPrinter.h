@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pressel {
 
@@ -25,6 +26,15 @@ QPageLayout PageLayoutFor(const TPrinterDeviceMode &mode, const QMarginsF &margi
 // self-describing "custom_210x94.9mm_210x94.9mm" for a wide slip), exchanged only for a
 // landscape page. Empty when there is no such media.
 std::string MediaFor(const TPrinterDeviceMode &mode);
+
+// The print queues of the CUPS spooler, its default queue, and why the list is empty when
+// the spooler cannot be reached (an empty Problem: it was asked).
+struct TPrintQueues {
+    std::vector<std::string> Names;
+    std::string Default;
+    std::string Problem;
+};
+TPrintQueues PrintQueues();
 
 class TQtPrinterBackend : public TPrinterBackend {
 public:
@@ -83,6 +93,7 @@ private:
     TQtPrinterBackend() = default;
     QPageLayout Layout(const TPrinterDeviceMode &mode);
     void Submit(const Job &job);
+    void MakeCanvas(Job &job);
     void SetDots(int dpi);
     TDotGrid Grid();
 

@@ -3,7 +3,8 @@
 # selects all with Ctrl+A, deletes with Del, saves with Ctrl+S and quits with Ctrl+Q, all
 # through synthetic X key events, then checks the saved form and the settings file. A
 # second run opens the preview of a form with Ctrl+W, clicks into its field, types, exports
-# the filled copy through the file dialog, closes the preview and quits.
+# the filled copy through the file dialog, closes the preview, shows the manual with F1 and
+# quits.
 # usage: smoke_xvfb.sh PRESSEL PRESSEL_CLI SOURCE_DIR
 set -u
 PRESSEL=$1
@@ -31,7 +32,7 @@ cat > "$WORK/drive.sh" <<'INNER'
 set -u
 "$PRESSEL" "$FORM" 2>"$WORK/stderr.txt" &
 PID=$!
-WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pressel$' | head -1)
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name ' — Pressel$' | head -1)
 if [ -z "$WIN" ]; then echo "the designer window did not appear"; kill $PID; exit 1; fi
 sleep 1
 xdotool windowfocus --sync "$WIN"
@@ -39,9 +40,14 @@ sleep 0.3
 xdotool key --clearmodifiers ctrl+a
 sleep 0.3
 xdotool key --clearmodifiers Delete
-sleep 0.3
+sleep 0.8
+# The caption names the file and marks it modified until it is saved.
+NAME=$(xdotool getwindowname "$WIN")
+case "$NAME" in *"$(basename "$FORM")* — Pressel") ;; *) echo "caption after Delete: $NAME"; kill $PID; exit 1 ;; esac
 xdotool key --clearmodifiers ctrl+s
 sleep 0.5
+NAME=$(xdotool getwindowname "$WIN")
+case "$NAME" in *"$(basename "$FORM") — Pressel") ;; *) echo "caption after Ctrl+S: $NAME"; kill $PID; exit 1 ;; esac
 xdotool key --clearmodifiers ctrl+q
 for i in $(seq 1 100); do
     kill -0 $PID 2>/dev/null || break
@@ -83,7 +89,7 @@ cat > "$WORK/preview.sh" <<'INNER'
 set -u
 "$PRESSEL" "$PFORM" 2>>"$WORK/stderr.txt" &
 PID=$!
-WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pressel$' | head -1)
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name ' — Pressel$' | head -1)
 if [ -z "$WIN" ]; then echo "the designer window did not appear"; kill $PID; exit 1; fi
 sleep 1
 xdotool windowfocus --sync "$WIN"
@@ -114,12 +120,20 @@ if xdotool search --onlyvisible --name 'Page 1 of 1' >/dev/null; then
     echo "Ctrl+Q did not close the preview"; kill $PID; exit 1
 fi
 xdotool windowfocus --sync "$WIN"
+# F1: the manual in the program's own help window (no web browser is installed here).
+sleep 0.3
+xdotool key --clearmodifiers F1
+HELP=$(timeout 20 xdotool search --sync --onlyvisible --name 'Pressel 帮助' | head -1)
+if [ -z "$HELP" ]; then echo "F1 did not show the help window"; kill $PID; exit 1; fi
+echo "help caption: $(xdotool getwindowname "$HELP")" >>"$WORK/caption.txt"
+sleep 0.5
+xdotool windowfocus --sync "$WIN"
 xdotool key --clearmodifiers ctrl+q
 for i in $(seq 1 100); do
     kill -0 $PID 2>/dev/null || break
     sleep 0.1
 done
-if kill -0 $PID 2>/dev/null; then echo "Ctrl+Q did not end the program"; kill $PID; exit 1; fi
+if kill -0 $PID 2>/dev/null; then echo "Ctrl+Q did not end the program (the help window kept it)"; kill $PID; exit 1; fi
 wait $PID
 INNER
 export PFORM
@@ -138,6 +152,9 @@ if [ ! -f "$XDG_DATA_HOME/applications/pressel.desktop" ]; then echo "FAIL: no d
 if ! grep -q 'preview caption: 预览 - Page 1 of 1' "$WORK/caption.txt"; then
     echo "FAIL: the preview caption"; cat "$WORK/caption.txt"; fail=1
 fi
+if ! grep -q 'help caption: Pressel 帮助 - Pressel user manual' "$WORK/caption.txt"; then
+    echo "FAIL: the help window's caption"; cat "$WORK/caption.txt"; fail=1
+fi
 if ! "$CLI" info "$WORK/filled.kpt" 2>/dev/null | grep -q "Data = 'HELLO'"; then
     echo "FAIL: the exported copy lacks the typed value"; "$CLI" info "$WORK/filled.kpt"; fail=1
 fi
@@ -147,5 +164,5 @@ for n in pvmaximize=N pvToolbar=Y pvButtonCaptions=Y pvPageTabs=Y pvBottomTabs=Y
         echo "FAIL: designer.dat lacks $n after the preview"; cat "$WORK/home2/designer.dat"; fail=1
     fi
 done
-[ $fail = 0 ] && echo "smoke test passed: opened, selected all, deleted, saved with Ctrl+S, quit with Ctrl+Q; previewed with Ctrl+W, typed into a field, exported with Ctrl+E, closed with Ctrl+Q"
+[ $fail = 0 ] && echo "smoke test passed: opened, selected all, deleted, saved with Ctrl+S, quit with Ctrl+Q; previewed with Ctrl+W, typed into a field, exported with Ctrl+E, closed with Ctrl+Q; F1 showed the manual"
 exit $fail

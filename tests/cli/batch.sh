@@ -76,6 +76,15 @@ check "says the record is out of range" grep -q "记录超出了文件范围!" "
 printf 'RecordsPerPage = x\r\n' >"$tmp/bad.sft"
 check "a template number that is no number" status 1 "$cli" batch "$inv/invoice.kpt" "$inv/invoice.txt" --template "$tmp/bad.sft" --dry-run --log-dir "$tmp/e"
 check "gives the conversion error" grep -q "'x' is not a valid integer value" "$tmp/err"
+# The waybill's page is the scan of the pre-printed slip: a run prints it only when asked.
+pages_with_image() { pdfimages -list "$1" | awk 'NR > 2 && $3 == "image" { print $1 }' | sort -u | wc -l; }
+check "waybill onto the slips" status 0 "$cli" batch "$way/waybill.kpt" "$way/waybill.txt" --template "$way/waybill.sft" --pdf "$tmp/slips.pdf" --log-dir "$tmp/slips" --stop 2
+check "no scan in it" test "$(pages_with_image "$tmp/slips.pdf")" -eq 0
+check "waybill on plain paper" status 0 "$cli" batch "$way/waybill.kpt" "$way/waybill.txt" --template "$way/waybill.sft" --pdf "$tmp/plain.pdf" --log-dir "$tmp/plain" --stop 2 --background
+check "two pages" bash -c "pdfinfo '$tmp/plain.pdf' | grep -q '^Pages: *2\$'"
+check "the scan on each page" test "$(pages_with_image "$tmp/plain.pdf")" -eq 2
+check "the records' text on it" bash -c "pdftotext '$tmp/plain.pdf' - | grep -q 北京市朝阳区建国路88号"
+check "help tells of --background" bash -c "'$cli' batch --help | grep -q -- --background"
 check "one output mode only" status 2 "$cli" batch "$inv/invoice.kpt" "$inv/invoice.txt" --template "$inv/invoice.sft" --dry-run --pdf "$tmp/x.pdf"
 
 echo "$pass passed, $fails failed"

@@ -78,17 +78,40 @@ check "with the reason" grep -q "to the right of and below" "$tmp/err"
 check "nothing saved" test ! -e "$PRESSEL_HOME/calibration/office2.conf"
 check "a malformed --measured is wrong usage" status 2 "$cli" calibrate Office2 --measured 1,2,3
 check "a value beyond the limits is wrong usage" status 2 "$cli" calibrate Office2 --scale-x 20
+# The value named in the refusal is the value refused: checked as it would be kept.
+check "a skew just past the limit is refused" status 2 "$cli" calibrate Office2 --skew 5.006
+check "naming it as kept" grep -q "skew 5.01 degrees is beyond -5 to 5 degrees" "$tmp/err"
+check "a skew that keeps as the limit is taken" status 0 "$cli" calibrate Office2 --skew 5.004
+check "as the limit" grep -q "^skew *5.00 degrees" "$tmp/out"
+"$cli" calibrate Office2 --reset >/dev/null
 check "a name no queue can have is refused" status 2 "$cli" calibrate ../designer --offset-x 1
 check "an unknown paper" status 2 "$cli" calibration-sheet --pdf "$tmp/x.pdf" --paper A9
 check "--calibration needs --pdf" status 2 "$cli" print "$tmp/marks.kpt" --printer Laser --calibration Laser
 
-# A damaged calibration file: told with the file and the line, then printed uncalibrated.
+# A damaged calibration file: told with the file and the line, never its text, and nothing is
+# printed (print, batch and the sheet alike).
 printf 'offset-x=1.0\noffset-y=one\n' >"$PRESSEL_HOME/calibration/laser.conf"
 check "calibrate shows the damage" status 1 "$cli" calibrate Laser
-check "naming the file and the line" grep -q "^pressel-cli: $PRESSEL_HOME/calibration/laser.conf:2: the value of offset-y, \"one\", is not a number" "$tmp/err"
-check "print with a damaged calibration" status 0 "$cli" print "$tmp/marks.kpt" --pdf "$tmp/damaged.pdf" --calibration Laser
-check "says so first" grep -q "^pressel-cli: warning: the calibration of Laser cannot be read: $PRESSEL_HOME/calibration/laser.conf:2: .*; printing without calibration" "$tmp/err"
-check "then prints uncalibrated" measure moved "$tmp/plain.pdf" "$tmp/damaged.pdf" 0 0 0 0 0.001
+check "naming the file and the line" grep -q "^pressel-cli: $PRESSEL_HOME/calibration/laser.conf:2: the value of offset-y is not a number" "$tmp/err"
+damage() { # what, file text (printf format) or "folder"
+    rm -rf "$PRESSEL_HOME/calibration/laser.conf"
+    if [ "$2" = folder ]; then mkdir "$PRESSEL_HOME/calibration/laser.conf"; else printf "$2" >"$PRESSEL_HOME/calibration/laser.conf"; fi
+    rm -f "$tmp/damaged.pdf"
+    check "print refuses a calibration with $1" status 1 "$cli" print "$tmp/marks.kpt" --pdf "$tmp/damaged.pdf" --calibration Laser
+    check "  naming the file and line ($1)" grep -q "^pressel-cli: Nothing was printed: the calibration of the print queue Laser cannot be read: .*$PRESSEL_HOME/calibration/laser.conf$3" "$tmp/err"
+    check "  never quoting the file ($1)" bash -c "! grep -q 'SECRET' '$tmp/err'"
+    check "  and prints nothing ($1)" test ! -e "$tmp/damaged.pdf"
+    check "  batch refuses it too ($1)" status 1 "$cli" batch "$inv/invoice.kpt" "$inv/invoice.txt" --template "$inv/invoice.sft" --pdf "$tmp/damaged.pdf" --log-dir "$tmp/ld" --stop 1 --calibration Laser
+    check "  before a page or a log ($1)" bash -c "test ! -e '$tmp/damaged.pdf' && ! ls '$tmp'/ld/*_成功.txt >/dev/null 2>&1"
+}
+damage "NaN" 'offset-x=nan\nSECRET=1\n' ':1: the value of offset-x is not a number'
+damage "a value out of range" 'skew=7\n' ':1: skew 7.00 degrees is beyond'
+damage "a name twice" 'skew=1\nSKEW=1\n' ':2: skew is given twice'
+damage "random bytes" '\x89SECRET\xff\xfe\x00\x01\n' ':1: not a name=value line'
+damage "a folder" folder ': a folder'
+check "the sheet refuses it too" status 1 "$cli" calibration-sheet --pdf "$tmp/damaged.pdf" --calibration Laser
+rm -rf "$PRESSEL_HOME/calibration/laser.conf"
+printf 'offset-x=1.0\noffset-y=one\n' >"$PRESSEL_HOME/calibration/laser.conf"
 check "setting a value over the damage is refused" status 1 "$cli" calibrate Laser --offset-x 1
 check "--reset starts afresh" status 0 "$cli" calibrate Laser --reset --offset-y 0.4
 check "back to zero removes the file" status 0 "$cli" calibrate Laser --reset

@@ -57,7 +57,7 @@ check "batch --pdf onto a full disk fails" status 1 "$cli" batch "$inv/invoice.k
 check "naming the file and the reason" says_full "$disk/out.pdf"
 check "and saying that nothing was logged as printed" grep -q "no record was logged as printed" "$tmp/err"
 check "the success log is empty" bash -c "[ ! -s \"\$(ls '$tmp'/logs/*_成功.txt)\" ]"
-check "the hint starts again at the first record" grep -q "start again there with --start 1)" "$tmp/err"
+check "the hint starts again at the first record" grep -q "nothing of this run was kept: start again with --start 1)" "$tmp/err"
 check "the previous PDF stays" test "$(cat "$disk/out.pdf")" = "old pdf"
 check "nothing is left beside it" only fill out.pdf
 
@@ -95,6 +95,19 @@ data = open(glob.glob(sys.argv[1] + '/*_成功.txt')[0], 'rb').read()
 assert data and data.endswith(b'\r\n'), 'a half line'
 assert all(l in records for l in data.split(b'\r\n')[:-1]), 'a torn record'
 PY
+
+# A run into a PDF whose logs are on the full disk: the logs come first, so the previous
+# PDF stays as it was, nothing is logged as printed, and the message says what happened.
+rm -rf "$disk/logs"
+printf 'old pdf' >"$tmp/kept.pdf"
+fill_to 8
+check "a PDF run whose logs fill the disk fails" status 1 "$cli" batch "$inv/invoice.kpt" "$tmp/many.txt" --template "$inv/invoice.sft" --pdf "$tmp/kept.pdf" --log-dir "$disk/logs" --stop 600
+check "naming the log and the reason" grep -q "Cannot write file \"$disk/logs/.*_成功.txt\". No space left on device" "$tmp/err"
+check "saying the PDF was left as it was" grep -q "since the logs could not be written; $tmp/kept.pdf was left as it was" "$tmp/err"
+check "the previous PDF stays" test "$(cat "$tmp/kept.pdf")" = "old pdf"
+check "the success log is empty" bash -c "[ ! -s \"\$(ls '$disk'/logs/*_成功.txt)\" ]"
+check "nothing is left beside the logs" test -z "$(ls -A "$disk/logs" | grep '^\.')"
+check "nor beside the PDF" test "$(ls -A "$tmp" | grep -c '^\.')" = 0
 
 echo "$pass passed, $fails failed"
 [ "$fails" -eq 0 ]

@@ -83,7 +83,7 @@ check "a cut-off qzn keeps what came before" status 0 "$cli" convert "$tmp/cut.q
 check "cut-off qzn has its text" grep -q "Text = 'Hello'" "$tmp/cut.kpt"
 check "cut-off qzn lost its field" bash -c "! grep -q 'object TKPField' '$tmp/cut.kpt'"
 check "wrong version fails" status 1 "$cli" convert "$tmp/old.qzn" "$tmp/old.kpt"
-check "wrong version message" grep -q "pressel-cli: Invalid QZN file, try using Ravod Ezoda v5 to convert first" "$tmp/err"
+check "wrong version message" grep -q "pressel-cli: $tmp/old.qzn: Invalid QZN file, try using Ravod Ezoda v5 to convert first" "$tmp/err"
 check "nothing written for a wrong version" test ! -e "$tmp/old.kpt"
 
 check "emf converts" status 0 "$cli" convert "$tmp/drawing.emf" "$tmp/emf.kpt"

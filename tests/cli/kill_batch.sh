@@ -127,5 +127,50 @@ n=10 maxdelay=700 check "killed dry runs log every record once, in order" run_ki
 n=4 maxdelay=1000 check "SIGKILL: the success log names exactly the records of the PDF" pdf_kills KILL
 n=4 maxdelay=1000 check "SIGTERM: the PDF is finished and the log names exactly its records" pdf_kills TERM
 
+# SIGKILL at the instant the PDF takes the place of the previous one: either the previous
+# PDF with no record logged as printed, or the new PDF with its records logged, whole.
+pdf_appears() { # iterations in $n
+    local bad=0 seen="" r
+    for i in $(seq 1 "$n"); do
+        local dir=$tmp/appear$i
+        mkdir -p "$dir/out"
+        printf 'old pdf' >"$dir/out/out.pdf"
+        if ! r=$(python3 - "$cli" "$inv" "$tmp/big.txt" "$dir" 2>&1 <<'PY'
+import glob, os, re, signal, subprocess, sys
+cli, inv, data, d = sys.argv[1:]
+out = d + '/out/out.pdf'
+old = os.stat(out).st_ino
+p = subprocess.Popen([cli, 'batch', inv + '/invoice.kpt', data, '--template', inv + '/invoice.sft',
+                      '--pdf', out, '--log-dir', d + '/logs', '--stop', '40', '--interval', '0'],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+while p.poll() is None:
+    try:
+        if os.stat(out).st_ino != old:
+            os.kill(p.pid, signal.SIGKILL)
+            break
+    except FileNotFoundError:
+        pass
+p.wait()
+logged = b''.join(open(f, 'rb').read() for f in glob.glob(d + '/logs/*_成功.txt'))
+in_log = re.findall(rb'^NO\d{6}', logged, re.M)
+assert logged == b'' or logged.endswith(b'\r\n'), 'torn success log'
+left = sorted(os.listdir(d + '/out'))
+assert left == ['out.pdf'], ('left behind', left)
+if open(out, 'rb').read() == b'old pdf':
+    assert in_log == [], ('records logged, the PDF is the old one', len(in_log))
+    print('old')
+else:
+    text = subprocess.run(['pdftotext', out, '-'], capture_output=True, check=True).stdout
+    in_pdf = re.findall(rb'NO\d{6}', text)
+    assert in_log and sorted(in_log) == sorted(set(in_pdf)), ('log and PDF differ', len(in_log), len(set(in_pdf)))
+    print('new')
+PY
+        ); then bad=$((bad + 1)); echo "$r"; else seen="$seen $r"; fi
+    done
+    echo "states after a kill as the PDF appears:$seen"
+    [ "$bad" -eq 0 ]
+}
+n=6 check "SIGKILL as the PDF appears: the old state or the new one, whole" pdf_appears
+
 echo "$pass passed, $fails failed"
 [ "$fails" -eq 0 ]

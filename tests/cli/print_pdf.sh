@@ -106,6 +106,13 @@ check "a printer that does not exist" status 1 "$cli" print "$tmp/two.kpt" --pri
 check "says Error printing page" grep -q "^pressel-cli: Error printing page: Unable to initialize printer" "$tmp/err"
 check "neither --pdf nor --printer is wrong usage" status 2 "$cli" print "$tmp/two.kpt"
 check "--from 0 is wrong usage" status 2 "$cli" print "$tmp/two.kpt" --pdf "$tmp/r.pdf" --from 0
+# A page background (the scan of the pre-printed form) prints with --background only.
+way=$root/examples/waybill/waybill.kpt
+check "waybill onto the slip" status 0 "$cli" print "$way" --pdf "$tmp/slip.pdf"
+check "without the scan" test "$(pdfimages -list "$tmp/slip.pdf" | tail -n +3 | wc -l)" -eq 0
+check "waybill with its background" status 0 "$cli" print "$way" --pdf "$tmp/scan.pdf" --background
+check "the scan at its size" bash -c "pdfimages -list '$tmp/scan.pdf' | awk 'NR > 2' | grep -Eq '^ +1 +0 +image +869 +480 '"
+check "help tells of --background" bash -c "'$cli' print --help | grep -q -- --background"
 check "a missing form fails" status 1 "$cli" print "$tmp/none.kpt" --pdf "$tmp/r.pdf"
 check "help" status 0 "$cli" print --help
 

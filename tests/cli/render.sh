@@ -69,6 +69,32 @@ PY
 check "an undrawable barcode still renders" status 0 "$cli" render "$tmp/badcode.kpt" "$tmp/bad.png"
 check "it is named with the reason" grep -q "^pressel-cli: $tmp/badcode.kpt: page 1, barcode .*NOT-DIGITS.* cannot be encoded: .*(drawn without it)" "$tmp/err"
 check "the image is written" test -s "$tmp/bad.png"
+# A page background that cannot be decoded (random bytes, a header of 60000 x 60000 pixels)
+# is named like a picture object: render draws without it, a print that would print it
+# (the design print shows backgrounds) refuses, and one that leaves backgrounds out names it.
+python3 - "$form" "$tmp" <<'PY'
+import os, struct, sys
+src = open(sys.argv[1], 'rb').read()
+i = src.index(b'Background.Data = {'); j = src.index(b'}', i)
+def form(data):
+    blob = bytes([7]) + b'TBitmap' + struct.pack('<I', len(data)) + data
+    h = blob.hex().upper().encode()
+    return src[:i] + b'Background.Data = {\r\n' + b'\r\n'.join(b'      ' + h[k:k + 64] for k in range(0, len(h), 64)) + b'}' + src[j + 1:]
+huge = b'BM' + struct.pack('<IHHI', 70, 0, 0, 54) + struct.pack('<IiiHHIIiiII', 40, 60000, 60000, 1, 24, 0, 16, 0, 0, 0, 0) + bytes(16)
+for name, data in (('random', os.urandom(300)), ('huge', huge)):
+    open(f'{sys.argv[2]}/bg-{name}.kpt', 'wb').write(form(data))
+PY
+for bg in random huge; do
+    reason="cannot be decoded"; [ $bg = huge ] && reason="60000 x 60000 pixels is too large to decode"
+    check "$bg background: render draws without it" status 0 "$cli" render "$tmp/bg-$bg.kpt" "$tmp/bg.png"
+    check "$bg background: named with the reason" grep -q "^pressel-cli: $tmp/bg-$bg.kpt: page 1, background: .*$reason.* (drawn without it)" "$tmp/err"
+    check "$bg background: a print that shows it refuses" status 1 "$cli" print "$tmp/bg-$bg.kpt" --pdf "$tmp/bg.pdf" --design
+    check "$bg background: naming it" grep -q "^pressel-cli: $tmp/bg-$bg.kpt: page 1, background: .*$reason" "$tmp/err"
+    check "$bg background: and writes nothing" test ! -e "$tmp/bg.pdf"
+    check "$bg background: a print without backgrounds prints" status 0 "$cli" print "$tmp/bg-$bg.kpt" --pdf "$tmp/bg.pdf"
+    check "$bg background: and names it" grep -q "^pressel-cli: $tmp/bg-$bg.kpt: page 1, background: .*(not printed: the form prints no backgrounds)" "$tmp/err"
+    rm -f "$tmp/bg.pdf"
+done
 check "help" status 0 "$cli" render --help
 
 echo "$(( $(grep -c '^check ' "$0") - fails )) passed, $fails failed"

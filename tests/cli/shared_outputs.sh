@@ -71,5 +71,38 @@ for f in glob.glob(sys.argv[1] + '/*_成功.txt'):
     assert len(lines) == len(set(lines)) == 30, (f, len(lines))
 PY
 
+# Sequential runs in one second get logs of their own too: a reprint from one success log
+# prints each record once.
+for k in 1 2 3; do
+    "$cli" batch "$inv/invoice.kpt" "$tmp/data.txt" --template "$inv/invoice.sft" --dry-run --stop 1 --log-dir "$tmp/second" >/dev/null 2>&1
+done
+check "three runs, three success logs of one group each" python3 - "$tmp/second" <<'PY'
+import glob, sys
+logs = [open(f, 'rb').read() for f in glob.glob(sys.argv[1] + '/*_成功.txt')]
+assert len(logs) == 3 and logs[0] and logs.count(logs[0]) == 3, logs
+PY
+
+# The claim on an output is the user's own: another local user writing the same name (in a
+# folder all may write to) neither blocks this user's run nor is blocked by it.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    mkdir -p "$tmp/pub" "$tmp/nobody-home"
+    chmod 1777 "$tmp/pub"
+    chmod 0755 "$tmp"
+    chown nobody "$tmp/nobody-home"
+    env -u XDG_RUNTIME_DIR HOME=/nonexistent PRESSEL_HOME="$tmp/nobody-home" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        "$cli" batch "$inv/invoice.kpt" "$tmp/data.txt" --template "$inv/invoice.sft" --pdf "$tmp/pub/out.pdf" \
+        --log-dir "$tmp/nobody-home/logs" --interval 50 >"$tmp/other.err" 2>&1 &
+    first=$!
+    for _ in $(seq 100); do ls "$tmp"/nobody-home/logs/*_失败.txt >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 0.5
+    check "another user's run on the same name is going" kill -0 $first
+    check "this user's run on that name is not blocked" status 0 batch "$tmp/pub/out.pdf" "$tmp/logs5" --stop 4
+    kill -KILL $first 2>/dev/null
+    wait $first 2>/dev/null
+    first=""
+else
+    echo "SKIPPED: another user's claim needs root and setpriv"
+fi
+
 echo "$pass passed, $fails failed"
 [ "$fails" -eq 0 ]

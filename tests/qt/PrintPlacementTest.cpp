@@ -3,6 +3,7 @@
 // orientation, fonts are embedded, and failed jobs leave no file.
 #include "QtPlatform.h"
 #include "QtPrinter.h"
+#include "graphics/Bitmap.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"
 #include "text/CodePage.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 using namespace pressel;
@@ -332,6 +334,67 @@ TEST_F(PrintPlacementTest, FailedJobsLeaveNoFile) {
         EXPECT_NE(e.Describe().find("Unable to initialize printer"), std::string::npos)
             << e.Describe();
     }
+}
+
+// A scan on every page of a long form goes into the PDF once: the file is the plain one
+// plus one image, and every page shows it.
+TEST_F(PrintPlacementTest, AScanOnEveryPageIsEmbeddedOnce) {
+    if (!HaveTool("pdfimages"))
+        GTEST_SKIP() << "pdfimages is not installed";
+    // A grey, noisy scan, so it does not deflate to almost nothing.
+    TBitmap32 scan(600, 850);
+    uint32_t seed = 12345;
+    for (int y = 0; y < scan.Height(); ++y)
+        for (int x = 0; x < scan.Width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t g = 160 + ((seed >> 16) & 63);
+            scan.SetPixel(x, y, 0xFF000000u | g << 16 | g << 8 | g);
+        }
+    const std::string bmp = EncodeBmp(scan, 24);
+    constexpr int kPages = 50;
+    for (int i = 0; i < kPages; ++i) {
+        TKPPage *page = i == 0 ? engine.Pages(0) : engine.AddPage();
+        page->SetPaperSize(kpA4);
+        page->Background()->SetGraphic("TBitmap", bmp); // each page its own copy of the bytes
+        page->SetBackgroundAlign(kpStretch);
+        auto *t = new TKPText;
+        page->AddChild(t);
+        t->SetText("Page " + std::to_string(i + 1));
+        t->SetLeft(100);
+        t->SetTop(100);
+    }
+    auto print = [&](const std::string &name, bool background) {
+        TkpPaintOptions opts = kDefaultPaintOptions;
+        opts = background ? opts | (1 << kpPrintBackground) : opts & ~(1 << kpPrintBackground);
+        engine.SetPaintOptions(opts);
+        std::string pdf = tmp / name;
+        auto printer = TQtPrinterBackend::ToPdf(pdf);
+        PrintRange(engine, *printer, 1, kPages);
+        return pdf;
+    };
+    const std::string plain = print("plain.pdf", false), scanned = print("scanned.pdf", true);
+
+    // pdfimages -list: one row per page that shows an image, with the image's object number.
+    std::istringstream list(Shell("pdfimages -list '" + scanned + "'"));
+    std::set<std::string> objects;
+    std::set<int> pages;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream cols(line);
+        std::vector<std::string> c;
+        for (std::string w; cols >> w;)
+            c.push_back(w);
+        if (c.size() < 12 || !std::isdigit(static_cast<unsigned char>(c[0][0])))
+            continue;
+        pages.insert(std::stoi(c[0]));
+        objects.insert(c[10]);
+        EXPECT_EQ(c[3] + "x" + c[4], "600x850") << line;
+    }
+    EXPECT_EQ(pages.size(), size_t(kPages)) << "every page shows the scan";
+    EXPECT_EQ(objects.size(), 1u) << "the scan is in the file once";
+    const auto grown = fs::file_size(scanned) - fs::file_size(plain);
+    EXPECT_LT(grown, 600u * 850u * 3u) << "at most one image's bytes more than the plain PDF";
+    EXPECT_GT(grown, 100000u) << "the scan is there";
 }
 
 } // namespace

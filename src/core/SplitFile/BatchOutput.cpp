@@ -12,6 +12,13 @@ void TContinuingBackend::Finish() {
     open_ = false;
 }
 
+void TContinuingBackend::Abandon() {
+    if (open_ && inner_.Printing())
+        inner_.Abort();
+    open_ = false;
+    inDoc_ = false;
+}
+
 void TContinuingBackend::BeginDoc() {
     if (!open_) {
         inner_.BeginDoc();

@@ -16,6 +16,8 @@ public:
 
     // Ends the document for good (a PDF is written then); raises when that fails.
     void Finish();
+    // Throws the document away: nothing is written, the previous file stays.
+    void Abandon();
     // Whether a page of the run was begun.
     bool Begun() const { return open_; }
 

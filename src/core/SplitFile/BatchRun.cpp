@@ -1,9 +1,11 @@
 #include "SplitFile/BatchRun.h"
 
+#include "SplitFile/CsvSplit.h"
 #include "SplitFile/DataConvert.h"
 #include "SplitFile/SplitErrors.h"
 #include "SplitFile/SplitFile.h"
 #include "text/CodePage.h"
+#include "text/OutputFile.h"
 #include "text/TextFiles.h"
 #include "text/TextHelpers.h"
 
@@ -24,12 +26,6 @@ const char *const kRunFinished = "打印完毕!";
 
 int ClampRecordsPerPage(int n) {
     return std::clamp(n, 1, TBatchRun::kMaxRecordsPerPage);
-}
-
-std::string JoinPath(const std::string &folder, const std::string &name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The name part of an objectName=itemNumber line.
@@ -61,7 +57,10 @@ void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
     lines_ = std::move(lines);
     fromFile_ = fromFile;
     index_ = 0;
+    fileLines_ = lines_;
     ResolveEncoding();
+    csvKey_.clear();
+    ApplyCsv();
     if (!lines_.Empty()) {
         ShowGroup();
         return;
@@ -75,23 +74,30 @@ void TBatchRun::LoadLines(TDataLines lines, bool fromFile) {
 void TBatchRun::SetDataEncoding(const TDataEncodingChoice &choice) {
     encodingChoice_ = choice;
     ResolveEncoding();
+    csvKey_.clear(); // the header row is read in the new encoding
+    ApplyCsv();
     if (lines_.Has(index_))
         ShowGroup();
 }
 
 void TBatchRun::ResolveEncoding() {
     // Lines handed over in memory are the program's own: only a file's bytes are looked at.
-    encoding_ = encodingChoice_.Auto && !fromFile_
+    // A UTF-16 file was turned into UTF-8 as it was read, whatever the choice.
+    encoding_ = lines_.FromUtf16() ? deUtf8
+                : encodingChoice_.Auto && !fromFile_
                     ? deDocument
-                    : ResolveDataEncoding(encodingChoice_, DataSample(lines_));
+                    : ResolveDataEncoding(encodingChoice_, DataSample(fileLines_));
     converter_ = std::make_unique<TDataConverter>(encoding_);
 }
 
 // ---------------------------------------------------------------- split rule
 
 void TBatchRun::SetRule(const TSplitRule &rule) {
+    int32_t columns = rule_.CsvColumns; // a property of the data, not of the rule
     rule_ = rule;
     rule_.RecordsPerPage = ClampRecordsPerPage(rule.RecordsPerPage);
+    rule_.CsvColumns = columns;
+    ApplyCsv();
 }
 
 void TBatchRun::SetRecordsPerPage(int n) {
@@ -103,10 +109,15 @@ void TBatchRun::SelectSplitType(const std::string &splitType, std::string_view s
     if (splitType == "stSeparator") {
         rule_.SplitType = "stSeparator";
         rule_.SplitSeparator = TrimBlanks(separatorText);
+    } else if (splitType == kCsvSplitType) {
+        auto sep = CsvSeparatorFromName(TrimBlanks(separatorText));
+        rule_.SplitType = kCsvSplitType;
+        rule_.SplitSeparator = sep ? *sep : ",";
     } else {
         rule_.SplitType = "stLength";
         rule_.SplitSeparator.clear();
     }
+    ApplyCsv();
     templateModified_ = true;
     GoTo(index_);
 }
@@ -117,6 +128,7 @@ void TBatchRun::AddLengthItem(size_t byteStart, size_t byteLength) {
         rule_.Lengths.clear();
         items_.clear();
         rule_.SplitType = "stLength";
+        ApplyCsv();
     }
     byteStart = std::min(byteStart, groupText_.size());
     byteLength = std::min(byteLength, groupText_.size() - byteStart);
@@ -144,6 +156,7 @@ void TBatchRun::ClearItems() {
 void TBatchRun::UseSeparator(std::string_view separatorText) {
     rule_.SplitSeparator = TrimBlanks(separatorText);
     rule_.SplitType = "stSeparator";
+    ApplyCsv();
     GoTo(index_);
 }
 
@@ -191,8 +204,10 @@ void TBatchRun::OpenTemplate(const std::string &fileName) {
     bool valid = file.ReadTemplateInto(rule.SplitType, rule.SplitSeparator, associations,
                                        rule.Lengths, rule.Starts, rule.MinItemNumber,
                                        rule.MinLineLength, rule.RecordsPerPage);
-    SetRule(rule);
+    rule.CsvHeader = file.CsvHeader;
     associations_ = std::move(associations);
+    SetRule(rule);
+    AssociateByColumnNames();
     if (valid && lines_.Has(index_))
         ShowGroup();
     templateModified_ = false;
@@ -203,7 +218,13 @@ void TBatchRun::OpenTemplate(const std::string &fileName) {
 void TBatchRun::SaveTemplate(const std::string &fileName) {
     templateName_ = fileName;
     TSplitFile file(fileName);
-    if (rule_.SplitType == "stSeparator") {
+    if (rule_.SplitType == kCsvSplitType) {
+        // With a header row the columns set the item count; without, the group shown does.
+        rule_.MinItemNumber =
+            rule_.CsvHeader ? 0 : static_cast<int32_t>(std::min<size_t>(items_.size(), INT32_MAX));
+        file.WriteCsvTemplate(rule_.SplitSeparator, rule_.CsvHeader, associations_,
+                              rule_.MinItemNumber, rule_.RecordsPerPage);
+    } else if (rule_.SplitType == "stSeparator") {
         rule_.MinItemNumber = static_cast<int32_t>(std::min<size_t>(items_.size(), INT32_MAX));
         file.WriteSeparatorTemplate(rule_.SplitSeparator, associations_, rule_.MinItemNumber,
                                     rule_.RecordsPerPage);
@@ -302,7 +323,8 @@ void TBatchRun::ShowGroup() {
             items = SplitGroup(rule_, groupText_);
         } else {
             // Shown as read; never cut or printed.
-            groupText_ = BuildGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
+            groupText_ =
+                BuildShownGroupText(lines_, index_, rule_.RecordsPerPage, rule_.SplitSeparator);
         }
         groupProblem_ = failure;
         accepted_ = items.has_value();
@@ -389,6 +411,7 @@ TBatchRun::TAccept TBatchRun::AcceptInRun(std::string &failure) {
             AppendReason(*reasons_, index_, message);
         } catch (const std::exception &logError) {
             message += "\n" + std::string(logError.what());
+            logFailed_ = true;
         }
         failureSeen_ = result_.FailureSeen = true;
         Finish(beError, message);
@@ -437,6 +460,7 @@ bool TBatchRun::LogGroup(TBatchLog &log) {
         AppendGroup(log);
         return true;
     } catch (const std::exception &e) {
+        logFailed_ = true;
         Finish(beError, e.what());
         return false;
     }
@@ -460,6 +484,7 @@ bool TBatchRun::LogReason(const std::string &reason) {
         AppendReason(*reasons_, index_, reason);
         return true;
     } catch (const std::exception &e) {
+        logFailed_ = true;
         Finish(beError, e.what());
         return false;
     }
@@ -472,37 +497,83 @@ void TBatchRun::NoteLogged(size_t index) {
     result_.LastRecord = std::max(result_.LastRecord, last + 1);
 }
 
-// A target that keeps the printed groups for one output: complete it, and only then log
-// its groups as printed. When it cannot be completed no group of it is logged.
-void TBatchRun::CompleteOutput() {
-    if (dryRun_ || !target_.DefersOutput())
+void TBatchRun::AddError(const std::string &message) {
+    if (message.empty())
         return;
-    std::vector<size_t> groups = std::move(unwritten_);
-    unwritten_.clear();
+    if (result_.End == beError) {
+        if (result_.Message.find(message) == std::string::npos)
+            result_.Message += "\n" + message;
+    } else {
+        result_.End = beError;
+        result_.Message = message;
+    }
+}
+
+// A target that keeps the printed groups for one output: the logs are completed and flushed
+// first, then the output takes the place of the previous one, and its records' log at once
+// takes the place of the empty success log. A log that cannot be written leaves the
+// previous output as it was; an output that cannot be completed logs no group as printed.
+void TBatchRun::CompleteOutput() {
+    if (dryRun_ || !target_.DefersOutput() || !pendingLog_)
+        return;
+    std::shared_ptr<TBatchLog> pending = std::move(pendingLog_);
+    pendingLog_.reset();
     std::string failed;
+    if (!logFailed_) {
+        try {
+            failureLog_->Sync();
+            reasons_->Sync();
+            pending->Prepare();
+        } catch (const std::exception &e) {
+            failed = e.what();
+            logFailed_ = true;
+        }
+    }
+    if (logFailed_) {
+        try {
+            target_.AbandonOutput();
+        } catch (const std::exception &e) {
+            failed += (failed.empty() ? "" : "\n") + std::string(e.what());
+        }
+        pending->Discard();
+        result_.OutputKept = true;
+        result_.GroupsLost = pendingGroups_;
+        AddError(failed);
+        return;
+    }
+    bool placed = false;
+    std::string publishError;
+    auto publish = [&] {
+        placed = true;
+        try {
+            pending->Publish();
+        } catch (const std::exception &e) {
+            publishError = e.what();
+        }
+    };
     try {
+        TOutputFile::TPlacedHook hook(publish);
         target_.FinishOutput();
-        std::string text;
-        for (size_t g : groups)
-            text += GroupLogText(g);
-        if (!text.empty())
-            successLog_->Append(text);
+        if (!placed) // an output that is no file of this process (or no page at all)
+            publish();
     } catch (const std::exception &e) {
         failed = e.what();
     }
-    if (!failed.empty()) {
-        result_.GroupsLost = groups.size();
-        if (result_.End == beError) {
-            result_.Message += "\n" + failed;
-        } else {
-            result_.End = beError;
-            result_.Message = failed;
-        }
+    if (!placed) {
+        pending->Discard();
+        result_.GroupsLost = pendingGroups_;
+        AddError(failed);
         return;
     }
-    for (size_t g : groups)
-        NoteLogged(g);
-    result_.GroupsDone += groups.size();
+    // The output is in place: its groups are printed, whatever was reported after.
+    AddError(failed);
+    AddError(publishError);
+    if (pendingGroups_ > 0) {
+        if (result_.FirstRecord == 0 || pendingFirst_ < result_.FirstRecord)
+            result_.FirstRecord = pendingFirst_;
+        result_.LastRecord = std::max(result_.LastRecord, pendingLast_);
+    }
+    result_.GroupsDone += pendingGroups_;
 }
 
 // ---------------------------------------------------------------- the run
@@ -532,28 +603,47 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
         return;
     CheckStart();
 
-    EnsureFolder(logFolder_);
+    auto folder = std::make_shared<TLogFolder>(logFolder_);
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d-%02d-%02d", now.tm_year + 1900,
                   now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-    // Without both logs the run could not account for its records: refuse to start. Logs
-    // that another running run holds are not shared: this run takes the next free name.
-    std::shared_ptr<TBatchLog> success, failure;
-    for (int n = 1; !failure; ++n) {
-        if (n > 1000)
-            throw EFileError("Create file failed!");
-        std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "");
-        success = TBatchLog::Open(JoinPath(logFolder_, name + "_成功.txt"));
-        if (success)
-            failure = TBatchLog::Open(JoinPath(logFolder_, name + "_失败.txt"));
+    // Without both logs the run could not account for its records: refuse to start. Every
+    // run makes logs of its own: new files, under names no other run has.
+    std::shared_ptr<TBatchLog> success, failure, pending;
+    std::string name;
+    for (int n = 0; !failure; ++n) {
+        name = std::string(stamp) + "-" + RandomLogTag();
+        if (n > 100)
+            throw EFileError("Create file failed! " + folder->File(name + "_成功.txt") + ": " +
+                             "every name tried exists");
+        success = TBatchLog::Create(folder, name + "_成功.txt");
+        if (!success)
+            continue;
+        try {
+            failure = TBatchLog::Create(folder, name + "_失败.txt");
+            if (failure && !dryRun && target_.DefersOutput())
+                pending = TBatchLog::CreateUnpublished(folder, name + "_成功.txt");
+        } catch (...) {
+            success->Remove();
+            if (failure)
+                failure->Remove();
+            throw;
+        }
+        if (!failure)
+            success->Remove();
     }
 
     ++runId_;
     result_ = TBatchResult{};
     successLog_ = success;
     failureLog_ = failure;
-    reasons_ = std::make_shared<TBatchReasons>(TBatchReasons::NameFor(failure->Path()));
-    unwritten_.clear();
+    pendingLog_ = pending;
+    pendingGroups_ = pendingFirst_ = pendingLast_ = 0;
+    logFailed_ = false;
+    reasons_ = std::make_shared<TBatchReasons>(folder, name + "_失败原因.txt");
+    // The failure log is data to feed back: it starts with the header row.
+    if (!csvHeader_.empty())
+        failure->Append(csvHeader_ + "\r\n");
     result_.SuccessLog = success->Path();
     result_.FailureLog = failure->Path();
     journal_.reset();
@@ -708,7 +798,8 @@ void TBatchRun::TimerStep() {
         const uint64_t run = runId_;
         const size_t printed = index_;
         const std::string group = GroupLogText(index_);
-        const std::shared_ptr<TBatchLog> successLog = successLog_, failureLog = failureLog_;
+        const std::shared_ptr<TBatchLog> successLog = successLog_, failureLog = failureLog_,
+                                         pendingLog = pendingLog_;
         const std::shared_ptr<TBatchReasons> reasons = reasons_;
         try {
             target_.PrintAll();
@@ -719,9 +810,12 @@ void TBatchRun::TimerStep() {
                 AppendReason(*reasons, printed, message);
             } catch (const std::exception &logError) {
                 message += "\n" + std::string(logError.what());
+                if (run == runId_)
+                    logFailed_ = true;
             }
             if (run == runId_) {
                 failureSeen_ = result_.FailureSeen = true;
+                ++result_.GroupsFailed;
                 if (running_)
                     Finish(beError, message);
             }
@@ -744,15 +838,32 @@ void TBatchRun::TimerStep() {
                 }
             }
         } else if (target_.DefersOutput()) {
-            // On paper only once the output is complete (CompleteOutput).
-            if (run == runId_)
-                unwritten_.push_back(printed);
+            // Logged now, into the success log without a name: on paper only once the
+            // output is complete (CompleteOutput).
+            if (run == runId_ && pendingLog) {
+                try {
+                    pendingLog->Append(group);
+                } catch (const std::exception &e) {
+                    logFailed_ = true;
+                    ++pendingGroups_; // printed, and lost with the others
+                    if (running_)
+                        Finish(beError, e.what());
+                    return;
+                }
+                ++pendingGroups_;
+                if (pendingFirst_ == 0 || printed + 1 < pendingFirst_)
+                    pendingFirst_ = printed + 1;
+                pendingLast_ = std::max(pendingLast_, LastLineOf(printed) + 1);
+            }
         } else {
             try {
                 successLog->Append(group);
             } catch (const std::exception &e) {
-                if (run == runId_ && running_)
-                    Finish(beError, e.what());
+                if (run == runId_) {
+                    logFailed_ = true;
+                    if (running_)
+                        Finish(beError, e.what());
+                }
                 return;
             }
             if (run == runId_) {
@@ -806,11 +917,14 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
             if (log)
                 log->Sync();
         } catch (const std::exception &e) {
-            if (result_.End != beError) {
-                result_.End = beError;
-                result_.Message = e.what();
-            }
+            AddError(e.what());
         }
+    }
+    try {
+        if (reasons_)
+            reasons_->Sync();
+    } catch (const std::exception &e) {
+        AddError(e.what());
     }
     result_.FailureSeen = failureSeen_;
     try {
@@ -825,6 +939,7 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
     // The logs are free for the next run (a step still printing keeps its own hold).
     successLog_.reset();
     failureLog_.reset();
+    pendingLog_.reset();
     reasons_.reset();
     journal_.reset();
     if (OnFinish)

@@ -35,6 +35,8 @@ struct TBatchResult {
     size_t GroupsFailed = 0;    // groups cut but not printable: they fill no object, or an
                                 // object cannot take its text (FillProblems)
     size_t GroupsLost = 0;      // groups printed into an output that could not be completed
+    bool OutputKept = false;    // the logs could not be written, so the output was not
+                                // completed: the previous file is left as it was
     size_t FirstRecord = 0;     // 1-based first and last line of the groups logged as
     size_t LastRecord = 0;      // printed (0 when none)
     bool FailureSeen = false;   // the failure log received lines
@@ -90,6 +92,23 @@ public:
     // Cuts at the trimmed separator from now on and shows the group again.
     void UseSeparator(std::string_view separatorText);
 
+    // --- comma-separated data (BatchRunCsv.cpp): with the split type "stCsv" the records
+    // are those of the file's lines (a quoted item may hold line breaks); with a header row
+    // the first record names the columns and is no record of its own.
+    // Cuts as CSV from now on (the separator by name, CsvSeparatorFromName; "," when it
+    // names none) and shows the group again when there is data.
+    void UseCsv(std::string_view separatorName, bool header);
+    // The column names of the header row (trimmed, document code page); empty without one.
+    const std::vector<std::string> &CsvColumnNames() const { return csvNames_; }
+    // The header row as read, without its line break; empty without one.
+    const std::string &CsvHeaderText() const { return csvHeader_; }
+    // The column name of item k of a group (records after the first count on after the
+    // record marker); empty when there is no header row or no such column.
+    std::string ColumnOfItem(size_t k) const;
+    // Every object that has no association line and whose name is that of a column is
+    // associated with that column's item; gives the number of objects associated.
+    size_t AssociateByColumnNames();
+
     // --- associations: objectName=itemNumber lines, -1 for none
     const std::vector<std::string> &Associations() const { return associations_; }
     void SetAssociations(std::vector<std::string> lines) { associations_ = std::move(lines); }
@@ -136,10 +155,14 @@ public:
     int Interval() const { return interval_; }
     const std::string &LogFolder() const { return logFolder_; }
 
-    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed!", a template that
-    // associates no object of the form) before anything changes; otherwise creates the
-    // logs named from `now` (another name when a running run holds those logs), shows the
-    // start group and runs the first step at once.
+    // Refuses ("源文件为空!", "记录超出了文件范围!", "Create file failed! ...", a template
+    // that associates no object of the form) before anything changes; otherwise creates
+    // the logs, new files named from `now` and a random part of their own
+    // ("yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt", "..._失败.txt"), shows the start group and
+    // runs the first step at once. When the printed groups reach one output at the end
+    // (IBatchTarget::DefersOutput), their records are written as they are printed into a
+    // success log without a name, which takes the place of the empty success log only
+    // once it is complete and on the disk and the output is in place.
     void Start(bool dryRun, const std::tm &now);
     // The refusals of Start that need no log: no data, a start beyond it, nothing filled.
     void CheckStart() const;
@@ -201,6 +224,7 @@ private:
     bool PaceJobs();           // false when the step must wait (or the run ended)
     std::string LogOutcomes(); // logs the groups the queue decided; the error, if any
     void SettleJobs();         // a run that ends early: cancel, wait briefly, account
+    void AddError(const std::string &message);
     void Finish(TBatchEnd end, const std::string &message);
     void RequireData() const;
 
@@ -208,9 +232,14 @@ private:
     IBatchTimer &timer_;
 
     void LoadLines(TDataLines lines, bool fromFile);
+    void ApplyCsv(); // the records of the file's lines as the rule asks for (BatchRunCsv.cpp)
     void ResolveEncoding();
 
     TDataLines lines_;
+    TDataLines fileLines_; // the lines as read; lines_ holds the CSV records cut from them
+    std::string csvKey_;   // separator and header flag lines_ was cut with; empty: not CSV
+    std::string csvHeader_;
+    std::vector<std::string> csvNames_;
     TDataEncodingChoice encodingChoice_;
     TDataEncoding encoding_ = deDocument;
     bool fromFile_ = false; // the lines were read from a file
@@ -241,7 +270,6 @@ private:
     TBatchResult result_;
     std::shared_ptr<TBatchLog> successLog_, failureLog_;
     std::shared_ptr<TBatchReasons> reasons_;
-    std::vector<size_t> unwritten_; // printed groups waiting for their output to complete
     TJobPacer *pacer_ = nullptr;
     int pollInterval_ = 250, settleTime_ = 15000;
     bool draining_ = false; // all groups printed: waiting for the queue to finish them
@@ -249,6 +277,10 @@ private:
     std::string waitText_;
     std::vector<std::tuple<int, size_t, size_t>> adopted_;
     std::shared_ptr<TBatchLog> journal_;
+    // A run into one output: the printed groups' records, unpublished until it is complete.
+    std::shared_ptr<TBatchLog> pendingLog_;
+    size_t pendingGroups_ = 0, pendingFirst_ = 0, pendingLast_ = 0; // 1-based records
+    bool logFailed_ = false; // a log could not be written: the output is not completed
 };
 
 } // namespace pressel

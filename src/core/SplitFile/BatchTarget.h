@@ -23,8 +23,11 @@ public:
     virtual bool DefersOutput() { return false; }
     // Completes the output of the groups printed so far; raises when it cannot.
     virtual void FinishOutput() {}
+    // Throws the groups printed so far away instead: the previous output stays as it was.
+    virtual void AbandonOutput() {}
     // A run begins and ends: between the two the form is filled once per group, and
-    // whoever shows the form need not follow every fill (the end shows the last one).
+    // whoever shows the form need not follow every fill. A form that belongs to someone
+    // (the designer's) gets its own texts back at the end.
     virtual void RunBegins() {}
     virtual void RunEnds() {}
 };

@@ -16,8 +16,10 @@ std::string DataSample(const TDataLines &lines);
 
 // One record converted into the document code page (a UTF-8 byte-order mark at its start
 // dropped); nothing, with the reason naming the 1-based record and the character, when it
-// holds a character the document code page cannot hold or bytes that are not valid in the
-// data's encoding. Without a converter the record is taken as it is.
+// holds a character the document code page cannot hold, bytes that are not valid in the
+// data's encoding (a record in the document code page is checked too), a NUL byte, or more
+// bytes than a record may have (RecordProblem). Without a converter the record is checked
+// and taken as it is.
 std::optional<std::string> ConvertRecord(std::string_view record, size_t recordNumber,
                                          TDataConverter *converter, std::string &failure);
 
@@ -25,5 +27,10 @@ std::optional<std::string> ConvertRecord(std::string_view record, size_t recordN
 std::optional<std::string> BuildConvertedGroupText(const TDataLines &lines, size_t first,
                                                    int recordsPerPage, std::string_view separator,
                                                    TDataConverter *converter, std::string &failure);
+
+// The group text as read, for showing a group that cannot be used: BuildGroupText with each
+// record cut to the longest a record may be.
+std::string BuildShownGroupText(const TDataLines &lines, size_t first, int recordsPerPage,
+                                std::string_view separator);
 
 } // namespace pressel

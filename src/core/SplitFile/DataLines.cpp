@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "text/StringList.h"
+#include "text/Utf16Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -56,27 +57,46 @@ TDataLines TDataLines::FromBytes(std::string bytes) {
 }
 
 TDataLines TDataLines::FromFile(const std::string &fileName) {
+    return FromData(MapFile(fileName), fileName);
+}
+
+std::shared_ptr<TDataLines::Bytes> TDataLines::MapFile(const std::string &fileName) {
+    auto b = std::make_shared<Bytes>();
     int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EFileError("Cannot open file " + fileName + ": " + std::strerror(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         ::close(fd); // a pipe or a special file is read as a whole
-        return FromBytes(ReadFileBytes(fileName));
+        b->owned = ReadFileBytes(fileName);
+        return b;
     }
     size_t size = static_cast<size_t>(st.st_size);
     void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     int err = errno;
     ::close(fd);
     if (map == MAP_FAILED) {
-        if (err == ENOMEM || err == ENODEV)
-            return FromBytes(ReadFileBytes(fileName));
-        throw EFileError("Cannot open file " + fileName + ": " + std::strerror(err));
+        if (err != ENOMEM && err != ENODEV)
+            throw EFileError("Cannot open file " + fileName + ": " + std::strerror(err));
+        b->owned = ReadFileBytes(fileName);
+        return b;
     }
     ::madvise(map, size, MADV_SEQUENTIAL);
-    auto b = std::make_shared<Bytes>();
     b->map = map;
     b->mapSize = size;
+    return b;
+}
+
+TDataLines TDataLines::FromData(std::shared_ptr<Bytes> b, const std::string &fileName) {
+    std::string_view view = b->View();
+    TUtf16Order order = Utf16Bom(view);
+    if (order != u16None) {
+        TDataLines r = FromBytes(Utf16ToUtf8(view, order));
+        r.utf16_ = true;
+        return r;
+    }
+    if (LooksLikeUtf16(view))
+        throw EFileError(Utf16WithoutBomMessage(fileName));
     TDataLines r;
     r.bytes_ = std::move(b);
     r.text_ = r.bytes_->View();
@@ -90,10 +110,6 @@ size_t TDataLines::LineEnd(size_t pos) const {
         char c = p[pos];
         if (c == '\r' || c == '\n')
             return pos;
-        if (c == '\0') {
-            end_ = pos; // the text ends at its first NUL byte
-            return pos;
-        }
         ++pos;
     }
     return pos;
@@ -109,8 +125,6 @@ size_t TDataLines::NextStart(size_t brk) const {
 
 void TDataLines::ScanTo(size_t i) const {
     while (!complete_ && known_ <= i) {
-        if (scanPos_ < end_ && text_[scanPos_] == '\0')
-            end_ = scanPos_; // the text ends at its first NUL byte
         if (scanPos_ >= end_) {
             complete_ = true;
             break;
@@ -119,7 +133,21 @@ void TDataLines::ScanTo(size_t i) const {
             marks_.push_back(scanPos_);
         ++known_;
         scanPos_ = NextStart(LineEnd(scanPos_));
+        if (known_ % 4096 == 0)
+            ReleaseScanned();
     }
+}
+
+// A mapped file's pages far behind the scan are given back: skipping a million records costs
+// the pages of the records shown, not of the whole file (they are read again if asked for).
+void TDataLines::ReleaseScanned() const {
+    constexpr size_t kKeep = size_t(1) << 20, kStep = size_t(16) << 20;
+    if (!bytes_ || !bytes_->map || scanPos_ < released_ + kKeep + kStep)
+        return;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_t upto = (scanPos_ - kKeep) / page * page;
+    ::madvise(static_cast<char *>(bytes_->map) + released_, upto - released_, MADV_DONTNEED);
+    released_ = upto;
 }
 
 bool TDataLines::Has(size_t i) const {
@@ -171,6 +199,18 @@ TDataLineReader::TDataLineReader(const std::string &fileName) : fileName_(fileNa
     if (fd_ < 0)
         throw EFileError("Cannot open file " + fileName + ": " + std::strerror(errno));
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::string_view head = Sample();
+    TUtf16Order order = Utf16Bom(head);
+    if (order != u16None) {
+        // Read whole and turned into UTF-8 once: such files are rare and small.
+        while (Fill()) {
+        }
+        buf_ = Utf16ToUtf8(std::string_view(buf_).substr(pos_), order);
+        pos_ = 0;
+        utf16_ = true;
+    } else if (LooksLikeUtf16(head)) {
+        throw EFileError(Utf16WithoutBomMessage(fileName));
+    }
 }
 
 TDataLineReader::~TDataLineReader() {
@@ -208,11 +248,12 @@ std::string_view TDataLineReader::Sample() {
 bool TDataLineReader::Next(std::string &line) {
     if (ended_)
         return false;
+    // A NUL byte is part of its line: the record holding it is refused where it is read.
     size_t scan = pos_;
     for (;;) {
         while (scan < buf_.size()) {
             char c = buf_[scan];
-            if (c == '\r' || c == '\n' || c == '\0')
+            if (c == '\r' || c == '\n')
                 break;
             ++scan;
         }
@@ -232,13 +273,6 @@ bool TDataLineReader::Next(std::string &line) {
             return true;
         }
         char c = buf_[scan];
-        if (c == '\0') {
-            ended_ = true; // the text ends at its first NUL byte
-            if (scan == pos_)
-                return false;
-            line.assign(buf_, pos_, scan - pos_);
-            return true;
-        }
         if (c == '\r' && scan + 1 == buf_.size()) {
             size_t consumed = pos_;
             if (Fill()) { // CR LF may be cut by the block's end

@@ -20,11 +20,16 @@ public:
     explicit TDataLines(const std::vector<std::string> &lines);
 
     // Splits text into lines: a line ends at CR, LF or CR LF, the breaks are not part of the
-    // lines, a final break starts no further line, and the text ends at the first NUL byte.
+    // lines, and a final break starts no further line. A NUL byte is part of its line (the
+    // record is refused where it is read, RecordProblem).
     static TDataLines FromBytes(std::string bytes);
-    // Maps a file (reads it, when it cannot be mapped) and splits it as FromBytes; raises
-    // EFileError "Cannot open file NAME: REASON" when unreadable.
+    // Maps a file (reads it, when it cannot be mapped) and splits it as FromBytes. A file
+    // that starts with a UTF-16 byte-order mark is read as UTF-16 and its lines given in
+    // UTF-8 (FromUtf16). Raises EFileError "Cannot open file NAME: REASON" when unreadable,
+    // and "Cannot read file NAME: it looks like UTF-16 ..." for UTF-16 without the mark.
     static TDataLines FromFile(const std::string &fileName);
+    // The file was UTF-16: its lines are UTF-8 (the first starting with its byte-order mark).
+    bool FromUtf16() const { return utf16_; }
 
     // Whether line i exists; finds the lines up to i, no further.
     bool Has(size_t i) const;
@@ -36,7 +41,10 @@ public:
 
 private:
     struct Bytes;
+    static std::shared_ptr<Bytes> MapFile(const std::string &fileName);
+    static TDataLines FromData(std::shared_ptr<Bytes> bytes, const std::string &fileName);
     void ScanTo(size_t i) const;
+    void ReleaseScanned() const;
     size_t LineEnd(size_t start) const; // the offset of the break (or end) after start
     size_t NextStart(size_t end) const; // the offset after the break at end
 
@@ -50,7 +58,9 @@ private:
     mutable std::vector<size_t> marks_;
     mutable size_t known_ = 0;
     mutable size_t scanPos_ = 0;
-    mutable size_t end_ = 0; // the end of the text: its size, or its first NUL byte
+    mutable size_t end_ = 0;      // the end of the text
+    mutable size_t released_ = 0; // a mapped file's pages before this are given back
+    bool utf16_ = false;
     mutable bool complete_ = false;
     mutable size_t lastLine_ = 0, lastStart_ = 0; // the line found last, for sequential reads
     mutable bool haveLast_ = false;
@@ -64,7 +74,8 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 namespace pressel {
 
 // The lines of a data file read front to back in blocks, as TDataLines splits them, with
-// memory for one block and one line: for going through a file once (split).
+// memory for one block and one line: for going through a file once (split). A UTF-16 file
+// with its byte-order mark is read whole and given in UTF-8; one without is refused.
 class TDataLineReader {
 public:
     // Raises EFileError "Cannot open file NAME: REASON".
@@ -86,7 +97,12 @@ private:
     std::string buf_;
     size_t pos_ = 0;
     bool eof_ = false;
-    bool ended_ = false; // a NUL byte ended the text
+    bool ended_ = false; // the last line was given
+    bool utf16_ = false;
+
+public:
+    // The file was UTF-16 (see TDataLines::FromUtf16).
+    bool FromUtf16() const { return utf16_; }
 };
 
 } // namespace pressel

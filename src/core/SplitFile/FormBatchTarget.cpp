@@ -7,14 +7,15 @@
 namespace pressel {
 
 namespace {
+// f(name, object) with object a TKPText * or a TKPBarCode *.
 template <class F> void ForEachTextOrBarcode(TKPEngine &engine, F f) {
     for (int i = 0; i < engine.PageCount(); ++i) {
         TKPPage *page = engine.Pages(i);
         for (int k = 0; k < page->ChildCount(); ++k) {
             if (auto *t = dynamic_cast<TKPText *>(page->Child(k)))
-                f(t->ShowName(), [t](const std::string &v) { t->SetText(v); });
+                f(t->ShowName(), t);
             else if (auto *b = dynamic_cast<TKPBarCode *>(page->Child(k)))
-                f(b->ShowName(), [b](const std::string &v) { b->SetText(v); });
+                f(b->ShowName(), b);
         }
     }
 }
@@ -22,15 +23,31 @@ template <class F> void ForEachTextOrBarcode(TKPEngine &engine, F f) {
 
 std::vector<std::string> TFormBatchTarget::ObjectNames() {
     std::vector<std::string> names;
-    ForEachTextOrBarcode(engine_, [&](const std::string &name, auto) { names.push_back(name); });
+    ForEachTextOrBarcode(engine_, [&](const std::string &name, auto *) { names.push_back(name); });
     return names;
 }
 
 void TFormBatchTarget::SetObjectText(const std::string &name, const std::string &text) {
-    ForEachTextOrBarcode(engine_, [&](const std::string &n, auto set) {
-        if (SameTextIgnoreCase(n, name))
-            set(text);
+    ForEachTextOrBarcode(engine_, [&](const std::string &n, auto *object) {
+        if (!SameTextIgnoreCase(n, name))
+            return;
+        auto [at, first] = saved_.try_emplace(object);
+        if (first || object->Text() != at->second.Filled)
+            at->second.Original = object->Text(); // edited since the last fill: kept
+        object->SetText(text);
+        at->second.Filled = object->Text();
     });
+}
+
+void TFormBatchTarget::RestoreTexts() {
+    if (saved_.empty())
+        return;
+    ForEachTextOrBarcode(engine_, [&](const std::string &, auto *object) {
+        auto at = saved_.find(object);
+        if (at != saved_.end() && object->Text() == at->second.Filled)
+            object->SetText(at->second.Original);
+    });
+    saved_.clear();
 }
 
 std::vector<std::string> TFormBatchTarget::FillProblems() {
@@ -42,6 +59,11 @@ void TFormBatchTarget::FinishOutput() {
         finishOutput_();
 }
 
+void TFormBatchTarget::AbandonOutput() {
+    if (abandonOutput_)
+        abandonOutput_();
+}
+
 void TFormBatchTarget::RunBegins() {
     if (!holding_) {
         holding_ = true;
@@ -50,6 +72,16 @@ void TFormBatchTarget::RunBegins() {
 }
 
 void TFormBatchTarget::RunEnds() {
+    // Restored while the changes are held: the form's followers see it once, with the release.
+    try {
+        RestoreTexts();
+    } catch (...) {
+        if (holding_) {
+            holding_ = false;
+            engine_.ReleaseChanges();
+        }
+        throw;
+    }
     if (holding_) {
         holding_ = false;
         engine_.ReleaseChanges();

@@ -4,6 +4,8 @@
 #include "SplitFile/BatchTarget.h"
 
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace pressel {
 
@@ -20,18 +22,33 @@ public:
     std::vector<std::string> FillProblems() override; // barcodes that cannot encode their text
     bool DefersOutput() override { return static_cast<bool>(finishOutput_); }
     void FinishOutput() override;
-    // Printed pages go into one output that this completes at the end of the run.
-    void SetFinishOutput(std::function<void()> finish) { finishOutput_ = std::move(finish); }
+    void AbandonOutput() override;
+    // Printed pages go into one output that `finish` completes at the end of the run, or
+    // `abandon` throws away.
+    void SetFinishOutput(std::function<void()> finish, std::function<void()> abandon = {}) {
+        finishOutput_ = std::move(finish);
+        abandonOutput_ = std::move(abandon);
+    }
     // The engine's change reports are held during a run: the displays and windows that
     // follow the form see it once, at the run's end, instead of once per group.
+    // The run ends with RestoreTexts.
     void RunBegins() override;
     void RunEnds() override;
+    // The fills are borrowed: every object filled gets back the text it had before its
+    // first fill. An object whose text was changed since the last fill keeps that text.
+    void RestoreTexts();
 
 private:
     TKPEngine &engine_;
     std::function<void()> printAll_;
-    std::function<void()> finishOutput_;
+    std::function<void()> finishOutput_, abandonOutput_;
     bool holding_ = false;
+    struct TSavedText {
+        std::string Original, Filled;
+    };
+    // By object; only objects found on the form are looked up, so a deleted one is never
+    // touched.
+    std::unordered_map<const void *, TSavedText> saved_;
 };
 
 } // namespace pressel

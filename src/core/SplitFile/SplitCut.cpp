@@ -1,5 +1,7 @@
 #include "SplitFile/SplitCut.h"
 
+#include "SplitFile/CsvSplit.h"
+
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
 
@@ -149,6 +151,8 @@ std::optional<TSplitItems> SplitGroup(const TSplitRule &rule, std::string_view t
         return SplitByLength(text, rule.Starts, rule.Lengths, rule.MinLineLength);
     if (rule.SplitType == "stSeparator")
         return SplitBySeparator(text, rule.SplitSeparator, rule.MinItemNumber);
+    if (rule.SplitType == kCsvSplitType && rule.SplitSeparator.size() == 1)
+        return SplitCsv(text, rule.SplitSeparator[0], rule.MinItemNumber, rule.CsvColumns);
     return std::nullopt;
 }
 
@@ -173,8 +177,14 @@ std::string RejectionReason(const TSplitRule &rule, std::string_view text) {
                    " items, the template asks for " + std::to_string(rule.MinItemNumber);
         return "";
     }
+    if (rule.SplitType == kCsvSplitType) {
+        if (rule.SplitSeparator.size() != 1)
+            return "the separator is not one character";
+        return CsvRejectionReason(text, rule.SplitSeparator[0], rule.MinItemNumber,
+                                  rule.CsvColumns);
+    }
     return "the split type \"" + CodePage::System().ToUtf8(rule.SplitType) +
-           "\" is neither stLength nor stSeparator";
+           "\" is not stLength, stSeparator or stCsv";
 }
 
 size_t FindOnBoundary(std::string_view text, std::string_view what, size_t from) {

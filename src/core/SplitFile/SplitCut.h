@@ -16,13 +16,15 @@ using TSplitItems = std::vector<std::string>;
 
 // How a group text is cut (the split template holds the same values).
 struct TSplitRule {
-    std::string SplitType = "stLength"; // "stLength" or "stSeparator"
-    std::string SplitSeparator;
-    std::vector<std::string> Starts;  // decimal byte offsets, length mode
-    std::vector<std::string> Lengths; // decimal byte lengths, length mode
+    std::string SplitType = "stLength"; // "stLength", "stSeparator" or "stCsv"
+    std::string SplitSeparator;         // the separator of "stCsv" too
+    bool CsvHeader = true;              // "stCsv": the first record names the columns
+    std::vector<std::string> Starts;    // decimal byte offsets, length mode
+    std::vector<std::string> Lengths;   // decimal byte lengths, length mode
     int32_t MinLineLength = 0;
     int32_t MinItemNumber = 0;
     int32_t RecordsPerPage = 1;
+    int32_t CsvColumns = 0; // the header row's item count, set from the data (not stored)
 };
 
 // "{下一条}" in the system code page: joins the records of a group.
@@ -47,7 +49,7 @@ std::optional<TSplitItems> SplitByLength(std::string_view text,
 std::optional<TSplitItems> SplitBySeparator(std::string_view text, std::string_view separator,
                                             int32_t minItemNumber);
 
-// Cuts by the rule's split type; any other split type rejects the group.
+// Cuts by the rule's split type (CsvSplit.h for "stCsv"); any other split type rejects the group.
 std::optional<TSplitItems> SplitGroup(const TSplitRule &rule, std::string_view text);
 
 // Why SplitGroup rejects the text, in words (UTF-8): too short, the wrong number of items, a

@@ -1,5 +1,6 @@
 #include "SplitFile/SplitFile.h"
 
+#include "SplitFile/CsvSplit.h"
 #include "SplitFile/DataLines.h"
 #include "text/DataEncoding.h"
 #include "text/StringList.h"
@@ -13,7 +14,7 @@ bool TSplitFile::ReadTemplate() {
     Starts.clear();
     Lengths.clear();
     Associations.clear();
-    std::string name, value;
+    std::string name, value, csvSeparator;
     for (const std::string &raw : SplitTextLines(ReadTextFile(FileName))) {
         std::string_view line = TrimBlanks(raw);
         if (line.empty() || line[0] == '#' || !ParseNameValueLine(line, name, value) ||
@@ -35,6 +36,15 @@ bool TSplitFile::ReadTemplate() {
             Lengths.push_back(value);
         else if (name == "ObjectIndex")
             Associations.push_back(value);
+        else if (name == "CsvSeparator")
+            csvSeparator = value;
+        else if (name == "CsvHeader")
+            CsvHeader = StrToInt32(value) != 0;
+    }
+    if (SplitType == kCsvSplitType) {
+        // A name that is no separator leaves the separator empty: the template is invalid.
+        auto sep = CsvSeparatorFromName(csvSeparator.empty() ? "," : csvSeparator);
+        SplitSeparator = sep ? *sep : std::string();
     }
     return IsValid();
 }
@@ -55,6 +65,10 @@ bool TSplitFile::WriteTemplate() {
         }
     } else if (SplitType == "stSeparator") {
         out += "SplitSeparator = " + SplitSeparator + crlf;
+        out += "MinItemNumber = " + std::to_string(MinItemNumber) + crlf;
+    } else if (SplitType == kCsvSplitType) {
+        out += "CsvSeparator = " + CsvSeparatorName(SplitSeparator) + crlf;
+        out += std::string("CsvHeader = ") + (CsvHeader ? "1" : "0") + crlf;
         out += "MinItemNumber = " + std::to_string(MinItemNumber) + crlf;
     }
     out += crlf;
@@ -105,7 +119,21 @@ bool TSplitFile::WriteSeparatorTemplate(const std::string &separator,
     return WriteTemplate();
 }
 
+bool TSplitFile::WriteCsvTemplate(const std::string &separator, bool header,
+                                  const std::vector<std::string> &associations,
+                                  int32_t minItemNumber, int32_t recordsPerPage) {
+    SplitSeparator = separator;
+    CsvHeader = header;
+    Associations = associations;
+    SplitType = kCsvSplitType;
+    MinItemNumber = minItemNumber;
+    RecordsPerPage = recordsPerPage;
+    return WriteTemplate();
+}
+
 bool TSplitFile::IsValid() const {
+    if (SplitType == kCsvSplitType)
+        return SplitSeparator.size() == 1 && (CsvHeader || !Associations.empty());
     return Starts.size() == Lengths.size() &&
            (SplitType != "stSeparator" || !SplitSeparator.empty()) && !Associations.empty();
 }
@@ -119,6 +147,7 @@ TSplitRule TSplitFile::Rule() const {
     rule.MinLineLength = MinLineLength;
     rule.MinItemNumber = MinItemNumber;
     rule.RecordsPerPage = RecordsPerPage;
+    rule.CsvHeader = CsvHeader;
     return rule;
 }
 

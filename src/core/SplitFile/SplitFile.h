@@ -32,9 +32,13 @@ public:
     bool WriteSeparatorTemplate(const std::string &separator,
                                 const std::vector<std::string> &associations, int32_t minItemNumber,
                                 int32_t recordsPerPage);
+    // Comma-separated data: the separator and whether a header row names the columns.
+    bool WriteCsvTemplate(const std::string &separator, bool header,
+                          const std::vector<std::string> &associations, int32_t minItemNumber,
+                          int32_t recordsPerPage);
 
     // Starts and lengths pair up, a separator template has a separator, and at least one
-    // object is associated.
+    // object is associated (with a header row, the column names may associate them all).
     bool IsValid() const;
 
     // The cutting rule the template read describes (records per page as read).
@@ -46,6 +50,9 @@ public:
     int32_t RecordsPerPage = 0;
     int32_t MinLineLength = 0;
     int32_t MinItemNumber = 0;
+    // "stCsv" only: written as "CsvSeparator = ," (";" or "Tab") and "CsvHeader = 1" (or 0);
+    // reading "stCsv" puts the separator into SplitSeparator ("," when the file names none).
+    bool CsvHeader = true;
     std::vector<std::string> Starts;
     std::vector<std::string> Lengths;
     std::vector<std::string> Associations; // objectName=itemNumber lines

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace pressel {
 
@@ -91,7 +92,13 @@ TRect DrawBarcodeSymbol(TCanvas &canvas, const TBarcodeSymbol &symbol, const TBa
     canvas.Brush.Color = SymbolColor(d.Background, true);
     canvas.FillRect(box);
     canvas.Brush.Color = SymbolColor(d.Bar, false);
+    // Every run of dark modules in a row is one rectangle, made taller instead where the row
+    // above has the same run; all go to the canvas at once.
+    std::vector<TRect> bars;
+    std::vector<size_t> above, here; // the rectangles that end at the row's top, its bottom
     for (int r = 0; r < rows; ++r) {
+        const int32_t top = int32_t(edges[size_t(r)]), bottom = int32_t(edges[size_t(r) + 1]);
+        size_t k = 0; // runs of the row above, left to right
         for (int c = 0; c < symbol.columns;) {
             if (!symbol.Dark(r, c)) {
                 ++c;
@@ -100,11 +107,22 @@ TRect DrawBarcodeSymbol(TCanvas &canvas, const TBarcodeSymbol &symbol, const TBa
             int end = c + 1;
             while (end < symbol.columns && symbol.Dark(r, end))
                 ++end;
-            canvas.FillRect({int32_t(left + c * module), int32_t(edges[size_t(r)]),
-                             int32_t(left + end * module), int32_t(edges[size_t(r) + 1])});
+            const int32_t x0 = int32_t(left + c * module), x1 = int32_t(left + end * module);
+            while (k < above.size() && bars[above[k]].Left < x0)
+                ++k;
+            if (k < above.size() && bars[above[k]].Left == x0 && bars[above[k]].Right == x1) {
+                bars[above[k]].Bottom = bottom;
+                here.push_back(above[k]);
+            } else {
+                bars.push_back({x0, top, x1, bottom});
+                here.push_back(bars.size() - 1);
+            }
             c = end;
         }
+        above.swap(here);
+        here.clear();
     }
+    canvas.FillRects(bars.data(), int(bars.size()));
     if (hasText) {
         canvas.Brush.Style = bsClear;
         canvas.SetTextAlign(taCenter | taTop);

@@ -1,6 +1,7 @@
 #include "graphics/Bitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace pressel {
@@ -112,12 +113,27 @@ std::string EncodeBmp1(const TBitmap32 &bitmap, TPixel32 zero, TPixel32 one) {
         out += '\0';
     }
     std::string row(rowBytes, '\0');
+    const TPixel32 ink = one & 0xFFFFFF;
+    const TPixel32 *last = nullptr;
     for (int y = h - 1; y >= 0; --y) {
         const TPixel32 *src = bitmap.Scanline(y);
-        std::fill(row.begin(), row.end(), '\0');
-        for (int x = 0; x < w; ++x)
-            if ((src[x] & 0xFFFFFF) == (one & 0xFFFFFF))
-                row[size_t(x) >> 3] = char(row[size_t(x) >> 3] | (0x80 >> (x & 7)));
+        // A barcode's bars are the same row after row: such a row is packed once.
+        if (!last || std::memcmp(src, last, size_t(w) * sizeof(TPixel32)) != 0) {
+            int x = 0;
+            for (size_t b = 0; x + 8 <= w; ++b, x += 8) {
+                unsigned bits = 0;
+                for (int i = 0; i < 8; ++i)
+                    bits = bits << 1 | unsigned((src[x + i] & 0xFFFFFF) == ink);
+                row[b] = char(bits);
+            }
+            if (x < w) {
+                unsigned bits = 0;
+                for (int i = 0; i < 8; ++i)
+                    bits = bits << 1 | unsigned(x + i < w && (src[x + i] & 0xFFFFFF) == ink);
+                row[size_t(x) >> 3] = char(bits);
+            }
+            last = src;
+        }
         out += row;
     }
     return out;

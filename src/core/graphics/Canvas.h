@@ -101,6 +101,11 @@ public:
 
     // Fills r (right and bottom exclusive) with the brush; no outline.
     virtual void FillRect(const TRect &r) = 0;
+    // Fills count rectangles with the brush, as FillRect one by one does.
+    virtual void FillRects(const TRect *rects, int count) {
+        for (int i = 0; i < count; ++i)
+            FillRect(rects[i]);
+    }
     // Outline with the pen on the edge pixels of r, interior filled with the brush.
     virtual void Rectangle(const TRect &r) = 0;
     virtual void RoundRect(const TRect &r, int32_t cornerWidth, int32_t cornerHeight) = 0;
@@ -126,6 +131,13 @@ public:
     // Copies the bitmap into r, scaled by plain pixel replication (no smoothing, no
     // blending: alpha is ignored).
     virtual void StretchDraw(const TRect &r, const TBitmap32 &bitmap) = 0;
+    // The same for a bitmap that does not change while it is shared (a converted picture
+    // kept for later paints): a canvas that keeps what it draws (a PDF) may recognise it when
+    // it comes again and keep it once.
+    virtual void StretchDrawShared(const TRect &r, const std::shared_ptr<const TBitmap32> &bitmap) {
+        if (bitmap)
+            StretchDraw(r, *bitmap);
+    }
 
     // Limits all drawing to r until ResetClip.
     virtual void SetClipRect(const TRect &r) = 0;

@@ -49,6 +49,12 @@ TCanvas &TMappedCanvas::RigidCanvas(TPoint &anchor) {
 void TMappedCanvas::FillRect(const TRect &r) {
     Synced().FillRect(Map(r));
 }
+void TMappedCanvas::FillRects(const TRect *rects, int count) {
+    std::vector<TRect> mapped(rects, rects + std::max(count, 0));
+    for (TRect &r : mapped)
+        r = Map(r);
+    Synced().FillRects(mapped.data(), int(mapped.size()));
+}
 void TMappedCanvas::Rectangle(const TRect &r) {
     Synced().Rectangle(Map(r));
 }
@@ -87,6 +93,10 @@ void TMappedCanvas::SetTextAlign(uint32_t flags) {
 }
 void TMappedCanvas::StretchDraw(const TRect &r, const TBitmap32 &bitmap) {
     Synced().StretchDraw(Map(r), bitmap);
+}
+void TMappedCanvas::StretchDrawShared(const TRect &r,
+                                      const std::shared_ptr<const TBitmap32> &bitmap) {
+    Synced().StretchDrawShared(Map(r), bitmap);
 }
 void TMappedCanvas::SetClipRect(const TRect &r) {
     inner_.SetClipRect(Map(r));

@@ -33,6 +33,7 @@ public:
     TCanvas &RigidCanvas(TPoint &anchor) override;
 
     void FillRect(const TRect &r) override;
+    void FillRects(const TRect *rects, int count) override;
     void Rectangle(const TRect &r) override;
     void RoundRect(const TRect &r, int32_t cornerWidth, int32_t cornerHeight) override;
     void Ellipse(const TRect &r) override;
@@ -45,6 +46,7 @@ public:
     void SetTextCharacterExtra(int32_t extra) override;
     void SetTextAlign(uint32_t flags) override;
     void StretchDraw(const TRect &r, const TBitmap32 &bitmap) override;
+    void StretchDrawShared(const TRect &r, const std::shared_ptr<const TBitmap32> &bitmap) override;
     void SetClipRect(const TRect &r) override;
     void ResetClip() override;
 

@@ -124,17 +124,17 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
     }
     OntoWhite(*bitmap);
     size_t bytes = size_t(bitmap->Width()) * bitmap->Height() * 4 + picture.Data().size();
-    if (bytes <= kCacheBytes) {
-        cache.push_front({picture.GraphicClass(), picture.SharedData(), bitmap, bytes});
-        size_t total = 0;
-        for (auto it = cache.begin(); it != cache.end();) {
-            if (it != cache.begin() &&
-                (total + it->bytes > kCacheBytes || cache.size() > kCacheEntries)) {
-                it = cache.erase(it);
-            } else {
-                total += it->bytes;
-                ++it;
-            }
+    // The newest result is kept whatever its size: a scan larger than the cache is still
+    // converted once for all the pages it is printed on (and a PDF sees the same image).
+    cache.push_front({picture.GraphicClass(), picture.SharedData(), bitmap, bytes});
+    size_t total = 0;
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it != cache.begin() &&
+            (total + it->bytes > kCacheBytes || cache.size() > kCacheEntries)) {
+            it = cache.erase(it);
+        } else {
+            total += it->bytes;
+            ++it;
         }
     }
     return bitmap;
@@ -160,7 +160,7 @@ TPreparedGraphic PrepareGraphic(const TPicture &picture) {
 
 void TPreparedGraphic::Draw(TCanvas &canvas, const TRect &r) const {
     if (Bitmap) {
-        canvas.StretchDraw(r, *Bitmap);
+        canvas.StretchDrawShared(r, Bitmap);
     } else if (Metafile) {
         TCanvasBrush brush = canvas.Brush;
         canvas.Brush = {clWhite, bsSolid};

@@ -16,8 +16,9 @@ template <size_t N> bool In(const std::array<std::string_view, N> &names, std::s
 
 constexpr std::array<std::string_view, 4> kHidden = {"Name", "FontCharset", "TabOrder",
                                                      "FontHeight"};
-constexpr std::array<std::string_view, 5> kHiddenMulti = {"Name", "FieldName", "TabOrder",
-                                                          "FontCharset", "FontHeight"};
+// A name belongs to one object: ShowName and FieldName are never written to several.
+constexpr std::array<std::string_view, 6> kHiddenMulti = {"Name",     "FieldName",   "ShowName",
+                                                          "TabOrder", "FontCharset", "FontHeight"};
 constexpr std::array<std::string_view, 2> kFontProps = {"FontName", "FontStyle"};
 constexpr std::array<std::string_view, 5> kStringListProps = {"ShowName", "Text", "Data",
                                                               "ComboItems", "Expression"};

@@ -18,6 +18,15 @@ std::string Int(int64_t v) {
     return std::to_string(v);
 }
 
+// An information text: plain when it is ASCII, else UTF-16 with its byte order mark, the
+// one form every reader shows as the characters the code page meant.
+std::string InfoString(const std::string &text) {
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return "<FEFF" + PdfHexUtf16(CodePage::System().ToUtf8(text)).substr(1);
+    return PdfString(text);
+}
+
 // "a b c ... op" from integer operands.
 template <class... T> std::string Ops(const char *op, T... v) {
     std::string s;
@@ -519,16 +528,16 @@ void TKP6toPDFConverter::Finish() {
     BeginObject();
     WriteLine("<<");
     if (!Author.empty())
-        WriteLine("/Author " + PdfString(Author));
+        WriteLine("/Author " + InfoString(Author));
     WriteLine("/CreationDate " + PdfDateString(CreationDate, TimeZoneSuffix));
     if (!Creator.empty())
-        WriteLine("/Creator " + PdfString(Creator));
+        WriteLine("/Creator " + InfoString(Creator));
     if (!Producer.empty())
-        WriteLine("/Producer " + PdfString(Producer));
+        WriteLine("/Producer " + InfoString(Producer));
     if (!Title.empty())
-        WriteLine("/Title " + PdfString(Title));
+        WriteLine("/Title " + InfoString(Title));
     if (!Subject.empty())
-        WriteLine("/Subject " + PdfString(Subject));
+        WriteLine("/Subject " + InfoString(Subject));
     WriteLine(">>");
     WriteLine("endobj");
     WriteLine("");

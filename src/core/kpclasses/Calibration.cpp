@@ -5,6 +5,7 @@
 #include "kpclasses/Paint.h"
 #include "text/OutputFile.h"
 #include "text/ProgramFolder.h"
+#include "text/SmallFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -224,7 +225,7 @@ TCalibration ParseCalibration(const std::string &text, const std::string &fileNa
             continue;
         size_t eq = t.find('=');
         if (eq == std::string::npos)
-            fail("\"" + t + "\" is not a name=value line");
+            fail("not a name=value line");
         std::string name = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1));
         const Field *field = nullptr;
         size_t index = 0;
@@ -234,14 +235,13 @@ TCalibration ParseCalibration(const std::string &text, const std::string &fileNa
                 break;
             }
         if (!field)
-            fail("unknown name \"" + name +
-                 "\" (known: offset-x, offset-y, scale-x, scale-y, skew, feed)");
+            fail("an unknown name (known: offset-x, offset-y, scale-x, scale-y, skew, feed)");
         if (seen[index])
-            fail("\"" + name + "\" is given twice");
+            fail(std::string(field->Name) + " is given twice");
         seen[index] = true;
         double v = 0;
         if (!ParseNumber(value, v))
-            fail("the value of " + name + ", \"" + value + "\", is not a number");
+            fail("the value of " + std::string(field->Name) + " is not a number");
         c.*field->Member = v;
         TCalibration one;
         one.*field->Member = v;
@@ -283,19 +283,10 @@ TCalibration LoadCalibration(const std::string &queue) {
     std::error_code dirEc;
     if (std::filesystem::is_directory(path, dirEc))
         throw ECalibrationError(path + ": a folder, not a calibration file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int err = errno;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec) && !ec)
-            return {};
-        throw EFileError("Cannot open file " + path + ": " + std::strerror(err ? err : EIO));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw EFileError("Cannot read file " + path);
-    return ParseCalibration(text.str(), path);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found)
+        return {};
+    return ParseCalibration(ReadSmallFile(path), path);
 }
 
 void SaveCalibration(const std::string &queue, const TCalibration &c) {

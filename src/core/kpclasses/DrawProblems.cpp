@@ -58,11 +58,17 @@ std::vector<std::string> BarcodeProblems(TKPEngine &engine) {
 }
 
 std::vector<std::string> PictureProblems(TKPEngine &engine) {
+    return PictureProblems(engine, kpPaintPrint);
+}
+
+std::vector<std::string> PictureProblems(TKPEngine &engine, TkpPaintMode mode) {
     std::vector<std::string> problems;
     TkpPaintOptions opts = PaintOptionsOf(engine.Form());
+    // As the page paints its background: printing by the print option, else the show one.
+    bool backgrounds = HasOption(opts, mode == kpPaintPrint ? kpPrintBackground : kpShowBackground);
     for (int p = 0; p < engine.PageCount(); ++p) {
         TKPPage *page = engine.Pages(p);
-        if (HasOption(opts, kpPrintBackground)) {
+        if (backgrounds) {
             std::string fault = PictureFault(std::as_const(*page).Background());
             if (!fault.empty())
                 problems.push_back(Where(p, "background: " + fault));
@@ -75,6 +81,16 @@ std::vector<std::string> PictureProblems(TKPEngine &engine) {
             if (!fault.empty())
                 problems.push_back(Where(p, Named("picture", logo->Name(), k)) + ": " + fault);
         }
+    }
+    return problems;
+}
+
+std::vector<std::string> BackgroundProblems(TKPEngine &engine) {
+    std::vector<std::string> problems;
+    for (int p = 0; p < engine.PageCount(); ++p) {
+        std::string fault = PictureFault(std::as_const(*engine.Pages(p)).Background());
+        if (!fault.empty())
+            problems.push_back(Where(p, "background: " + fault));
     }
     return problems;
 }

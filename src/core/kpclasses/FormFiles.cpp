@@ -124,6 +124,12 @@ int SaveFormFile(TKPEngine &engine, const std::string &fileName) {
     return 0;
 }
 
+std::string FileErrorMessage(const std::string &fileName, const std::string &message) {
+    if (fileName.empty() || message.find(fileName) != std::string::npos)
+        return message;
+    return fileName + ": " + message;
+}
+
 std::string EncodeFieldValue(const std::string &data) {
     // Every CR, LF or CR LF becomes CR LF.
     std::string s;

@@ -21,6 +21,9 @@ int LoadFormFile(TKPEngine &engine, const std::string &fileName, TReadWarnings *
 int OpenFormFile(TKPEngine &engine, const std::string &fileName, const TPasswordPrompt &prompt,
                  TReadWarnings *warnings = nullptr);
 int SaveFormFile(TKPEngine &engine, const std::string &fileName);
+// The message of an error about a file, naming the file: as it is when it names the file
+// already, else "FILE: message".
+std::string FileErrorMessage(const std::string &fileName, const std::string &message);
 
 // Writers and imports of further formats register here (".pdf", ".rtf", ".qzn", ...; the
 // standard ones through RegisterStandardFormats): the dispatch calls them by extension.

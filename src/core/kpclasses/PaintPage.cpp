@@ -142,14 +142,17 @@ void TKPPage::PaintPage(TCanvas &canvas, const TRect &r, TkpPaintMode mode) {
     int32_t ppi = Form() && Form()->PixelsPerInch() > 0 ? Form()->PixelsPerInch() : 96;
     const TPicture &bg = std::as_const(*this).Background();
 
-    if (bg.Empty() || BackgroundAlign() == kpNormal) {
+    bool showBackground = mode == kpPaintPrint ? HasOption(opts, kpPrintBackground)
+                                               : HasOption(opts, kpShowBackground);
+    // A background that cannot be decoded draws nothing: the page's colour shows instead
+    // (the commands that paint name it).
+    bool drawsBackground = !bg.Empty() && showBackground && PrepareGraphic(bg);
+    if (bg.Empty() || BackgroundAlign() == kpNormal || (showBackground && !drawsBackground)) {
         canvas.Brush = TCanvasBrush{Color(), bsSolid};
         canvas.FillRect(
             {r.Left, r.Top, DeviceCoord(r.Left, s, Width()), DeviceCoord(r.Top, s, Height())});
     }
-    bool showBackground = mode == kpPaintPrint ? HasOption(opts, kpPrintBackground)
-                                               : HasOption(opts, kpShowBackground);
-    if (!bg.Empty() && showBackground)
+    if (drawsBackground)
         DrawBackground(canvas, r, s, bg, BackgroundAlign());
     canvas.Brush.Style = bsClear;
 

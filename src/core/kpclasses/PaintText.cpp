@@ -113,6 +113,11 @@ void WrapLines(std::string_view text, std::vector<std::string> &lines, TCanvas &
 
 namespace {
 
+// Whether a line's place depends on its width; a left-aligned line is not measured.
+bool PlacedByWidth(const TTextBlock &b) {
+    return b.Alignment == kpRight || b.Alignment == kpCentered;
+}
+
 int32_t LineOffset(const TTextBlock &b, int32_t w) {
     int32_t tw = b.T.Width(), d = 1;
     if (b.Alignment == kpRight)
@@ -146,8 +151,8 @@ void WriteTextLines(TCanvas &c, const TTextBlock &b, const std::vector<std::stri
     int32_t y = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string &line = lines[k];
-        int32_t w = c.TextWidth(line);
         bool justify = b.Alignment == kpJustified && k + 1 < lines.size();
+        int32_t w = justify || PlacedByWidth(b) ? c.TextWidth(line) : 0;
         if (justify)
             Justify(c, b, line, w);
         Out(c, b, b.T.Left + LineOffset(b, w), b.T.Top + y, line);
@@ -161,7 +166,7 @@ void WriteTextLines(TCanvas &c, const TTextBlock &b, const std::vector<std::stri
 // written one at a time, that far apart whatever their own widths.
 static void WriteLine(TCanvas &c, const TTextBlock &b, std::string_view text,
                       std::optional<int32_t> charStep) {
-    int32_t w = c.TextWidth(text);
+    int32_t w = b.Alignment == kpJustified || PlacedByWidth(b) ? c.TextWidth(text) : 0;
     if (b.Alignment == kpJustified)
         Justify(c, b, text, w);
     int32_t x = b.T.Left + LineOffset(b, w);

@@ -5,6 +5,7 @@
 #include "graphics/Canvas.h"
 #include "graphics/MappedCanvas.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/Paint.h"
 #include "kpclasses/Papers.h"
 
 #include <algorithm>
@@ -314,6 +315,7 @@ bool TKPEngine::PrintDialog(int from, int to) {
         return false;
     TPrintDialogRequest request;
     request.MaxPage = PreviewPageCount();
+    request.PrintBackground = HasOption(paintOptions_, kpPrintBackground);
     if (from <= 0 || to <= 0) {
         request.AllPages = true;
         request.From = 1;

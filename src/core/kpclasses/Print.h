@@ -157,6 +157,7 @@ struct TPrintDialogRequest {
     int From = 1;
     int To = 1;
     bool AllPages = true;
+    bool PrintBackground = false; // the pages print their backgrounds (for the dialog to say)
 };
 // Shows the dialog; selects the printer the user chose as the current backend; false
 // when the user cancels.

@@ -183,6 +183,8 @@ void TKPDesignerLogic::Undelete() {
     selection_.clear();
     for (int i = 0; i < undeletePage_->ChildCount(); ++i)
         selection_.push_back(page->AddCopy(undeletePage_->Child(i)));
+    // A deletion comes back once: a second undelete would lay a hidden duplicate under it.
+    undeletePage_->DeleteChildren();
     pruneNeeded_ = false;
     EndEdit();
 }
@@ -239,17 +241,23 @@ void TKPDesignerLogic::OptimizeForm() {
         f->Owner()->MoveToFirst(f);
 }
 
+// The whole form is imaged, also while its first page holds no object: a new form given
+// only a paper, an orientation, a background or a second page is a change to keep.
+void TKPDesignerLogic::WriteFormImage(TMemoryStream &stream) {
+    if (engine_ && engine_->Form())
+        engine_->Form()->SaveToStream(stream);
+}
+
 void TKPDesignerLogic::ResetModified() {
     savedImage_.Clear();
-    if (engine_)
-        engine_->WriteFormData(savedImage_);
+    WriteFormImage(savedImage_);
 }
 
 bool TKPDesignerLogic::Modified() {
     if (!engine_)
         return false;
     scratchImage_.Clear();
-    engine_->WriteFormData(scratchImage_);
+    WriteFormImage(scratchImage_);
     bool modified = scratchImage_.Data() != savedImage_.Data();
     scratchImage_.Clear();
     return modified;

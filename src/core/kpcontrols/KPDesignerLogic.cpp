@@ -29,13 +29,18 @@ TKPDesignerLogic::~TKPDesignerLogic() = default;
 
 void TKPDesignerLogic::SetFormEngine(TKPEngine *engine) {
     if (engine != FormEngine()) {
+        pressedMember_ = nullptr;
         selection_.clear();
         dragPending_ = dragActive_ = dragging_ = false;
         outlines_.clear();
     }
+    const bool changed = engine != FormEngine();
     engine_ = engine;
     TKPDisplayLogic::SetFormEngine(engine);
     engine_ = FormEngine();
+    // The form of a newly attached engine is where its changes start from.
+    if (changed)
+        ResetModified();
 }
 
 void TKPDesignerLogic::SetPageIndex(int index) {

@@ -140,7 +140,9 @@ public:
     void CutSelection();
     void PasteSelection();
     void DeleteSelection();
+    // Restores the objects of the last deletion once, on the current page.
     void Undelete();
+    bool CanUndelete() const { return undeletePage_->ChildCount() > 0; }
     void CopyFieldLinks();
     void PasteFieldLinks();
     void OptimizeForm();
@@ -151,6 +153,7 @@ public:
     TKPPage &UndeletePage() { return *undeletePage_; }
 
     // ---- the modified test -------------------------------------------------------------
+    // Snapshot of the binary image of the whole form (every page and property).
     void ResetModified();
     bool Modified();
     size_t SavedSize() const { return savedImage_.Size(); }
@@ -177,7 +180,8 @@ public:
     void DoClickObject(TKPObject *object, bool shift);
     // The left button went down at (x, y) after the click selection ran.
     void Press(int32_t x, int32_t y, bool shift);
-    // The left button went up: ends the drag (changes applied when it ever moved).
+    // The left button went up: ends the drag (changes applied when it ever moved); a
+    // release without a drag on a member of a multiple selection selects that one alone.
     void Release(int32_t x, int32_t y);
     // The posted cancel-drag call.
     void CancelDrag();
@@ -200,6 +204,7 @@ private:
     void BeginDrag();
     void DragOver(int32_t x, int32_t y);
     void EndDrag(int32_t x, int32_t y);
+    void WriteFormImage(TMemoryStream &stream);
 
     TKPEngine *engine_ = nullptr; // the display's engine, kept in step by SetFormEngine
     std::vector<TKorvanStream *> selection_;
@@ -218,6 +223,9 @@ private:
     bool dragPending_ = false; // pressed, threshold not yet passed
     bool dragActive_ = false;  // threshold passed, drag running
     bool dragging_ = false;
+    // A member of a multiple selection pressed without Shift: it alone stays selected when
+    // the button comes up without a drag.
+    TKorvanStream *pressedMember_ = nullptr;
     TDesignDragKind dragKind_ = dkSingle;
     std::vector<TOutlineFigure> outlines_;
 };

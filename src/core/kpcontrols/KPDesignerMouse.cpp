@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace pressel {
 
@@ -119,14 +120,20 @@ void TKPDesignerLogic::DoClickObject(TKPObject *object) {
 }
 
 void TKPDesignerLogic::DoClickObject(TKPObject *object, bool shift) {
+    pressedMember_ = nullptr;
     if (!engine_)
         return;
     Prune();
     if (IsResizeCursor(Cursor))
         return; // a press on a handle keeps the selection for the resize
     if (object && IsSelected(object)) {
-        if (!shift)
-            return; // keeps a multiple selection together for the move
+        if (!shift) {
+            // Keeps a multiple selection together for the move; a plain click (no drag)
+            // selects the object alone when the button comes up.
+            if (SelectedObjectCount() > 1)
+                pressedMember_ = object;
+            return;
+        }
         std::erase(selection_, object);
     } else {
         if (!shift)
@@ -154,6 +161,7 @@ void TKPDesignerLogic::CancelDrag() {
         return;
     dragging_ = false;
     dragPending_ = dragActive_ = false;
+    pressedMember_ = nullptr;
     outlines_.clear();
     Cursor = AddClass ? dcDrag : dcDefault;
     dragKind_ = dkSingle;
@@ -205,6 +213,7 @@ void TKPDesignerLogic::Press(int32_t x, int32_t y, bool shift) {
 }
 
 void TKPDesignerLogic::BeginDrag() {
+    pressedMember_ = nullptr; // a drag moves the whole selection
     dragPending_ = false;
     dragActive_ = true;
     Cursor = dragKind_ == dkSingle ? dcDrag : dragKind_ == dkMultiple ? dcMultiDrag : dcHandPoint;
@@ -280,11 +289,20 @@ void TKPDesignerLogic::Release(int32_t x, int32_t y) {
     if (dragActive_ && dragging_ && TPoint{x, y} != lastDragPos_)
         DragOver(x, y);
     bool ended = dragActive_ && dragging_;
+    bool clicked = dragPending_;
     dragPending_ = dragActive_ = false;
+    TKorvanStream *member = std::exchange(pressedMember_, nullptr);
     if (ended)
         EndDrag(x, y);
     else if (Cursor >= dcDrag && !AddClass)
         Cursor = dcDefault;
+    if (clicked && member) {
+        Prune();
+        if (IsSelected(member) && selection_.size() > 1) {
+            selection_ = {member};
+            SelectionChanged();
+        }
+    }
 }
 
 void TKPDesignerLogic::EndDrag(int32_t x, int32_t y) {

@@ -74,6 +74,17 @@ bool IsDuplicateName(const TKPForm &form, const TKPObject &object) {
     return IsNamedKind(object) && ShownNames(form, &object).count(ShowNameOf(object)) > 0;
 }
 
+int RenameTakenNames(const TKPForm &form, const std::vector<TKPObject *> &pasted) {
+    int renamed = 0;
+    for (TKPObject *o : pasted) {
+        if (!o || ShowNameOf(*o).empty() || !IsDuplicateName(form, *o))
+            continue;
+        SetShowNameOf(*o, NewObjectName(form, *o));
+        ++renamed;
+    }
+    return renamed;
+}
+
 std::string DuplicateNameMessage(const std::string &name) {
     const CodePage &cp = CodePage::System();
     return cp.FromUtf8("对象名字重复(") + name + cp.FromUtf8("), 请重新命名!");
@@ -120,6 +131,13 @@ TStatusTexts MakeStatusTexts(const TStatusInput &in) {
     t.Panels[3] = std::to_string(counts ? in.SavedSize : 0) + " bytes";
     t.Panels[4] = PositionText(in.Units, in.PixelsPerInch > 0 ? in.PixelsPerInch : 96, in.X, in.Y);
     return t;
+}
+
+std::string WindowCaption(const std::string &currentFileName, bool modified) {
+    std::string name = FileNamePart(currentFileName);
+    if (name.empty() || currentFileName == "untitled")
+        name = "未命名";
+    return name + (modified ? "*" : "") + " — Pressel";
 }
 
 std::string SaveChangesQuestion(const std::string &currentFileName) {

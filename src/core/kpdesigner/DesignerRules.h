@@ -21,6 +21,10 @@ std::string ShowNameOf(const TKPObject &object);
 void SetShowNameOf(TKPObject &object, const std::string &name);
 // True when another text or barcode object of the form shows the same name.
 bool IsDuplicateName(const TKPForm &form, const TKPObject &object);
+// Pasted objects, in order: each text or barcode object whose shown name another object of
+// the form already shows gets a new name as a new object does, so that no two objects
+// answer to one name. Returns how many were renamed.
+int RenameTakenNames(const TKPForm &form, const std::vector<TKPObject *> &pasted);
 // "对象名字重复(NAME), 请重新命名!" in the document's code page.
 std::string DuplicateNameMessage(const std::string &name);
 
@@ -45,6 +49,10 @@ struct TStatusInput {
 TStatusTexts MakeStatusTexts(const TStatusInput &in);
 // Panel 4 alone: the pointer position in the unit.
 std::string PositionText(TkpRulerUnits units, int pixelsPerInch, int x, int y);
+
+// The main window's caption (UTF-8): the file's name without its folder, "*" when the form
+// is modified, then " — Pressel"; "未命名" stands for a new form (the name "untitled").
+std::string WindowCaption(const std::string &currentFileName, bool modified);
 
 // "Do you want to save changes to "NAME"?" with the name without its folder.
 std::string SaveChangesQuestion(const std::string &currentFileName);

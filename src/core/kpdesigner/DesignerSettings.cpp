@@ -1,7 +1,10 @@
 #include "kpdesigner/DesignerSettings.h"
 
+#include "text/SmallFile.h"
+
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace pressel {
 
@@ -11,9 +14,9 @@ bool SettingIsOff(const TStringList &settings, const std::string &name) {
 
 const char *ToggleSettingName(TDesignerToggle toggle) {
     static const char *const names[dtToggleCount] = {
-        "maintoolbar",  "objecttoolbar", "aligntoolbar", "statusbar", "buttoncaptions",
-        "sidetoolbars", "bottomtabs",    "centered",     "rulers",    "margins",
-        "form",         "fields",        "backgrounds"};
+        "maintoolbar",  "objecttoolbar", "aligntoolbar", "statusbar",      "buttoncaptions",
+        "sidetoolbars", "bottomtabs",    "centered",     "rulers",         "margins",
+        "form",         "fields",        "backgrounds",  "printbackground"};
     return names[toggle];
 }
 
@@ -107,12 +110,15 @@ void TDesignerState::Write(TStringList &settings) const {
     }
 }
 
-TStringList LoadSettingsFile(const std::string &path) {
+TStringList LoadSettingsFile(const std::string &path, std::string *problem) {
     TStringList list;
     try {
-        list.LoadFromFile(path);
-    } catch (const std::exception &) {
+        list.SetText(ReadSmallFile(path));
+    } catch (const std::exception &e) {
         list.Clear();
+        struct stat st;
+        if (problem && ::stat(path.c_str(), &st) == 0)
+            *problem = e.what();
     }
     return list;
 }

@@ -14,7 +14,8 @@ namespace pressel {
 // A toggle is off only for the exact value "N"; an absent name leaves it on.
 bool SettingIsOff(const TStringList &settings, const std::string &name);
 
-// The thirteen view toggles in the order of the settings file.
+// The view toggles in the order of the settings file (the last one, whether page
+// backgrounds print, came after the others).
 enum TDesignerToggle {
     dtMainToolbar,
     dtObjectToolbar,
@@ -29,6 +30,7 @@ enum TDesignerToggle {
     dtForm,
     dtFields,
     dtBackgrounds,
+    dtPrintBackground,
     dtToggleCount
 };
 const char *ToggleSettingName(TDesignerToggle toggle);
@@ -75,9 +77,10 @@ struct TDesignerState {
     void Write(TStringList &settings) const;
 };
 
-// designer.dat: UTF-8 lines ended by CR LF. A missing or unreadable file gives an empty
-// list; lines without "=" are kept as they are and ignored.
-TStringList LoadSettingsFile(const std::string &path);
+// designer.dat: UTF-8 lines ended by CR LF. A missing or unreadable file (or one larger than
+// 4 MB) gives an empty list, and problem, when given, why a file that exists was not read;
+// lines without "=" are kept as they are and ignored.
+TStringList LoadSettingsFile(const std::string &path, std::string *problem = nullptr);
 // Creates the folder when needed; throws the stream error of the failed write.
 void SaveSettingsFile(const TStringList &settings, const std::string &path);
 

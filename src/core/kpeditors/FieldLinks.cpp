@@ -1,4 +1,5 @@
 // The link file as a list and as a tree.
+#include "text/SmallFile.h"
 #include "kpeditors/FieldLinks.h"
 
 #include "kpdesigner/DesignerSettings.h"
@@ -57,7 +58,7 @@ bool ReadLinkLines(const std::string &path, TStringList &lines) {
     if (::stat(path.c_str(), &st) != 0)
         return false;
     TStringList read;
-    read.SetText(ReadFileBytes(path));
+    read.SetText(ReadSmallFile(path));
     lines = std::move(read);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "kpclasses/KPForm.h"
 #include "kpdesigner/DesignerRules.h"
+#include "text/CodePage.h"
 
 namespace pressel {
 
@@ -48,7 +49,7 @@ TKPPreviewLogic::TKPPreviewLogic() {
     engine_.SetPaintOptions(static_cast<TkpPaintOptions>(0xFF & ~(1u << kpShowActiveBorder)));
     CaptionText = "\xD4\xA4\xC0\xC0"; // 预览 in code page 936
     engine_.SetPreviewCaption(CaptionText);
-    engine_.SetPrintJob("\xD4\xA4\xC0\xC0\xB4\xF2\xD3\xA1"); // 预览打印
+    engine_.SetPrintJob(CodePage::System().FromUtf8("预览打印"));
     engine_.SetPreviewZoom("PW");
     engine_.SetWantExceptions(false);
     engine_.SetStoreAllFields(false);
@@ -58,6 +59,10 @@ void TKPPreviewLogic::Load(TKPEngine &source) {
     engine_.OnPreviewPageCount = source.OnPreviewPageCount;
     engine_.OnPreviewPageShow = source.OnPreviewPageShow;
     currentVirtualPage_ = 0;
+    // The preview prints as its source would: with the page backgrounds or without.
+    const TkpPaintOptions background = 1u << kpPrintBackground;
+    engine_.SetPaintOptions(static_cast<TkpPaintOptions>((engine_.PaintOptions() & ~background) |
+                                                         (source.PaintOptions() & background)));
     engine_.Assign(&source);
 }
 

@@ -73,6 +73,43 @@ std::string CodePointOf(std::string_view u) {
     return buf;
 }
 
+// A four-byte GB18030 character somewhere in s, walking GBK's one- and two-byte structure.
+bool HasGb18030FourByte(std::string_view s) {
+    auto in = [&](size_t i, unsigned lo, unsigned hi) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        return i < s.size() && c >= lo && c <= hi;
+    };
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x81 || static_cast<unsigned char>(s[i]) > 0xFE) {
+            ++i;
+            continue;
+        }
+        if (i + 3 < s.size() && in(i + 1, 0x30, 0x39) && in(i + 2, 0x81, 0xFE) &&
+            in(i + 3, 0x30, 0x39))
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
+enum TLineKind { lkAscii, lkUtf8, lkOther };
+
+// What a line is: plain ASCII, valid UTF-8 with a multi-byte sequence, or not valid UTF-8.
+// cutOffIsValid: a sequence cut off by the end of the line counts as valid (a sample's end).
+TLineKind LineKindOf(std::string_view line, bool cutOffIsValid) {
+    bool multiByte = false;
+    for (size_t i = 0; i < line.size();) {
+        int len = Utf8SequenceAt(line, i);
+        if (len < 0)
+            return cutOffIsValid ? (multiByte ? lkUtf8 : lkAscii) : lkOther;
+        if (len == 0)
+            return lkOther;
+        multiByte |= len > 1;
+        i += static_cast<size_t>(len);
+    }
+    return multiByte ? lkUtf8 : lkAscii;
+}
+
 std::string IconvNameOf(TDataEncoding e) {
     switch (e) {
     case deGbk:
@@ -81,6 +118,8 @@ std::string IconvNameOf(TDataEncoding e) {
         return "GB18030";
     case deUtf8:
         return "UTF-8";
+    case deMixed:
+        return "UTF-8 and " + CodePage::System().IconvName() + ", record by record";
     case deDocument:
         break;
     }
@@ -110,20 +149,46 @@ size_t Utf8BomLength(std::string_view text) {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
-TDataEncoding DetectDataEncoding(std::string_view sample) {
-    if (Utf8BomLength(sample))
-        return deUtf8;
-    bool multiByte = false;
-    for (size_t i = 0; i < sample.size();) {
-        int len = Utf8SequenceAt(sample, i);
-        if (len < 0)
-            break; // cut off by the end of the sample
-        if (len == 0)
-            return deDocument;
-        multiByte |= len > 1;
-        i += static_cast<size_t>(len);
+TEncodingCensus EncodingCensus(std::string_view sample) {
+    TEncodingCensus census;
+    for (size_t pos = 0; pos < sample.size();) {
+        size_t end = sample.find_first_of("\r\n", pos);
+        bool last = end == std::string_view::npos;
+        if (last)
+            end = sample.size();
+        ++census.Lines;
+        switch (LineKindOf(sample.substr(pos, end - pos), last)) {
+        case lkAscii:
+            ++census.Ascii;
+            break;
+        case lkUtf8:
+            ++census.Utf8;
+            break;
+        case lkOther:
+            ++census.Other;
+            break;
+        }
+        if (last)
+            break;
+        pos = end +
+              (sample[end] == '\r' && end + 1 < sample.size() && sample[end + 1] == '\n' ? 2 : 1);
     }
-    return multiByte ? deUtf8 : deDocument;
+    return census;
+}
+
+TDataEncoding DetectDataEncoding(std::string_view sample) {
+    TEncodingCensus census = EncodingCensus(sample);
+    if (census.Utf8 > 0 && census.Other > 0)
+        return deMixed;
+    if (census.Other == 0 && (census.Utf8 > 0 || Utf8BomLength(sample)))
+        return deUtf8;
+    if (HasGb18030FourByte(sample) && CodePage::System().IconvName() != "GB18030")
+        return deGb18030;
+    return deDocument;
+}
+
+bool IsUtf8Record(std::string_view record) {
+    return Utf8BomLength(record) > 0 || LineKindOf(record, false) == lkUtf8;
 }
 
 TDataEncoding ResolveDataEncoding(const TDataEncodingChoice &choice, std::string_view sample) {
@@ -141,27 +206,88 @@ std::string TConvertFailure::Describe(const std::string &from, const std::string
 TDataConverter::TDataConverter(TDataEncoding from) : from_(from) {
     fromName_ = IconvNameOf(from);
     toName_ = CodePage::System().IconvName();
-    if (from == deDocument || fromName_ == toName_)
+    if (from == deMixed) {
+        utf8Part_ = std::make_unique<TDataConverter>(deUtf8);
+        otherPart_ = std::make_unique<TDataConverter>(deDocument);
         return;
-    iconv_t cd = iconv_open(toName_.c_str(), fromName_.c_str());
+    }
+    const bool identity = from == deDocument || fromName_ == toName_;
+    const std::string &source = identity ? toName_ : fromName_;
+    const std::string target = identity ? "UTF-8" : toName_;
+    iconv_t cd = iconv_open(target.c_str(), source.c_str());
     if (cd == (iconv_t)-1)
-        throw std::runtime_error("Code page conversion not available: " + fromName_ + " to " +
-                                 toName_);
-    cd_ = cd;
+        throw std::runtime_error("Code page conversion not available: " + source + " to " + target);
+    (identity ? check_ : cd_) = cd;
 }
 
 TDataConverter::~TDataConverter() {
     if (cd_)
         iconv_close(static_cast<iconv_t>(cd_));
+    if (check_)
+        iconv_close(static_cast<iconv_t>(check_));
 }
 
 std::string TDataConverter::Direction() const {
     return fromName_ + " to " + toName_;
 }
 
+void TDataConverter::Describe(std::string_view in, size_t at, int err, TConvertFailure *failure) {
+    if (!failure)
+        return;
+    failure->Offset = at;
+    failure->Encoding = fromName_;
+    // Whether the input is at fault: does the character alone convert to UTF-8?
+    std::string_view rest = in.substr(at);
+    bool valid = false;
+    std::string character;
+    if (from_ == deUtf8) {
+        int l = Utf8SequenceAt(rest, 0);
+        valid = l > 0;
+        character = rest.substr(0, valid ? static_cast<size_t>(l) : 1);
+    } else {
+        CodePage source(fromName_);
+        std::string_view bytes = rest.substr(0, std::max<size_t>(source.CharLen(rest, 0), 1));
+        std::string u = source.ToUtf8(bytes);
+        valid = !u.empty() && u.find("\xEF\xBF\xBD") == std::string::npos;
+        character = valid ? u : std::string(bytes);
+    }
+    failure->InvalidInput = !valid || err == EINVAL;
+    failure->Character = character;
+}
+
+// The text as it is, once iconv has read it whole as the document code page.
+std::optional<std::string> TDataConverter::Check(std::string_view in, TConvertFailure *failure) {
+    iconv_t cd = static_cast<iconv_t>(check_);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char scratch[4096];
+    char *inp = const_cast<char *>(in.data());
+    size_t inLeft = in.size();
+    while (inLeft > 0) {
+        char *outp = scratch;
+        size_t outLeft = sizeof scratch;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != (size_t)-1 || errno == E2BIG)
+            continue;
+        const int err = errno;
+        Describe(in, static_cast<size_t>(inp - in.data()), err, failure);
+        if (failure)
+            failure->InvalidInput = true;
+        return std::nullopt;
+    }
+    return std::string(in);
+}
+
 std::optional<std::string> TDataConverter::Convert(std::string_view in, TConvertFailure *failure) {
+    if (from_ == deMixed) {
+        TDataConverter &part = IsUtf8Record(in) ? *utf8Part_ : *otherPart_;
+        if (&part == otherPart_.get() && HasGb18030FourByte(in)) {
+            // GB18030's four-byte characters are read as such, not as broken GBK.
+            TDataConverter gb18030(deGb18030);
+            return gb18030.Convert(in, failure);
+        }
+        return part.Convert(in, failure);
+    }
     if (!cd_)
-        return std::string(in);
+        return check_ ? Check(in, failure) : std::string(in);
     iconv_t cd = static_cast<iconv_t>(cd_);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out(in.size() * 2 + 16, '\0');
@@ -179,29 +305,7 @@ std::optional<std::string> TDataConverter::Convert(std::string_view in, TConvert
             outLeft = out.size() - used;
             continue;
         }
-        if (failure) {
-            size_t at = static_cast<size_t>(inp - in.data());
-            failure->Offset = at;
-            // Whether the input is at fault: does the character alone convert to UTF-8?
-            const int err = errno;
-            std::string_view rest = in.substr(at);
-            bool valid = false;
-            std::string character;
-            if (from_ == deUtf8) {
-                int l = Utf8SequenceAt(rest, 0);
-                valid = l > 0;
-                character = rest.substr(0, valid ? static_cast<size_t>(l) : 1);
-            } else {
-                CodePage source(fromName_);
-                std::string_view bytes =
-                    rest.substr(0, std::max<size_t>(source.CharLen(rest, 0), 1));
-                std::string u = source.ToUtf8(bytes);
-                valid = !u.empty() && u.find("\xEF\xBF\xBD") == std::string::npos;
-                character = valid ? u : std::string(bytes);
-            }
-            failure->InvalidInput = !valid || err == EINVAL;
-            failure->Character = character;
-        }
+        Describe(in, static_cast<size_t>(inp - in.data()), errno, failure);
         return std::nullopt;
     }
     out.resize(static_cast<size_t>(outp - out.data()));
@@ -211,6 +315,9 @@ std::optional<std::string> TDataConverter::Convert(std::string_view in, TConvert
 std::string ReadTextFile(const std::string &path, const TDataEncodingChoice &choice) {
     std::string bytes = ReadFileBytes(path);
     TDataEncoding enc = ResolveDataEncoding(choice, std::string_view(bytes).substr(0, 1 << 16));
+    if (enc == deMixed)
+        enc = deDocument; // a file read whole is in one encoding: the document code page
+
     std::string_view text(bytes);
     if (enc == deUtf8)
         text.remove_prefix(Utf8BomLength(text));

@@ -11,15 +11,37 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 namespace pressel {
 
 namespace {
+
+bool gReplaceReadOnly = false;
+std::string gReadOnlyHint;
+thread_local std::function<void()> *gPlaced = nullptr;
+
+void RunPlacedHook() {
+    if (gPlaced && *gPlaced) {
+        std::function<void()> placed = std::move(*gPlaced);
+        *gPlaced = nullptr;
+        placed();
+    }
+}
+
+// Read-only as a file manager sees it: not writable for this user, or (for the superuser,
+// whom no permission stops) without any write permission at all.
+bool IsReadOnly(const struct stat &st) {
+    if ((st.st_mode & 0222) == 0)
+        return true;
+    if (::geteuid() == 0)
+        return false;
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode & 0200) == 0;
+    return false; // decided by access() in Open
+}
 
 std::string FolderOf(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -108,6 +130,20 @@ std::string FollowLinks(const std::string &path) {
     return p;
 }
 
+void TOutputFile::SetReplaceReadOnly(bool replace, std::string refusalHint) {
+    gReplaceReadOnly = replace;
+    gReadOnlyHint = std::move(refusalHint);
+}
+
+TOutputFile::TPlacedHook::TPlacedHook(std::function<void()> placed) {
+    gPlaced = new std::function<void()>(std::move(placed));
+}
+
+TOutputFile::TPlacedHook::~TPlacedHook() {
+    delete gPlaced;
+    gPlaced = nullptr;
+}
+
 void TOutputFile::Fail(int err) {
     Abort();
     throw EFileError("Cannot create file " + path_ + ": " + std::strerror(err));
@@ -122,7 +158,7 @@ void TOutputFile::Open(const std::string &path) {
     Abort();
     path_ = path;
     error_ = 0;
-    direct_ = unnamed_ = false;
+    direct_ = unnamed_ = through_ = false;
     temp_.clear();
     target_ = FollowLinks(path);
     dir_ = FolderOf(target_);
@@ -148,33 +184,33 @@ void TOutputFile::Open(const std::string &path) {
         return;
     }
 
-    // The claim on the output: a name in the abstract socket namespace made from the
-    // folder's identity and the file name. The system lets it go when the process ends,
-    // however it ends, so a killed run leaves no lock file behind.
+    // The claim on the output: a lock that only this user's processes can take (another
+    // local user cannot hold it and block the file), let go when the process ends.
+    if (!gReplaceReadOnly && exists &&
+        (IsReadOnly(st) || (::geteuid() != 0 && ::access(target_.c_str(), W_OK) != 0))) {
+        Abort();
+        throw EFileError("Cannot create file " + path_ + ": the file is read-only" + gReadOnlyHint);
+    }
+    through_ = exists && st.st_nlink > 1;
     struct stat dirStat;
     if (::stat(dir_.c_str(), &dirStat) != 0)
         Fail(errno);
     std::string key = std::to_string(dirStat.st_dev) + ":" + std::to_string(dirStat.st_ino) + "/" +
                       BaseOf(target_);
-    lockFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (lockFd_ < 0)
-        Fail(errno);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::string name =
-        "pressel-output-" + Hash64(key, 0xcbf29ce484222325ull) + Hash64(key, 0x84222325cbf29ce4ull);
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());
-    auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind(lockFd_, reinterpret_cast<sockaddr *>(&addr), len) != 0) {
-        if (errno == EADDRINUSE)
-            InUse();
-        Fail(errno);
+    switch (lock_.Take("output-" + Hash64(key, 0xcbf29ce484222325ull) +
+                       Hash64(key, 0x84222325cbf29ce4ull))) {
+    case TUserLock::lkTaken:
+        break;
+    case TUserLock::lkBusy:
+        InUse();
+    case TUserLock::lkFailed:
+        break; // no folder of the user's own for locks: written unclaimed
     }
 
     // The bytes go into a file without a name first, so a process killed while writing
     // leaves nothing behind; it gets a name only for the instant before the rename.
     if (::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         unnamed_ = fd_ >= 0;
         if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             Fail(errno);
@@ -227,10 +263,18 @@ void TOutputFile::Commit() {
         if (::close(fd) != 0)
             Fail(errno);
         Abort();
+        RunPlacedHook();
         return;
     }
-    if (::fsync(fd_) != 0)
+    int synced;
+    while ((synced = ::fsync(fd_)) != 0 && errno == EINTR) {
+    }
+    if (synced != 0)
         Fail(errno);
+    if (through_) {
+        WriteThrough();
+        return;
+    }
     CopyMode(fd_, target_);
     if (unnamed_) {
         std::string source = "/proc/self/fd/" + std::to_string(fd_);
@@ -252,15 +296,57 @@ void TOutputFile::Commit() {
     if (std::rename(temp_.c_str(), target_.c_str()) != 0)
         Fail(errno);
     temp_.clear();
+    RunPlacedHook();
     SyncFolder(dir_);
     Abort(); // lets the claim go
 }
 
+// The complete bytes copied into the file itself, so its other hard links see them too.
+// Its room is reserved first: a disk too full for the new bytes leaves the old ones.
+void TOutputFile::WriteThrough() {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        Fail(errno);
+    int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (out < 0)
+        Fail(errno);
+    auto failOut = [&](int err) {
+        ::close(out);
+        Fail(err);
+    };
+    if (st.st_size > 0) {
+        int r = ::posix_fallocate(out, 0, st.st_size);
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
+            failOut(r);
+    }
+    std::vector<char> buf(1 << 16);
+    off_t pos = 0;
+    while (pos < st.st_size) {
+        ssize_t n = ::pread(fd_, buf.data(), buf.size(), pos);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failOut(n < 0 ? errno : EIO);
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::pwrite(out, buf.data() + done, static_cast<size_t>(n - done), pos + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                failOut(w < 0 ? errno : ENOSPC);
+            done += w;
+        }
+        pos += n;
+    }
+    if (::ftruncate(out, st.st_size) != 0 || ::fsync(out) != 0)
+        failOut(errno);
+    if (::close(out) != 0)
+        Fail(errno);
+    Abort();
+    RunPlacedHook();
+}
+
 void TOutputFile::ReleaseLock() noexcept {
-    if (lockFd_ < 0)
-        return;
-    ::close(lockFd_);
-    lockFd_ = -1;
+    lock_.Release();
 }
 
 void TOutputFile::Abort() noexcept {

@@ -3,10 +3,16 @@
 // once every byte, the flush and the close succeeded, so a failure or a killed process
 // leaves the previous file as it was. A symbolic link is written through: the file it
 // points to is replaced, the link stays. A FIFO, a device or any other file that is not a
-// regular file is written directly and never replaced. While the output is open it is
-// claimed (a name the system drops when the process ends, or a lock on a FIFO), so a second
-// writer of the same file, in this process or another, is refused.
+// regular file is written directly and never replaced. A file with several hard links is
+// written through once complete, so every link keeps seeing it. A read-only file is refused
+// unless replacing such files was allowed (SetReplaceReadOnly). While the output is open it
+// is claimed (a lock of this user's that the system drops when the process ends, or a lock
+// on a FIFO), so a second writer of the same file, in this process or another of the same
+// user, is refused.
 #pragma once
+#include "text/UserLock.h"
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,19 +47,36 @@ public:
     // Throws the written bytes away (nothing when already committed).
     void Abort() noexcept;
 
+    // Whether a read-only file may be replaced (off by default), and what the refusal adds
+    // to its reason (", use --force to replace it").
+    static void SetReplaceReadOnly(bool replace, std::string refusalHint = {});
+
+    // While one lives, the next output this thread puts in place calls `placed` at once,
+    // before the folder is flushed: a file that must appear together with that output (the
+    // log of the records it holds) follows it with the smallest gap.
+    class TPlacedHook {
+    public:
+        explicit TPlacedHook(std::function<void()> placed);
+        ~TPlacedHook();
+        TPlacedHook(const TPlacedHook &) = delete;
+        TPlacedHook &operator=(const TPlacedHook &) = delete;
+    };
+
 private:
     [[noreturn]] void Fail(int err);
     [[noreturn]] void InUse();
     void ReleaseLock() noexcept;
+    void WriteThrough();
 
     std::string path_;   // as given
     std::string target_; // the file that is replaced: path_ with its links followed
     std::string dir_;    // target_'s folder
     std::string temp_;   // a named temporary file, when no unnamed one could be made
     int fd_ = -1;
-    int lockFd_ = -1;
+    TUserLock lock_;
     bool direct_ = false;
     bool unnamed_ = false;
+    bool through_ = false; // the target has other hard links: written through
     int error_ = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "calibration/TdlPrinterCalibration.h"
 
-#include "QtPrinter.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"
 
@@ -12,7 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinterInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,11 +66,13 @@ TdlPrinterCalibration::TdlPrinterCalibration(QWidget *parent) : QDialog(parent) 
     printers_->setObjectName(QStringLiteral("ComboBox_printer"));
     printers_->setEditable(true);
     printers_->setInsertPolicy(QComboBox::NoInsert);
-    printers_->addItems(QPrinterInfo::availablePrinterNames());
-    QString def = QPrinterInfo::defaultPrinterName();
-    if (!def.isEmpty())
-        printers_->setCurrentText(def);
     top->addRow(QStringLiteral("打印机："), printers_);
+    queueNote_ = new QLabel(this);
+    queueNote_->setObjectName(QStringLiteral("Label_queues"));
+    queueNote_->setWordWrap(true);
+    queueNote_->setStyleSheet(QStringLiteral("color: #c00000"));
+    queueNote_->hide();
+    top->addRow(QString(), queueNote_);
     paper_ = new QComboBox(this);
     paper_->setObjectName(QStringLiteral("ComboBox_paper"));
     for (int i = 0; i < TStdPapers::kCount; ++i) {
@@ -173,7 +174,55 @@ TdlPrinterCalibration::TdlPrinterCalibration(QWidget *parent) : QDialog(parent) 
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    SetQueueLister(&PrintQueues);
+}
+
+void TdlPrinterCalibration::SetQueueLister(TQueueLister lister) {
+    lister_ = std::move(lister);
+    ReadQueues();
+}
+
+void TdlPrinterCalibration::showEvent(QShowEvent *event) {
+    ReadQueues(); // printers added since the dialog was last open
+    QDialog::showEvent(event);
+}
+
+void TdlPrinterCalibration::ReadQueues() {
+    queues_ = lister_ ? lister_() : TPrintQueues{};
+    QString chosen = printers_->currentText().trimmed();
+    if (chosen.isEmpty())
+        chosen = Text(queues_.Default);
+    if (chosen.isEmpty() && !queues_.Names.empty())
+        chosen = Text(queues_.Names.front());
+    {
+        QSignalBlocker block(printers_);
+        printers_->clear();
+        for (const std::string &q : queues_.Names)
+            printers_->addItem(Text(q));
+        printers_->setCurrentText(chosen);
+    }
+    if (printers_->lineEdit())
+        printers_->lineEdit()->setPlaceholderText(
+            queues_.Names.empty() ? QStringLiteral("没有打印机") : QString());
     QueueChanged();
+}
+
+bool TdlPrinterCalibration::IsQueue(const QString &name) const {
+    for (const std::string &q : queues_.Names)
+        if (Text(q).compare(name, Qt::CaseInsensitive) == 0) // the spooler ignores case
+            return true;
+    return false;
+}
+
+QString TdlPrinterCalibration::QueueProblemText() const {
+    if (!model_.Queue().empty())
+        return QStringLiteral("“%1”不能作为打印机名。").arg(Text(model_.Queue()));
+    if (!queues_.Problem.empty())
+        return QStringLiteral("无法连接打印服务（CUPS）：%1").arg(Text(queues_.Problem));
+    if (queues_.Names.empty())
+        return QStringLiteral(
+            "本机没有打印机：请先在系统的打印机设置中添加打印机（CUPS 打印队列）。");
+    return QStringLiteral("未选择打印机。");
 }
 
 TdlPrinterCalibration::~TdlPrinterCalibration() = default;
@@ -196,7 +245,15 @@ void TdlPrinterCalibration::SelectPrinter(const QString &queue) {
 }
 
 void TdlPrinterCalibration::QueueChanged() {
-    model_.SelectQueue(printers_->currentText().trimmed().toStdString());
+    const QString queue = printers_->currentText().trimmed();
+    model_.SelectQueue(queue.toStdString());
+    QString note;
+    if (!model_.QueueProblem().empty())
+        note = QueueProblemText();
+    else if (!IsQueue(queue))
+        note = QStringLiteral("“%1”不是本机的打印队列。").arg(queue);
+    queueNote_->setText(note);
+    queueNote_->setVisible(!note.isEmpty());
     Status({}, false);
     ShowModel();
 }
@@ -227,7 +284,7 @@ void TdlPrinterCalibration::ShowModel() {
     updating_ = true;
     const TCalibration &s = model_.Saved();
     if (!model_.QueueProblem().empty())
-        saved_->setText(Text(model_.QueueProblem()));
+        saved_->setText(QStringLiteral("—"));
     else if (!model_.LoadProblem().empty())
         saved_->setText(QStringLiteral("校准文件已损坏，打印时不校准：") +
                         Text(model_.LoadProblem()));
@@ -271,6 +328,21 @@ void TdlPrinterCalibration::PrintSheet() {
 }
 
 void TdlPrinterCalibration::Save() {
+    const QString queue = Text(model_.Queue());
+    if (model_.QueueProblem().empty() && !IsQueue(queue)) {
+        QString text = QStringLiteral("“%1”不是本机的打印队列，打印时用不到这个校准。").arg(queue);
+        if (!queues_.Names.empty()) {
+            QStringList names;
+            for (const std::string &q : queues_.Names)
+                names << Text(q);
+            text += QStringLiteral("\n本机的打印队列：%1。").arg(names.join(QStringLiteral("、")));
+        }
+        text += QStringLiteral("\n\n仍要为“%1”保存校准吗？").arg(queue);
+        if (!prompts_->ConfirmYesNo(this, text)) {
+            Status(QStringLiteral("没有保存。"), false);
+            return;
+        }
+    }
     try {
         model_.Save();
         ShowModel();

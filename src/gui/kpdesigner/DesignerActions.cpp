@@ -87,8 +87,12 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"vaForm", "F&orm", "", acView, 1, true, naAlways, [](D *d) { d->ViewToggle(dtForm); }},
         {"vaFields", "&Fields", "", acView, 1, true, naAlways,
          [](D *d) { d->ViewToggle(dtFields); }},
-        {"vaBackgrounds", "Backgrounds", "", acView, 1, true, naAlways,
+        {"vaBackgrounds", "背景", "", acView, 1, false, naAlways,
          [](D *d) { d->ViewToggle(dtBackgrounds); }},
+        // Whether print, preview and batch runs carry the page backgrounds (the scan of the
+        // pre-printed form): on by default, for a sheet on plain paper.
+        {"vaPrintBackground", "打印背景", "", acView, 1, false, naAlways,
+         [](D *d) { d->ViewToggle(dtPrintBackground); }},
         {"vaInches", "坐标用英寸", "", acView, 2, false, naAlways,
          [](D *d) { d->ViewUnits(kpInches); }},
         {"vaCM", "坐标用厘米", "", acView, 2, false, naAlways,
@@ -119,15 +123,15 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"adaAddBar", "条形码", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPBarCode::StaticClass()); }},
         {"adaAddPage", "页", "", acAdd, 0, false, naAlways, [](D *d) { d->AddPage(); }},
-        {"adaAddLine", "&Line", "", acAdd, 0, true, naDesign,
+        {"adaAddLine", "直线", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPLine::StaticClass()); }},
-        {"adaAddFrame", "Fra&me", "", acAdd, 0, true, naDesign,
+        {"adaAddFrame", "方框", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPFrame::StaticClass()); }},
-        {"adaAddLogo", "Lo&go", "", acAdd, 0, true, naDesign,
+        {"adaAddLogo", "图片", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPLogo::StaticClass()); }},
-        {"adaAddButton", "&Button", "", acAdd, 0, true, naDesign,
+        {"adaAddButton", "按钮", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPButton::StaticClass()); }},
-        {"adaAddField", "&Field", "", acAdd, 0, true, naDesign,
+        {"adaAddField", "字段", "", acAdd, 0, false, naDesign,
          [](D *d) { d->AddObject(&TKPField::StaticClass()); }},
         // Align
         {"aaLeftEdges", "左对齐", "", acAlign, 0, false, naDesign,
@@ -266,6 +270,9 @@ void TfmKPDesigner::UpdateActions() {
         if (row.Name == std::string_view("faSave") || row.Name == std::string_view("faSaveAs") ||
             row.Name == std::string_view("faPrint") || row.Name == std::string_view("faPageSet"))
             enabled = enabled && engine_->Form() && engine_->PageCount() > 0;
+        // A deletion comes back once; then there is nothing to undelete.
+        if (row.Name == std::string_view("eaUndelete"))
+            enabled = enabled && design_ && design_->Designer().CanUndelete();
         a->setEnabled(enabled && (designerKeys_ || !IsDesignerKey(row.Name)));
     }
 }

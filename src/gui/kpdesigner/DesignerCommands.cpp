@@ -4,13 +4,12 @@
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerRules.h"
 #include "kpdesigner/TfmKPDesigner.h"
+#include "help/Tfrm_help.h"
 #include "text/CodePage.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QUrl>
 
 namespace pressel {
 
@@ -25,7 +24,12 @@ void TfmKPDesigner::EditCopyForm() {
 
 void TfmKPDesigner::EditPastePage() {
     AddPage();
-    design_->CurrentPage()->PasteFromClipboard();
+    TKPPage *page = design_->CurrentPage();
+    page->PasteFromClipboard();
+    std::vector<TKPObject *> pasted;
+    for (int i = 0; i < page->ObjectCount(); ++i)
+        pasted.push_back(page->Objects(i));
+    RenameTakenNames(*engine_->Form(), pasted);
     UpdateTabs();
     ViewRefresh();
     ApplyZoom();
@@ -108,19 +112,11 @@ void TfmKPDesigner::KeyAdd() {
 }
 
 void TfmKPDesigner::HelpContents() {
-    const QString path = HelpContentsPath();
-    if (path.isEmpty())
-        throw std::runtime_error("The user manual help/contents.htm is not installed");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    ShowHelp(this);
 }
 
 void TfmKPDesigner::HelpHomePage() {
-    const QString path = HelpContentsPath();
-    if (path.isEmpty())
-        throw std::runtime_error("The user manual help/contents.htm is not installed");
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QStringLiteral("about"));
-    QDesktopServices::openUrl(url);
+    ShowHelpTopic(QStringLiteral("about"));
 }
 
 void TfmKPDesigner::HelpAboutPressel() {

@@ -33,7 +33,16 @@ void TfmKPDesigner::EditCopy() {
     design_->Designer().CopySelection();
 }
 void TfmKPDesigner::EditPaste() {
-    design_->Designer().PasteSelection();
+    TKPDesignerLogic &d = design_->Designer();
+    d.PasteSelection();
+    // The pasted objects are the selection; a name the form already shows is given anew,
+    // so that each name (and the data item it takes in a batch) stays with one object.
+    std::vector<TKPObject *> pasted;
+    for (TKorvanStream *item : d.LiveSelection())
+        if (auto *o = dynamic_cast<TKPObject *>(item))
+            pasted.push_back(o);
+    if (engine_->Form() && RenameTakenNames(*engine_->Form(), pasted) > 0)
+        SelectionChanged();
 }
 void TfmKPDesigner::EditDelete() {
     design_->Designer().DeleteSelection();

@@ -1,8 +1,10 @@
 // The designer's file commands: New, Open, Reopen, the command-line file, Save, Save As,
 // the history, the save-changes question, printing, page and printer setup, exit.
+#include "text/SmallFile.h"
 #include "PageSet/Tfrm_set_page.h"
 #include "calibration/TdlPrinterCalibration.h"
 #include "korvanstream/MemoryStream.h"
+#include "kpclasses/DrawProblems.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPObject.h"
 #include "kpdesigner/DesignSurface.h"
@@ -11,6 +13,8 @@
 #include "split/Tfrm_split.h"
 #include "text/CodePage.h"
 
+#include <cstdio>
+#include <algorithm>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -55,12 +59,26 @@ QString Absolute(const QString &fileName) {
 
 } // namespace
 
+namespace {
+
+// Saves or exports the form; an error names the file.
+void SaveNamed(TKPEngine &engine, const std::string &name) {
+    try {
+        SaveFormFile(engine, name);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(FileErrorMessage(name, e.what()));
+    }
+}
+
+} // namespace
+
 bool TfmKPDesigner::Modified() const {
     return design_->Designer().Modified();
 }
 
 void TfmKPDesigner::TakeSnapshot() {
     design_->Designer().ResetModified();
+    UpdateCaption();
 }
 
 bool TfmKPDesigner::PageHasObjects() const {
@@ -89,8 +107,10 @@ void TfmKPDesigner::RefreshHistory(const QString &value) {
     const bool entered = state_.History.Update(FileNameBytes(value), [](const std::string &f) {
         return QFileInfo::exists(FileNameText(f));
     });
-    if (entered)
+    if (entered) {
         currentFileName_ = value;
+        UpdateCaption();
+    }
     for (int i = 0; i < THistoryList::kSize; ++i) {
         const std::string &e = state_.History.Entries[i];
         historyActions_[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(FileNameText(e)));
@@ -124,9 +144,10 @@ void TfmKPDesigner::FileNew() {
     if (QFileInfo::exists(defaults)) {
         TStringList lines;
         try {
-            lines.LoadFromFile(ProgramFile("defaults.dat"));
-        } catch (const std::exception &) {
+            lines.SetText(ReadSmallFile(ProgramFile("defaults.dat")));
+        } catch (const std::exception &e) {
             lines.Clear(); // an unreadable defaults file leaves the built-in defaults
+            std::fprintf(stderr, "pressel: %s; the built-in defaults are used\n", e.what());
         }
         LoadDefaultObjects(*engine_->Form(), lines);
     }
@@ -163,11 +184,11 @@ void TfmKPDesigner::FileOpen() {
             TReadWarnings skipped;
             try {
                 result = OpenFormFile(*engine_, file, PasswordPrompt(this), &skipped);
-            } catch (...) {
+            } catch (const std::exception &e) {
                 TakeSnapshot(); // what the loader left is no change of the user's
                 UpdateTabs();
                 UpdateStatus();
-                throw;
+                throw std::runtime_error(FileErrorMessage(file, e.what()));
             }
             if (result != 0)
                 throw std::runtime_error("Error opening file: " + file);
@@ -187,7 +208,11 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
     if (PageHasObjects())
         return;
     TReadWarnings skipped;
-    OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this), &skipped);
+    try {
+        OpenFormFile(*engine_, FileNameBytes(fileName), PasswordPrompt(this), &skipped);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(FileErrorMessage(FileNameBytes(fileName), e.what()));
+    }
     RefreshHistory(fileName);
     TakeSnapshot();
     ReportSkipped(FileNameBytes(fileName), skipped);
@@ -202,10 +227,10 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     TReadWarnings skipped;
     try {
         if (OpenFormFile(*engine_, FileNameBytes(full), PasswordPrompt(this), &skipped) != 0)
-            throw std::runtime_error("Error opening command-line file: " + FileNameBytes(fileName));
+            throw std::runtime_error("Error opening command-line file: " + FileNameBytes(full));
         RefreshHistory(full);
     } catch (const std::exception &e) {
-        prompts_->Error(this, MessageText(e.what()));
+        prompts_->Error(this, MessageText(FileErrorMessage(FileNameBytes(full), e.what())));
     }
     TakeSnapshot();
     ApplyZoom();
@@ -216,8 +241,20 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
 }
 
 void TfmKPDesigner::ReportSkipped(const std::string &file, const TReadWarnings &skipped) {
-    if (!skipped.empty())
-        prompts_->Warning(this, QString::fromStdString(SkippedItemsMessage(file, skipped)));
+    std::string text = SkippedItemsMessage(file, skipped);
+    // Pictures and backgrounds that cannot be decoded would be missing without a word.
+    std::vector<std::string> pictures = BackgroundProblems(*engine_);
+    for (const std::string &p : PictureProblems(*engine_, kpPaintDesign))
+        if (std::find(pictures.begin(), pictures.end(), p) == pictures.end())
+            pictures.push_back(p);
+    if (!pictures.empty()) {
+        text += std::string(text.empty() ? "" : "\n\n") + "The form shows without " +
+                (pictures.size() == 1 ? "a picture" : "pictures") + " that cannot be decoded:";
+        for (const std::string &p : pictures)
+            text += "\n" + file + ": " + p;
+    }
+    if (!text.empty())
+        prompts_->Warning(this, QString::fromStdString(text));
 }
 
 void TfmKPDesigner::FileSave() {
@@ -226,7 +263,7 @@ void TfmKPDesigner::FileSave() {
         FileSaveAs();
         return;
     }
-    SaveFormFile(*engine_, name);
+    SaveNamed(*engine_, name);
     TakeSnapshot();
     UpdateStatus();
 }
@@ -247,7 +284,7 @@ void TfmKPDesigner::FileSaveAs() {
                                           QStringLiteral(" already exists.\nDo you want to "
                                                          "replace it?")))
         return;
-    SaveFormFile(*engine_, name);
+    SaveNamed(*engine_, name);
     TakeSnapshot();
     if (IsFormFileName(FileNameText(name).section('/', -1).toStdString()))
         RefreshHistory(FileNameText(name));
@@ -315,6 +352,7 @@ void TfmKPDesigner::FileBatchPrint() {
     if (!batch_) {
         batch_ = new Tfrm_split(engine_.get(), this);
         batch_->SetPrompts(prompts_);
+        batch_->SetPrintBackgroundAction(Action("vaPrintBackground"));
         // The encoding the user last chose for data files stays chosen.
         const QString chosen = QString::fromStdString(settings_.Value("dataencoding")).toLower();
         for (int i = 0; i < 4; ++i)
@@ -331,6 +369,7 @@ void TfmKPDesigner::FileBatchPrint() {
 void TfmKPDesigner::FileCalibrate() {
     if (!calibration_)
         calibration_ = new TdlPrinterCalibration(this);
+    calibration_->SetPrompts(prompts_);
     prompts_->Exec(calibration_);
 }
 

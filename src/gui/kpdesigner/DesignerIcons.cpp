@@ -106,6 +106,58 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
                   x += widths[i] + 1;
               }
           }}},
+        {"adaAddLine",
+         {"",
+          [](QPainter &p) {
+              p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+              p.drawLine(QPointF(4, 20), QPointF(20, 4));
+          }}},
+        {"adaAddFrame",
+         {"",
+          [](QPainter &p) {
+              p.setPen(QPen(kInk, 2));
+              p.setBrush(Qt::NoBrush);
+              p.drawRect(QRectF(3, 5, 18, 14));
+          }}},
+        {"adaAddLogo",
+         {"",
+          [](QPainter &p) {
+              Sheet(p, QRectF(2, 4, 20, 16));
+              p.setPen(Qt::NoPen);
+              p.setBrush(QColor(230, 170, 30));
+              p.drawEllipse(QPointF(16, 9), 2.5, 2.5);
+              p.setBrush(QColor(60, 140, 70));
+              QPainterPath hills;
+              hills.moveTo(3, 19);
+              hills.lineTo(9, 10);
+              hills.lineTo(13, 15);
+              hills.lineTo(16, 12);
+              hills.lineTo(21, 19);
+              hills.closeSubpath();
+              p.drawPath(hills);
+          }}},
+        {"adaAddButton",
+         {"",
+          [](QPainter &p) {
+              p.setPen(QPen(kInk, 1.2));
+              p.setBrush(QColor(215, 215, 220));
+              p.drawRoundedRect(QRectF(2, 6, 20, 12), 3, 3);
+              p.setPen(QPen(Qt::white, 1.2));
+              p.drawLine(QPointF(5, 8), QPointF(19, 8));
+              p.setPen(QPen(kInk, 1.5));
+              p.drawLine(QPointF(8, 12), QPointF(16, 12));
+          }}},
+        {"adaAddField",
+         {"",
+          [](QPainter &p) {
+              p.setPen(QPen(kInk, 1.2));
+              p.setBrush(Qt::white);
+              p.drawRect(QRectF(2, 6, 20, 12));
+              p.setPen(QPen(kBlue, 1.5));
+              p.drawLine(QPointF(5, 12), QPointF(13, 12));
+              p.setPen(QPen(kInk, 1.2));
+              p.drawLine(QPointF(16, 8.5), QPointF(16, 15.5));
+          }}},
         {"adaAddPage",
          {"document-new",
           [](QPainter &p) {

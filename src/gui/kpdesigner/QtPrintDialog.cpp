@@ -4,7 +4,10 @@
 #include "calibration/CalibrationPrompts.h"
 #include "kpclasses/Print.h"
 
+#include <QBoxLayout>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -29,6 +32,32 @@ void EnsureCurrentPrinter() {
     OwnedBackend() = std::move(chosen);
 }
 
+QString BackgroundNote(bool printBackground) {
+    return printBackground ? QStringLiteral("页面背景（表格底图）随表单打印；"
+                                            "不需要时在“查看 > 打印背景”中关闭。")
+                           : QStringLiteral("页面背景（表格底图）不打印；"
+                                            "需要时在“查看 > 打印背景”中打开。");
+}
+
+QLabel *AddBackgroundNote(QPrintDialog &dialog, bool printBackground) {
+    auto *label = new QLabel(BackgroundNote(printBackground));
+    label->setObjectName(QStringLiteral("Label_background"));
+    label->setWordWrap(true);
+    // Right under the calibration, or inside it where the calibration is an option tab.
+    auto *group = dialog.findChild<QGroupBox *>(QStringLiteral("GroupBox_calibration"));
+    auto *rows = qobject_cast<QBoxLayout *>(dialog.layout());
+    const int at = rows && group ? rows->indexOf(group) : -1;
+    if (at >= 0)
+        rows->insertWidget(at + 1, label);
+    else if (group && group->layout())
+        group->layout()->addWidget(label);
+    else if (rows)
+        rows->insertWidget(std::min(1, rows->count()), label);
+    else
+        label->setParent(&dialog);
+    return label;
+}
+
 void InstallQtPrintDialog(QWidget *parent) {
     QPointer<QWidget> owner(parent);
     PrintDialogHandler() = [owner](TPrintDialogRequest &request) {
@@ -37,6 +66,7 @@ void InstallQtPrintDialog(QWidget *parent) {
         dialog.setMinMax(request.MinPage, request.MaxPage);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         AddCalibrationNote(dialog);
+        AddBackgroundNote(dialog, request.PrintBackground);
         if (!request.AllPages) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(request.From, request.To);

@@ -2,6 +2,7 @@
 
 #include "EngineSignals.h"
 #include "PageSet/Tfrm_set_page.h"
+#include "help/Tfrm_help.h"
 #include "input/Tfrm_input.h"
 #include "kpclasses/Print.h"
 #include "kpclasses/Papers.h"
@@ -12,6 +13,7 @@
 #include "preview/PreviewRunner.h"
 #include "split/Tfrm_split.h"
 
+#include <cstdio>
 #include <QAction>
 #include <algorithm>
 #include <QActionGroup>
@@ -28,6 +30,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +38,38 @@
 namespace pressel {
 
 namespace {
+
+// The object kinds the add menu, the New button's menu and the object toolbar offer.
+constexpr const char *kAddObjectActions[] = {"adaAddText",  "adaAddBar",  "adaAddLine",
+                                             "adaAddFrame", "adaAddLogo", "adaAddButton",
+                                             "adaAddField"};
+
+// A status bar panel that keeps its whole text and shows as much of it as its width
+// takes, the end kept (a path keeps the file's own name); the whole text is its tip.
+class TStatusPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetFullText(const QString &text) {
+        full_ = text;
+        setToolTip(text);
+        Elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() {
+        const int room = contentsRect().width() - 2 * margin() - indent();
+        setText(fontMetrics().horizontalAdvance(full_) <= room
+                    ? full_
+                    : fontMetrics().elidedText(full_, Qt::ElideLeft, room));
+    }
+    QString full_;
+};
 
 // Runs the database updates after the association files changed; missing tools are fine.
 void UpdateDesktopDatabases(const TAssociationResult &r) {
@@ -51,15 +86,19 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Pressel"));
     engine_ = std::make_unique<TKPEngine>();
     engine_->SetPaintOptions(static_cast<TkpPaintOptions>(0xFF & ~(1u << kpShowActiveBorder)));
-    engine_->SetPreviewCaption("\xD4\xA4\xC0\xC0");           // 预览 in code page 936
-    engine_->SetPrintJob("\xCC\xD7\xB1\xED\xB4\xF2\xD3\xA1"); // 套表打印
+    engine_->SetPreviewCaption(DocString(QStringLiteral("预览")));
+    engine_->SetPrintJob(DocString(QStringLiteral("套表打印")));
     engine_->SetPreviewZoom("PW");
     engine_->SetWantExceptions(false);
     engine_->SetStoreAllFields(false);
     signals_ = new EngineSignals(engine_.get(), this);
 
     // 1-2. Settings, then the file association.
-    settings_ = LoadSettingsFile(ProgramFile("designer.dat"));
+    std::string settingsProblem;
+    settings_ = LoadSettingsFile(ProgramFile("designer.dat"), &settingsProblem);
+    if (!settingsProblem.empty())
+        std::fprintf(stderr, "pressel: %s; the built-in settings are used\n",
+                     settingsProblem.c_str());
     if (settings_.Value("register") != "N") {
         TAssociationResult r = WriteAssociation(
             UserDataFolder(), QFile::encodeName(QApplication::applicationFilePath()).toStdString());
@@ -83,6 +122,14 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
         if (!loading)
             ApplyZoom();
+    });
+    captionTimer_ = new QTimer(this);
+    captionTimer_->setSingleShot(true);
+    captionTimer_->setInterval(250);
+    connect(captionTimer_, &QTimer::timeout, this, &TfmKPDesigner::UpdateCaption);
+    connect(signals_, &EngineSignals::changed, this, [this](TKorvanStream *, bool loading) {
+        if (!loading)
+            ScheduleCaption();
     });
 
     // 6-7. Apply the settings, refresh the history.
@@ -115,10 +162,7 @@ QString TfmKPDesigner::StatusText(int panel) const {
 
 void TfmKPDesigner::SetStatusText(int panel, const QString &text) {
     statusTexts_[panel] = text;
-    QLabel *l = status_[panel];
-    // A long path keeps its end, where the file's own name is.
-    l->setText(l->fontMetrics().elidedText(text, Qt::ElideLeft, l->width() - 6));
-    l->setToolTip(text);
+    static_cast<TStatusPanel *>(status_[panel])->SetFullText(text);
 }
 
 int TfmKPDesigner::CurrentPageIndex() const {
@@ -165,12 +209,22 @@ void TfmKPDesigner::CreateCentre() {
                                                              f ? f->PixelsPerInch() : 96, x, y)));
     });
 
-    static const int widths[5] = {250, 90, 90, 90, 90};
+    // The file's panel takes the room the others leave; each other panel is as wide as the
+    // longest text it shows (large forms, pointer positions far off the page).
+    static const char *const longest[5] = {"", "99999 objects", "99999 selected", "999999999 bytes",
+                                           "-8888.88, -8888.88 CM"};
     for (int i = 0; i < 5; ++i) {
-        status_[i] = new QLabel(this);
+        status_[i] = new TStatusPanel(this);
         status_[i]->setObjectName(QStringLiteral("Status%1").arg(i));
-        status_[i]->setFixedWidth(widths[i]);
-        statusBar()->addWidget(status_[i]);
+        if (i == 0) {
+            status_[i]->setMinimumWidth(250);
+            statusBar()->addWidget(status_[i], 1);
+        } else {
+            const QFontMetrics fm = status_[i]->fontMetrics();
+            status_[i]->setFixedWidth(fm.horizontalAdvance(QString::fromLatin1(longest[i])) +
+                                      fm.averageCharWidth() * 2);
+            statusBar()->addWidget(status_[i]);
+        }
     }
     statusBar()->setObjectName(QStringLiteral("Status"));
 }
@@ -184,9 +238,11 @@ void TfmKPDesigner::CreateToolbars() {
     Action("faExit")->setIcon(icon(QStyle::SP_DialogCloseButton));
     Action("adaCancelAdd")->setIcon(icon(QStyle::SP_ArrowUp));
     for (const char *n :
-         {"faInput", "faBatchPrint", "faPrint", "faPreview", "vaProperties", "adaAddText",
-          "adaAddBar", "adaAddPage", "aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
-          "aaSpaceHoriz", "aaSpaceVert", "aaSendBack", "aaBringFront", "haHelpContents"})
+         {"faInput",      "faBatchPrint",  "faPrint",      "faPreview",   "vaProperties",
+          "adaAddText",   "adaAddBar",     "adaAddLine",   "adaAddFrame", "adaAddLogo",
+          "adaAddButton", "adaAddField",   "adaAddPage",   "aaLeftEdges", "aaRightEdges",
+          "aaTopEdges",   "aaBottomEdges", "aaSpaceHoriz", "aaSpaceVert", "aaSendBack",
+          "aaBringFront", "haHelpContents"})
         Action(n)->setIcon(DesignerIcon(QString::fromLatin1(n)));
 
     popNew_ = new QMenu(this);
@@ -195,10 +251,12 @@ void TfmKPDesigner::CreateToolbars() {
     popProp_ = new QMenu(this);
     popHistory_ = new QMenu(this);
     popMain_ = new QMenu(this);
-    // Hidden commands (the other object kinds among them) have no menu entry or button;
-    // those with a key still run from the keyboard, as every action is part of the window.
-    for (const char *n : {"adaAddText", "adaAddBar", "adaAddPage"})
+    // Hidden commands have no menu entry or button; those with a key still run from the
+    // keyboard, as every action is part of the window. Every object kind can be added.
+    for (const char *n : kAddObjectActions)
         popNew_->addAction(Action(n));
+    popNew_->addSeparator();
+    popNew_->addAction(Action("adaAddPage"));
     for (const char *n : {"aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
                           "aaSpaceHoriz", "aaSpaceVert", "aaSnapGrid", "aaBringFront", "aaSendBack",
                           "aaAlignPage", "aaCenterHoriz", "aaCenterVert"})
@@ -264,8 +322,11 @@ void TfmKPDesigner::CreateToolbars() {
 
     toolbarAdd_ = new QToolBar(QStringLiteral("ToolbarAdd"), this);
     toolbarAdd_->setObjectName(QStringLiteral("ToolbarAdd"));
-    for (const char *n : {"adaCancelAdd", "adaAddText", "adaAddBar", "adaAddPage"})
+    toolbarAdd_->addAction(Action("adaCancelAdd"));
+    for (const char *n : kAddObjectActions)
         toolbarAdd_->addAction(Action(n));
+    toolbarAdd_->addSeparator();
+    toolbarAdd_->addAction(Action("adaAddPage"));
     toolbarAlign_ = new QToolBar(QStringLiteral("ToolbarAlign"), this);
     toolbarAlign_->setObjectName(QStringLiteral("ToolbarAlign"));
     for (const char *n : {"aaLeftEdges", "aaRightEdges", "aaTopEdges", "aaBottomEdges",
@@ -308,6 +369,9 @@ void TfmKPDesigner::CreateMenus() {
          "vaSideToolbars", "vaBottomTabs"});
     add(view->addMenu(QStringLiteral("向导(&G)")), {"vaCentered", "vaRulers", "vaMargins"});
     add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels"});
+    view->addSeparator();
+    add(view, {"vaBackgrounds", "vaPrintBackground"});
+    view->addSeparator();
     add(view, {"vaRefresh", "vaProperties"});
 
     bar->addMenu(popZoom_)->setText(QStringLiteral("缩放(&Z)"));
@@ -345,9 +409,10 @@ void TfmKPDesigner::ApplySettings() {
     }
     // A toggle set to "N" runs its view command once, as the user would.
     static const char *const toggleActions[dtToggleCount] = {
-        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
-        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
-        "vaForm",         "vaFields",        "vaBackgrounds"};
+        "vaMainToolbar",    "vaObjectToolbar",  "vaAlignToolbar", "vaStatusbar",
+        "vaButtonCaptions", "vaSideToolbars",   "vaBottomTabs",   "vaCentered",
+        "vaRulers",         "vaMargins",        "vaForm",         "vaFields",
+        "vaBackgrounds",    "vaPrintBackground"};
     std::array<bool, dtToggleCount> wanted = state_.Toggles;
     state_.Toggles.fill(true);
     for (int t = 0; t < dtToggleCount; ++t)
@@ -395,9 +460,10 @@ void TfmKPDesigner::SetToolbarLayout() {
 
 void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
     static const char *const names[dtToggleCount] = {
-        "vaMainToolbar",  "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
-        "vaSideToolbars", "vaBottomTabs",    "vaCentered",     "vaRulers",    "vaMargins",
-        "vaForm",         "vaFields",        "vaBackgrounds"};
+        "vaMainToolbar",    "vaObjectToolbar",  "vaAlignToolbar", "vaStatusbar",
+        "vaButtonCaptions", "vaSideToolbars",   "vaBottomTabs",   "vaCentered",
+        "vaRulers",         "vaMargins",        "vaForm",         "vaFields",
+        "vaBackgrounds",    "vaPrintBackground"};
     const bool on = Action(names[toggle])->isChecked();
     state_.Toggles[toggle] = on;
     auto paintOption = [this, on](TkpPaintOption o) {
@@ -452,6 +518,9 @@ void TfmKPDesigner::ViewToggle(TDesignerToggle toggle) {
         break;
     case dtBackgrounds:
         paintOption(kpShowBackground);
+        break;
+    case dtPrintBackground:
+        paintOption(kpPrintBackground);
         break;
     default:
         break;
@@ -532,6 +601,19 @@ void TfmKPDesigner::RunAction(const ActionRow &row) {
     Guard([this, &row] { row.Handler(this); });
     UpdateStatus();
     UpdateActions();
+    ScheduleCaption();
+}
+
+void TfmKPDesigner::UpdateCaption() {
+    if (captionTimer_)
+        captionTimer_->stop();
+    setWindowTitle(QString::fromStdString(
+        WindowCaption(currentFileName_.toStdString(), design_ && Modified())));
+}
+
+void TfmKPDesigner::ScheduleCaption() {
+    if (captionTimer_ && !captionTimer_->isActive())
+        captionTimer_->start();
 }
 
 void TfmKPDesigner::Guard(const std::function<void()> &f) {
@@ -547,14 +629,7 @@ bool TfmKPDesigner::AskWarningYesNo(const std::string &text) {
 }
 
 QString TfmKPDesigner::HelpContentsPath() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate :
-         {dir + "/../share/pressel/help/contents.htm", dir + "/help/contents.htm",
-          QStringLiteral(PRESSEL_HELP_SOURCE_DIR "/contents.htm")}) {
-        if (QFileInfo::exists(candidate))
-            return QFileInfo(candidate).absoluteFilePath();
-    }
-    return QString();
+    return HelpContentsFile();
 }
 
 } // namespace pressel

@@ -21,6 +21,7 @@ class QMenu;
 class QPrinter;
 class QScrollArea;
 class QTabBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -190,6 +191,11 @@ private:
     void Guard(const std::function<void()> &f);
     void RefreshHistory(const QString &value);
     void TakeSnapshot();
+    // The caption: the file's name, "*" while the form differs from its snapshot.
+    void UpdateCaption();
+    // Renews the caption's modified mark a moment later: a burst of changes (a batch of
+    // records, an edit of many objects) images the form once.
+    void ScheduleCaption();
     bool AskSaveChanges(bool &savedInstead); // false: cancelled
     bool PageHasObjects() const;
     void SetToolbarLayout();
@@ -214,6 +220,7 @@ private:
     TDesignerState state_;
     QString currentFileName_ = QStringLiteral("untitled");
     bool ready_ = false;
+    QTimer *captionTimer_ = nullptr;
     bool settingsWritten_ = false;
     int pointerX_ = 0, pointerY_ = 0;
 

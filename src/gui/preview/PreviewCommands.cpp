@@ -32,12 +32,13 @@ void TdlKPPreview::FileOpen() {
         UpdateCaption();
     };
     if (!name.isEmpty()) {
+        const std::string file = FileNameBytes(QFileInfo(name).absoluteFilePath());
         try {
             // An extension the loader does not handle leaves an empty form.
-            LoadFormFile(logic_.Engine(), FileNameBytes(QFileInfo(name).absoluteFilePath()));
-        } catch (...) {
+            LoadFormFile(logic_.Engine(), file);
+        } catch (const std::exception &e) {
             after();
-            throw;
+            throw std::runtime_error(FileErrorMessage(file, e.what()));
         }
     }
     after();
@@ -53,7 +54,11 @@ void TdlKPPreview::FileExport() {
         return;
     const std::string name =
         PreviewExportFileName(FileNameBytes(QFileInfo(chosen).absoluteFilePath()), filterIndex);
-    SaveFormFile(logic_.Engine(), name);
+    try {
+        SaveFormFile(logic_.Engine(), name);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(FileErrorMessage(name, e.what()));
+    }
     UpdateCaption();
 }
 

@@ -4,11 +4,14 @@
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/Paint.h"
 #include "kpcontrols/TKPDisplay.h"
+#include "kpdesigner/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "split/Tfrm_print_fail.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -46,6 +49,25 @@ void TQtBatchTimer::SetEnabled(bool enabled) {
 
 using W = Tfrm_split;
 
+namespace {
+// The sample line keeps its selection when the focus goes elsewhere: the stretch a person
+// selected stays marked, and is what the 按长度拆分 button (which takes the focus when
+// pressed) cuts. A plain line edit drops it on losing the focus.
+class TRulerEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override {
+        const int start = selectionStart();
+        const int length = selectionLength();
+        QLineEdit::focusOutEvent(event);
+        if (start >= 0 && length > 0 && !hasSelectedText())
+            setSelection(start, length);
+    }
+};
+} // namespace
+
 const std::vector<Tfrm_split::ActionRow> &Tfrm_split::ActionTable() {
     static const std::vector<ActionRow> rows = {
         {"saNewSFT", "新建拆分格式", "", 0, &W::NewTemplate},
@@ -64,6 +86,8 @@ const std::vector<Tfrm_split::ActionRow> &Tfrm_split::ActionTable() {
         {"laClear", "清除", "", 1, &W::ClearItems},
         {"saSetSplit", "按长度拆分", "", 1, &W::SetSplit},
         {"saSeparatorSplit", "按分隔符拆分", "", 1, &W::SeparatorSplit},
+        {"saCsvSplit", "按CSV拆分", "", 1, &W::CsvSplit},
+        {"paCheck", "检查数据", "", 0, &W::CheckData},
         {"daFind", "查找(&F)", "Ctrl+F", 1, &W::Find},
         {"daFindNext", "查找下一个", "F3", 1, &W::FindNext},
         {"daFirst", "首条", "", 2, &W::First},
@@ -172,9 +196,9 @@ void Tfrm_split::CreateActions() {
     wire("paPreview", [this] { StartRun(true); });
     wire("paStart", [this] { StartRun(false); });
     wire("fmaExit", [this] { close(); });
-    for (const char *name :
-         {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paPreview", "paStart",
-          "paStop", "daFirst", "daPrior", "daNext", "daLast", "daJumpTo", "oaJoin", "oaUnJoin"})
+    for (const char *name : {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paCheck",
+                             "paPreview", "paStart", "paStop", "daFirst", "daPrior", "daNext",
+                             "daLast", "daJumpTo", "oaJoin", "oaUnJoin"})
         bar->addAction(Action(QString::fromLatin1(name)));
     menus[0]->insertSeparator(Action(QStringLiteral("paSelectPrinter")));
 }
@@ -183,7 +207,7 @@ void Tfrm_split::CreateControls() {
     auto *centre = new QWidget(this);
     auto *top = new QVBoxLayout(centre);
 
-    RichEdit_ruler = new QLineEdit(QStringLiteral("数据格式样本"), centre);
+    RichEdit_ruler = new TRulerEdit(QStringLiteral("数据格式样本"), centre);
     RichEdit_ruler->setObjectName(QStringLiteral("RichEdit_ruler"));
     RichEdit_ruler->setReadOnly(true);
     RichEdit_ruler->setMaxLength(1 << 24);
@@ -216,6 +240,7 @@ void Tfrm_split::CreateControls() {
     separatorLayout->addWidget(separatorSplit);
     PageControl_source->addTab(lengthTab, QStringLiteral("按固定长度拆分"));
     PageControl_source->addTab(separatorTab, QStringLiteral("按分隔符拆分"));
+    PageControl_source->addTab(CreateCsvTab(), QStringLiteral("CSV格式"));
     ruleRow->addWidget(PageControl_source, 1);
 
     auto *dataBox = new QGroupBox(centre);
@@ -338,7 +363,21 @@ void Tfrm_split::CreateControls() {
     runGrid->addWidget(lb_idx, 0, 9);
     lb_output = new QLabel;
     lb_output->setObjectName(QStringLiteral("lb_output"));
-    runGrid->addWidget(lb_output, 1, 0, 1, 10);
+    runGrid->addWidget(lb_output, 1, 0, 1, 8);
+    CheckBox_printbackground = new QCheckBox(QStringLiteral("打印背景"), runBox);
+    CheckBox_printbackground->setObjectName(QStringLiteral("CheckBox_printbackground"));
+    runGrid->addWidget(CheckBox_printbackground, 1, 8, 1, 2);
+    connect(CheckBox_printbackground, &QCheckBox::clicked, this, [this](bool on) {
+        if (printBackground_) {
+            if (printBackground_->isChecked() != on)
+                printBackground_->trigger();
+        } else {
+            const TkpPaintOptions bit = 1u << kpPrintBackground;
+            const TkpPaintOptions opts = engine_->PaintOptions();
+            engine_->SetPaintOptions(static_cast<TkpPaintOptions>(on ? opts | bit : opts & ~bit));
+        }
+        ShowPrintBackground();
+    });
     lb_progress = new QLabel;
     lb_progress->setObjectName(QStringLiteral("lb_progress"));
     runGrid->addWidget(lb_progress, 2, 0, 1, 10);
@@ -385,7 +424,21 @@ void Tfrm_split::CreateControls() {
             Guard([this, index] { UserChangedTab(index); });
     });
     lb_output->setText(OutputText());
+    ShowPrintBackground();
     RefreshProgress();
+}
+
+void Tfrm_split::SetPrintBackgroundAction(QAction *action) {
+    printBackground_ = action;
+    if (action)
+        connect(action, &QAction::toggled, this, [this] { ShowPrintBackground(); });
+    ShowPrintBackground();
+}
+
+void Tfrm_split::ShowPrintBackground() {
+    const bool on = HasOption(engine_->PaintOptions(), kpPrintBackground);
+    CheckBox_printbackground->setChecked(on);
+    CheckBox_printbackground->setToolTip(BackgroundNote(on));
 }
 
 void Tfrm_split::Guard(const std::function<void()> &f) {
@@ -406,12 +459,18 @@ void Tfrm_split::UpdateActions() {
     Action(QStringLiteral("paSelectPrinter"))->setEnabled(!running);
     if (Button_reprint)
         Button_reprint->setEnabled(!running && run_.LastResult().FailureSeen);
+    CheckBox_printbackground->setEnabled(!running); // every page of a run prints alike
+    Action(QStringLiteral("paCheck"))->setEnabled(!running);
     const bool length = run_.Rule().SplitType == "stLength";
     Action(QStringLiteral("laDelItem"))->setEnabled(length);
     Action(QStringLiteral("laClear"))->setEnabled(length);
 }
 
 void Tfrm_split::ShowWindow() {
+    ShowPrintBackground();
+    // The form shows the group again (closing gave the form its own texts back).
+    if (!run_.Running() && !run_.DataLines().Empty() && run_.DataLines().Has(run_.CurrentIndex()))
+        Guard([this] { run_.GoTo(run_.CurrentIndex()); });
     RefreshGrid();
     RefreshPage();
     SelectTabForSplitType();
@@ -422,16 +481,21 @@ void Tfrm_split::ShowWindow() {
 
 void Tfrm_split::SelectTabForSplitType() {
     selectingTab_ = true;
-    PageControl_source->setCurrentIndex(run_.Rule().SplitType == "stSeparator" ? 1 : 0);
+    const std::string &type = run_.Rule().SplitType;
+    PageControl_source->setCurrentIndex(type == "stSeparator" ? 1 : type == "stCsv" ? 2 : 0);
+    ShowCsvRule();
     selectingTab_ = false;
     UpdateActions();
 }
 
 void Tfrm_split::UserChangedTab(int index) {
     // The rule follows the tab before the group is shown again, which may fail.
-    const std::string type = index == 1 ? "stSeparator" : "stLength";
+    const std::string type = index == 1 ? "stSeparator" : index == 2 ? "stCsv" : "stLength";
     try {
-        run_.SelectSplitType(type, DocString(Edit_separator->text()));
+        if (index == 2)
+            CsvSplit();
+        else
+            run_.SelectSplitType(type, DocString(Edit_separator->text()));
     } catch (...) {
         UpdateActions();
         throw;
@@ -502,7 +566,11 @@ void Tfrm_split::RefreshItems() {
     while (ListBox_data->count() > n)
         delete ListBox_data->takeItem(ListBox_data->count() - 1);
     for (int k = 0; k < n; ++k) {
-        const QString text = QStringLiteral("%1: %2").arg(k).arg(DocText(items[size_t(k)]));
+        QString text = QStringLiteral("%1: %2").arg(k).arg(DocText(items[size_t(k)]));
+        const std::string column = run_.ColumnOfItem(size_t(k));
+        if (!column.empty()) // a header row names the item
+            text =
+                QStringLiteral("%1 %2: %3").arg(k).arg(DocText(column), DocText(items[size_t(k)]));
         if (k < ListBox_data->count())
             ListBox_data->item(k)->setText(text);
         else
@@ -594,6 +662,10 @@ void Tfrm_split::closeEvent(QCloseEvent *event) {
         close = true;
     });
     UpdateActions();
+    // The records shown filled the form for a while only: it is the designer's again. A run
+    // that goes on gives the texts back at its end.
+    if (close && !run_.Running())
+        target_.RestoreTexts();
     if (close)
         event->accept();
     else

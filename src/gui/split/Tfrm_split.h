@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -72,6 +73,9 @@ public:
     void SetPrinterOutput(const QString &queue);
     const QString &PdfOutput() const { return pdfPath_; }
     QString OutputText() const;
+    // The check box 打印背景 works the owner's toggle of it (the designer's View menu item),
+    // and follows it; without one it switches the engine's option itself.
+    void SetPrintBackgroundAction(QAction *action);
 
     // Shows the window maximised: the object list refreshed and the tab of the split type.
     void ShowWindow();
@@ -97,6 +101,8 @@ public:
     void FindNext();
     void SetSplit();
     void SeparatorSplit();
+    void CsvSplit();  // cut as CSV with the separator and header row of the CSV tab
+    void CheckData(); // the check run: its problems listed in the check window
     void SelectPrinter();
     // 重打失败记录: the last run's failure log becomes the data file, from its first record.
     void ReprintFailures();
@@ -107,6 +113,11 @@ public:
     QLineEdit *RichEdit_ruler = nullptr;
     QTabWidget *PageControl_source = nullptr;
     QLineEdit *Edit_separator = nullptr;
+    QComboBox *ComboBox_csv_separator = nullptr; // ",", ";" or tab (Tfrm_splitCheck.cpp)
+    QCheckBox *CheckBox_csv_header = nullptr;
+    QDialog *CheckDialog = nullptr; // the problems of the last check, a line each
+    QTableWidget *Table_check = nullptr;
+    QLabel *lb_check = nullptr;
     QSpinBox *SpinEdit_records = nullptr;
     QComboBox *ComboBox_encoding = nullptr; // how the data file is read: found or chosen
     QLabel *lb_encoding = nullptr;
@@ -128,6 +139,7 @@ public:
     QLabel *lb_failure_log = nullptr;
     QPushButton *Button_reprint = nullptr; // 重打失败记录
     QLabel *lb_output = nullptr;
+    QCheckBox *CheckBox_printbackground = nullptr; // the pages print their backgrounds
     QStatusBar *StatusBar_split = nullptr;
     QLabel *StatusPanel[2] = {};
     QDialog *FindDialog = nullptr;
@@ -152,6 +164,10 @@ private:
     void Guard(const std::function<void()> &f);
     void UpdateActions();
     void SelectTabForSplitType();
+    QWidget *CreateCsvTab();
+    void ShowCsvRule(); // the CSV tab's controls show a CSV rule's separator and header row
+    void CreateCheckDialog();
+    void CheckRowActivated(int row); // shows the record of that problem
     void UserChangedTab(int index);
     void GroupShown();
     void ScheduleRefresh();
@@ -163,6 +179,7 @@ private:
     void ItemClicked(int row);
     void ObjectClicked(int row);
     void ShowTemplateName();
+    void ShowPrintBackground();
     bool AskTemplateQuestion(); // false: cancelled
     size_t RulerSelectionStart() const;
     void SelectInRuler(size_t byteStart, size_t byteLength);
@@ -187,6 +204,7 @@ private:
     std::unique_ptr<TQtPrinterBackend> ownPrinter_;
     std::unique_ptr<TContinuingBackend> continuing_;
     TPrinterBackend *printer_ = nullptr;
+    QAction *printBackground_ = nullptr;
     QString lastFind_;
     bool lastFindDown_ = true;
     bool selectingTab_ = false;

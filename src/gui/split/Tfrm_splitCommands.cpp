@@ -6,6 +6,8 @@
 #include "calibration/CalibrationPrompts.h"
 #include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/Paint.h"
+#include "kpdesigner/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "split/Tfrm_print_fail.h"
 #include "split/Tfrm_split.h"
@@ -357,6 +359,7 @@ void Tfrm_split::SelectPrinter() {
     dialog.setWindowTitle(QStringLiteral("设置打印机"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     AddCalibrationNote(dialog);
+    AddBackgroundNote(dialog, HasOption(engine_->PaintOptions(), kpPrintBackground));
     if (prompts_->Exec(&dialog) != QDialog::Accepted)
         return;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
@@ -392,10 +395,15 @@ TPrinterBackend &Tfrm_split::RunBackend(bool wholeRun) {
     if (wholeRun && pdf) {
         continuing_ = std::make_unique<TContinuingBackend>(*base);
         printer_ = continuing_.get();
-        target_.SetFinishOutput([this] {
-            if (continuing_)
-                continuing_->Finish();
-        });
+        target_.SetFinishOutput(
+            [this] {
+                if (continuing_)
+                    continuing_->Finish();
+            },
+            [this] {
+                if (continuing_)
+                    continuing_->Abandon();
+            });
     }
     return *printer_;
 }

@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace pressel;
@@ -27,6 +32,8 @@ public:
     bool defers = false;                 // printed pages reach one output at the end
     std::string outputError;             // why that output cannot be completed
     int outputsFinished = 0;
+    int outputsAbandoned = 0;
+    std::function<void()> onFinishOutput;          // looks at the logs as the output is completed
     std::map<std::string, std::string> cannotTake; // object name -> text it cannot take
 
     std::vector<std::string> ObjectNames() override { return names; }
@@ -48,7 +55,10 @@ public:
         return problems;
     }
     bool DefersOutput() override { return defers; }
+    void AbandonOutput() override { ++outputsAbandoned; }
     void FinishOutput() override {
+        if (onFinishOutput)
+            onFinishOutput();
         ++outputsFinished;
         if (!outputError.empty())
             throw std::runtime_error(outputError);
@@ -85,6 +95,17 @@ std::string LogText(const Lines &lines) {
     for (const auto &l : lines)
         s += l + "\r\n";
     return s;
+}
+
+// The logs in the folder whose names begin with the run's start second.
+Lines LogsOf(const std::string &folder, const std::string &stamp) {
+    Lines names;
+    if (std::filesystem::exists(folder))
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().rfind(stamp, 0) == 0)
+                names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Lines Numbered(int n) {
@@ -148,7 +169,8 @@ TEST_F(BatchRun, RefusesToStartWithoutDataOrBeyondItAndWithoutLogs) {
     EXPECT_EQ(message([&] { run.Start(false, At(0)); }), "记录超出了文件范围!");
     run.SetStartRecord(1);
     run.SetLogFolder(dir.File("no/such/tmp"));
-    EXPECT_EQ(message([&] { run.Start(false, At(0)); }), "Create file failed!");
+    EXPECT_EQ(message([&] { run.Start(false, At(0)); }),
+              "Create file failed! " + dir.File("no/such/tmp") + ": No such file or directory");
     EXPECT_FALSE(run.Running());
     EXPECT_TRUE(form.printed.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.File("tmp")));
@@ -163,8 +185,20 @@ TEST_F(BatchRun, PrintsEveryGroupFromStartToTheFirstGroupAtTheStopLine) {
     EXPECT_EQ(timer.interval, 250);
     Drive();
     EXPECT_EQ(form.Printed("Name"), (Lines{"L1", "L3"}));
-    EXPECT_EQ(run.SuccessLogPath(), dir.File("tmp/2024-03-05-07-08-09_成功.txt"));
-    EXPECT_EQ(run.FailureLogPath(), dir.File("tmp/2024-03-05-07-08-09_失败.txt"));
+    // Named from the start second and a random part of the run's own.
+    std::smatch m;
+    std::string success = run.SuccessLogPath();
+    ASSERT_TRUE(std::regex_match(
+        success, m, std::regex(dir.File("tmp/") + "2024-03-05-07-08-09-([0-9a-f]{8})_成功\\.txt")))
+        << success;
+    EXPECT_EQ(run.FailureLogPath(),
+              dir.File("tmp/2024-03-05-07-08-09-" + m[1].str() + "_失败.txt"));
+    // Customer records stay with the user.
+    struct stat st;
+    ASSERT_EQ(::stat(success.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(dir.File("tmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(Success(), LogText({"L1,10", "L2,20", "L3,30", "L4,40"}));
     EXPECT_EQ(Failure(), "");
     ASSERT_EQ(finishes.size(), 1u);
@@ -227,7 +261,7 @@ TEST_F(BatchRun, RejectedGroupsGoToTheFailureLogAndTheRunGoesOn) {
     EXPECT_EQ(Reasons(), LogText({"2\tthe group has 1 items, the template asks for 2",
                                   "4\tthe group has 0 items, the template asks for 2"}));
     ASSERT_EQ(finishes.size(), 1u);
-    EXPECT_EQ(finishes[0].ReasonsLog, dir.File("tmp/2024-03-05-07-08-00_失败原因.txt"));
+    EXPECT_EQ(finishes[0].ReasonsLog, TBatchReasons::NameFor(finishes[0].FailureLog));
     EXPECT_TRUE(finishes[0].FailureSeen);
     EXPECT_EQ(finishes[0].GroupsRejected, 2u);
     EXPECT_EQ(finishes[0].StoppedAtRecord, 5u);
@@ -285,6 +319,7 @@ TEST_F(BatchRun, APrintFailureEndsTheRunAndLogsTheGroupAsFailed) {
     EXPECT_EQ(finishes[0].Message, "Error printing page");
     EXPECT_EQ(finishes[0].StoppedAtRecord, 2u);
     EXPECT_TRUE(finishes[0].FailureSeen);
+    EXPECT_EQ(finishes[0].GroupsFailed, 1u); // the summary counts what the failure log holds
     EXPECT_FALSE(run.Running());
     EXPECT_FALSE(timer.enabled);
 }
@@ -321,7 +356,9 @@ TEST_F(BatchRun, StoppingOrRestartingWhilePrintingLogsThePrintedGroupInItsOwnRun
     run.Start(false, At(0));
     Drive();
     EXPECT_EQ(form.Printed("Name"), Lines{"L1"});
-    EXPECT_EQ(ReadFileBytes(dir.File("tmp/2024-03-05-07-08-00_成功.txt")), "L1,10\r\n");
+    Lines first = LogsOf(dir.File("tmp"), "2024-03-05-07-08-00");
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(dir.File("tmp/" + first[1])), "L1,10\r\n"); // 成功 sorts after 失败
     EXPECT_EQ(Success(), "L3,30\r\nL4,40\r\n");
     EXPECT_EQ(Failure(), "");
 }
@@ -525,6 +562,57 @@ TEST_F(BatchRun, ARunIntoOneOutputLogsItsGroupsOnlyOnceTheOutputIsComplete) {
     EXPECT_EQ(finishes.back().FirstRecord, 0u);
 }
 
+// A run into one output: the records are written as their groups are printed, into a log
+// that takes the place of the empty success log only together with the output; the logs are
+// complete and on the disk before the output replaces anything, and an output whose logs
+// cannot be written is not completed.
+TEST_F(BatchRun, TheLogsAreCompleteBeforeTheOutputReplacesAnything) {
+    auto hidden = [&] {
+        Lines names;
+        for (const auto &e : std::filesystem::directory_iterator(dir.File("tmp")))
+            if (e.path().filename().string().front() == '.')
+                names.push_back(e.path().string());
+        return names;
+    };
+    run.SetDataLines(TDataLines(Numbered(4)));
+    form.defers = true;
+    form.onFinishOutput = [&] {
+        EXPECT_EQ(Success(), "") << "records logged before their output is in place";
+        Lines ready = hidden();
+        ASSERT_EQ(ready.size(), 1u);
+        EXPECT_EQ(ReadFileBytes(ready[0]), LogText(Numbered(4)));
+    };
+    run.Start(false, At(0));
+    Drive();
+    EXPECT_EQ(form.outputsFinished, 1);
+    EXPECT_EQ(Success(), LogText(Numbered(4)));
+    EXPECT_EQ(hidden(), Lines{});
+    form.onFinishOutput = nullptr;
+
+    // The logs cannot grow (a full disk, a file size limit): the output is thrown away, so
+    // the previous one stays, and nothing is logged as printed.
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 10; // room for one record
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    run.Start(false, At(1));
+    Drive();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(form.outputsFinished, 1);
+    EXPECT_EQ(form.outputsAbandoned, 1);
+    const TBatchResult &r = finishes.back();
+    EXPECT_EQ(r.End, beError);
+    EXPECT_EQ(r.Message, "Cannot write file \"" + run.SuccessLogPath() + "\". File too large");
+    EXPECT_TRUE(r.OutputKept);
+    EXPECT_EQ(r.GroupsDone, 0u);
+    EXPECT_EQ(r.GroupsLost, 2u); // the group whose record found no room, and the one before
+    EXPECT_EQ(Success(), "");
+    EXPECT_EQ(hidden(), Lines{});
+}
+
 TEST_F(BatchRun, GroupsThatFillNothingOrThatAnObjectCannotTakeFailWithTheirReason) {
     // L2 has no second item for Code: with Name unassociated it fills nothing.
     run.SetDataLines(TDataLines(Lines{"a,1", "b", "c,BAD", "d,4"}));
@@ -557,7 +645,7 @@ TEST_F(BatchRun, GroupsThatFillNothingOrThatAnObjectCannotTakeFailWithTheirReaso
         EXPECT_STREQ(e.what(), "The split template associates no text or barcode object of "
                                "the form");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.File("tmp/2024-03-05-07-08-01_成功.txt")));
+    EXPECT_EQ(LogsOf(dir.File("tmp"), "2024-03-05-07-08-01"), Lines{});
 }
 
 TEST_F(BatchRun, RunsAtTheSameMomentNeverShareALog) {
@@ -569,15 +657,66 @@ TEST_F(BatchRun, RunsAtTheSameMomentNeverShareALog) {
     other.SetRule(run.Rule());
     other.SetAssociations(run.Associations());
     other.SetDataLines(TDataLines(Lines{"x,1"}));
-    run.Start(false, At(5)); // still running: its logs are held
+    run.Start(false, At(5));
     other.Start(true, At(5));
-    EXPECT_EQ(other.SuccessLogPath(), dir.File("tmp/2024-03-05-07-08-05-2_成功.txt"));
-    EXPECT_EQ(other.FailureLogPath(), dir.File("tmp/2024-03-05-07-08-05-2_失败.txt"));
+    EXPECT_NE(other.SuccessLogPath(), run.SuccessLogPath());
+    EXPECT_NE(other.FailureLogPath(), run.FailureLogPath());
     EXPECT_EQ(ReadFileBytes(other.SuccessLogPath()), "x,1\r\n");
     Drive();
     EXPECT_EQ(Success(), LogText(Numbered(4)));
-    // Once a run has ended its logs are free: a run of the same second appends to them.
-    other.SetDataLines(TDataLines(Lines{"y,2"}));
-    other.Start(true, At(5));
-    EXPECT_EQ(other.SuccessLogPath(), run.SuccessLogPath());
+    // A run of the same second after the first has ended gets new logs too: a reprint from
+    // one success log prints each record once.
+    std::string before = run.SuccessLogPath();
+    run.Start(true, At(5));
+    Drive();
+    EXPECT_NE(run.SuccessLogPath(), before);
+    EXPECT_EQ(ReadFileBytes(before), LogText(Numbered(4)));
+    EXPECT_EQ(LogsOf(dir.File("tmp"), "2024-03-05-07-08-05").size(), 6u);
+}
+
+// What another user may have planted under a log's name, or in place of the log folder, is
+// never opened, followed or written.
+TEST_F(BatchRun, LogsAreNewFilesInAFolderThatIsNoStrangersLink) {
+    run.SetDataLines(TDataLines(Numbered(2)));
+    std::filesystem::create_directories(dir.File("tmp"));
+    // Planted names cannot be guessed: whatever sits in the folder stays as it was.
+    std::filesystem::create_symlink(dir.File("victim.txt"),
+                                    dir.File("tmp/2024-03-05-07-08-09_成功.txt"));
+    ASSERT_EQ(::mkfifo(dir.File("tmp/2024-03-05-07-08-09_失败.txt").c_str(), 0600), 0);
+    run.Start(true, At(9));
+    Drive();
+    EXPECT_EQ(Success(), LogText(Numbered(2)));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("victim.txt")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("tmp/2024-03-05-07-08-09_失败.txt")));
+
+    // A log folder that is a link: followed when it is the user's own (or the superuser's),
+    // refused when someone else owns it.
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("link"));
+    run.SetLogFolder(dir.File("link"));
+    run.Start(true, At(10));
+    Drive();
+    EXPECT_EQ(LogsOf(dir.File("elsewhere"), "2024-03-05-07-08-10").size(), 2u);
+    // A folder whose group shares its files (set-group-ID) lets the group read and write the
+    // logs, as far as the umask allows.
+    ASSERT_EQ(::chmod(dir.File("elsewhere").c_str(), 02770), 0);
+    mode_t mask = ::umask(027);
+    run.Start(true, At(12));
+    ::umask(mask);
+    Drive();
+    struct stat st;
+    ASSERT_EQ(::stat(run.SuccessLogPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(dir.File("link").c_str(), 4242, 4242), 0);
+        try {
+            run.Start(true, At(11));
+            ADD_FAILURE() << "a stranger's link was followed";
+        } catch (const EFileError &e) {
+            EXPECT_EQ(std::string(e.what()), "Create file failed! " + dir.File("link") +
+                                                 ": the log folder is a symbolic link owned by "
+                                                 "another user");
+        }
+        EXPECT_EQ(LogsOf(dir.File("elsewhere"), "2024-03-05-07-08-11"), Lines{});
+    }
 }

@@ -149,7 +149,7 @@ TEST_F(BatchView, ProgressCountsGroupsRejectionsAndWhereToResume) {
     Drive();
     EXPECT_EQ(progress.Total(), 3u);
     EXPECT_EQ(progress.Text(run), "打印出错，停止于第 6 条记录: Error printing page: out of "
-                                  "paper；已打印 1 / 3 组，拒绝 0 组");
+                                  "paper；已打印 1 / 3 组，拒绝 1 组");
 
     run.SetStartRecord(1);
     progress.Begin(run);

@@ -3,6 +3,7 @@
 // and the logs keep the records as read.
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/DataConvert.h"
+#include "SplitFile/RecordCheck.h"
 #include "SplitTestSupport.h"
 #include "text/StringList.h"
 
@@ -131,6 +132,57 @@ TEST_F(DataEncodingRun, ACharacterTheDocumentCodePageLacksFailsItsGroupWithTheRe
     Run({In("GB18030", records[1])}, false, {false, deGb18030});
     EXPECT_EQ(failure, Joined({In("GB18030", records[1])}));
     EXPECT_NE(reasons.find("(U+20000)"), std::string::npos);
+}
+
+// A file that mixes UTF-8 and GBK records is read record by record; records that cannot be
+// used as they are (bytes not valid in their encoding, a NUL, a length beyond the limit)
+// fail their group with the reason, and the rest print.
+TEST_F(DataEncodingRun, MixedBrokenAndUnusableRecordsAreDecidedRecordByRecord) {
+    const std::string gbk = In("GBK", "李四|广州");
+    std::vector<Lines> printed = Run({"张三|北京", gbk, "王五|上海"}, false);
+    EXPECT_EQ(encoding, deMixed);
+    EXPECT_EQ(printed, (std::vector<Lines>{{"张三", "北京"}, {"李四", "广州"}, {"王五", "上海"}}));
+    EXPECT_EQ(failure, "");
+
+    struct Case {
+        const char *What;
+        std::string Record;
+        std::string Reason;
+    } cases[] = {
+        {"a cut-off GBK lead byte", In("GBK", "李四|广") + "\xD6",
+         "record 2: the bytes \\xD6 at byte 8 are not valid GBK"},
+        {"an invalid GBK pair", In("GBK", "李") + "\x81\x20|x",
+         "record 2: the bytes \\x81\\x20 at byte 3 are not valid GBK"},
+        {"a NUL byte", std::string("ab\0|cd", 6), "record 2: holds a NUL byte at byte 3"},
+        {"a record too long", "x|" + std::string(kMaxRecordBytes, 'y'),
+         "record 2: is 1048578 bytes long, more than the 1048576 bytes a record may have"},
+    };
+    for (const Case &c : cases) {
+        printed = Run({In("GBK", "张三|北京"), c.Record, In("GBK", "王五|上海")}, false);
+        EXPECT_EQ(printed, (std::vector<Lines>{{"张三", "北京"}, {"王五", "上海"}})) << c.What;
+        EXPECT_EQ(failure, Joined({c.Record})) << c.What;
+        EXPECT_EQ(reasons, "2\t" + c.Reason + "\r\n") << c.What;
+    }
+
+    // GB18030's four-byte characters are found and read as such: one GBK lacks fails with
+    // that reason, not as broken bytes; the others of the file print.
+    printed = Run({In("GB18030", "张三|北京"), In("GB18030", "王𠀀|上海")}, false);
+    EXPECT_EQ(encoding, deGb18030);
+    EXPECT_EQ(printed, (std::vector<Lines>{{"张三", "北京"}}));
+    EXPECT_NE(reasons.find("(U+20000) at byte 3 has no place in code page GBK"), std::string::npos)
+        << reasons;
+}
+
+TEST_F(DataEncodingRun, TheCensusOfASample) {
+    TEncodingCensus c = EncodingCensus("ab\r\n张三\n" + In("GBK", "李四") + "\r\n\xE5\xBC");
+    EXPECT_EQ(c.Lines, 4u);
+    EXPECT_EQ(c.Ascii, 2u) << "a sequence cut off by the sample's end is no evidence";
+    EXPECT_EQ(c.Utf8, 1u);
+    EXPECT_EQ(c.Other, 1u);
+    EXPECT_EQ(DetectDataEncoding("ab\n张三\n" + In("GBK", "李四")), deMixed);
+    EXPECT_EQ(DetectDataEncoding("ab\n" + In("GBK", "李四")), deDocument);
+    EXPECT_TRUE(IsUtf8Record("张"));
+    EXPECT_FALSE(IsUtf8Record("\xE5\xBC")) << "a record is whole: cut off is not UTF-8";
 }
 
 TEST_F(DataEncodingRun, TheSampleAndTheConversionOfOneRecord) {

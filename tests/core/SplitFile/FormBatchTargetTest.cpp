@@ -15,6 +15,19 @@ namespace {
 std::string Gbk(const char *utf8) {
     return CodePage::System().FromUtf8(utf8);
 }
+
+// Every text and barcode object's text, pages in order.
+std::vector<std::string> Texts(TKPEngine &engine) {
+    std::vector<std::string> texts;
+    for (int p = 0; p < engine.PageCount(); ++p)
+        for (int k = 0; k < engine.Pages(p)->ChildCount(); ++k) {
+            if (auto *t = dynamic_cast<TKPText *>(engine.Pages(p)->Child(k)))
+                texts.push_back(t->Text());
+            else if (auto *b = dynamic_cast<TKPBarCode *>(engine.Pages(p)->Child(k)))
+                texts.push_back(b->Text());
+        }
+    return texts;
+}
 } // namespace
 
 TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
@@ -22,6 +35,7 @@ TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     std::string ex = std::string(PRESSEL_SOURCE_DIR) + "/examples/invoice/";
     TKPEngine engine;
     ASSERT_EQ(LoadFormFile(engine, ex + "invoice.kpt"), 0);
+    const std::vector<std::string> designed = Texts(engine);
     int printed = 0, reports = 0;
     engine.OnChange = [&](TKPEngine *, TKorvanStream *, bool) { ++reports; };
     std::vector<std::string> firstCustomers;
@@ -53,21 +67,38 @@ TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     EXPECT_EQ(run.LastResult().End, beDone);
     EXPECT_EQ(printed, 2); // three records a page
     EXPECT_FALSE(engine.ChangesHeld());
-    EXPECT_EQ(reports, 1); // the run's end shows the form as the last group filled it
+    EXPECT_EQ(reports, 1); // the run's end is reported once
     ASSERT_EQ(firstCustomers.size(), 2u);
     EXPECT_EQ(firstCustomers[0], Gbk("华北纸业有限公司"));
     EXPECT_EQ(firstCustomers[1], Gbk("西部印务中心"));
-    for (int k = 0; k < engine.Pages(0)->ChildCount(); ++k)
-        if (auto *b = dynamic_cast<TKPBarCode *>(engine.Pages(0)->Child(k)))
-            if (b->ShowName() == Gbk("条码3"))
-                EXPECT_EQ(b->Text(), "NO20261221");
+    // The form is the designer's: after the run it holds its own texts again, those it had
+    // before the data file filled it with its first group.
+    EXPECT_EQ(Texts(engine), designed);
 
-    // A run stopped in the middle gives the changes back as well.
+    // A run stopped in the middle gives the changes and the texts back as well, also
+    // after the records were browsed (each browse fills the form).
+    run.Next();
+    ASSERT_NE(Texts(engine), designed);
     run.SetStopRecord(TBatchRun::kMaxRecord);
     reports = 0;
     run.Start(false);
     EXPECT_TRUE(engine.ChangesHeld());
     run.Stop();
     EXPECT_FALSE(engine.ChangesHeld());
+    EXPECT_EQ(Texts(engine), designed);
+
+    // A text edited between two fills is the one given back.
+    run.First();
+    TKPText *customer = nullptr;
+    for (int k = 0; k < engine.Pages(0)->ChildCount(); ++k)
+        if (auto *t = dynamic_cast<TKPText *>(engine.Pages(0)->Child(k)))
+            if (t->ShowName() == Gbk("客户1"))
+                customer = t;
+    ASSERT_TRUE(customer);
+    customer->SetText("edited");
+    run.Next();
+    EXPECT_NE(customer->Text(), "edited");
+    target.RestoreTexts();
+    EXPECT_EQ(customer->Text(), "edited");
     std::system((std::string("rm -rf ") + dir).c_str());
 }

@@ -1,5 +1,6 @@
 #include "SplitFile/SplitCut.h"
 #include "SplitFile/DataLines.h"
+#include "text/Utf16Text.h"
 #include "SplitTestSupport.h"
 
 #include "base/Errors.h"
@@ -25,7 +26,7 @@ class SplitCut : public GbkTest {};
 
 } // namespace
 
-TEST_F(SplitCut, DataLinesEndAtCrLfOrCrLfAndTheTextEndsAtTheFirstNul) {
+TEST_F(SplitCut, DataLinesEndAtCrLfOrCrLfAndANulIsPartOfItsLine) {
     struct Case {
         std::string bytes;
         Lines lines;
@@ -38,9 +39,9 @@ TEST_F(SplitCut, DataLinesEndAtCrLfOrCrLfAndTheTextEndsAtTheFirstNul) {
         {"a\r\nb\rc\n\nd", {"a", "b", "c", "", "d"}},
         {"a\r\r\nb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},
-        {std::string("a\nb\0c\nd", 7), {"a", "b"}},
-        {std::string("\0abc", 4), {}},
-        {std::string("a\0b\0\n\0", 6), {"a"}}, // UTF-16 text: stops at once, no crash
+        {std::string("a\nb\0c\nd", 7), {"a", std::string("b\0c", 3), "d"}},
+        {std::string("\0abc", 4), {std::string("\0abc", 4)}},
+        {std::string("a\n\0\r\nb", 6), {"a", std::string(1, '\0'), "b"}},
         {Gbk("中文\r\n第二行"), {Gbk("中文"), Gbk("第二行")}},
     };
     ScratchDir dir;
@@ -58,6 +59,59 @@ TEST_F(SplitCut, DataLinesEndAtCrLfOrCrLfAndTheTextEndsAtTheFirstNul) {
             read.push_back(line);
         EXPECT_EQ(read, c.lines) << testing::PrintToString(c.bytes);
     }
+}
+
+// A file with a UTF-16 byte-order mark gives its lines in UTF-8 (the first keeps the mark,
+// as UTF-8); one without the mark is refused by both readers, not read as broken records.
+TEST_F(SplitCut, Utf16DataIsReadWithItsMarkAndRefusedWithout) {
+    auto utf16 = [](std::u16string_view text, bool big, bool bom) {
+        std::string out = bom ? (big ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char16_t u : text) {
+            char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += big ? hi : lo;
+            out += big ? lo : hi;
+        }
+        return out;
+    };
+    const std::u16string text = u"a1 2026-12-01\r\n\u4E2D\u4E00 \U00020000\r\nb\r\n";
+    const Lines want = {"\xEF\xBB\xBF"
+                        "a1 2026-12-01",
+                        "\xE4\xB8\xAD\xE4\xB8\x80 \xF0\xA0\x80\x80", "b"};
+    ScratchDir dir;
+    const std::string file = dir.File("data.txt");
+    for (bool big : {false, true}) {
+        WriteFileAtomic(file, utf16(text, big, true));
+        TDataLines lines = TDataLines::FromFile(file);
+        EXPECT_TRUE(lines.FromUtf16());
+        EXPECT_EQ(AsVector(lines), want) << big;
+        TDataLineReader reader(file);
+        EXPECT_TRUE(reader.FromUtf16());
+        Lines read;
+        for (std::string line; reader.Next(line);)
+            read.push_back(line);
+        EXPECT_EQ(read, want) << big;
+
+        WriteFileAtomic(file, utf16(text, big, false));
+        for (int how = 0; how < 2; ++how) {
+            try {
+                how ? (void)TDataLineReader(file) : (void)TDataLines::FromFile(file);
+                ADD_FAILURE() << "UTF-16 without a mark was read, big endian " << big;
+            } catch (const EFileError &e) {
+                EXPECT_NE(std::string(e.what()).find("UTF-16 text without a byte-order mark"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+    // A lone surrogate and an odd last byte leave bytes that are no UTF-8.
+    EXPECT_EQ(Utf16ToUtf8(std::string("\xFF\xFE\x00\xD8"
+                                      "a\0b",
+                                      7),
+                          u16Little),
+              "\xEF\xBB\xBF\xFF"
+              "a\xFF");
+    // A GBK file with a stray NUL is no UTF-16.
+    EXPECT_FALSE(LooksLikeUtf16(std::string("ab\0cd\r\nef\r\n", 10)));
 }
 
 TEST_F(SplitCut, BigFilesAreReadInBlocksAndFoundLineByLine) {
@@ -285,7 +339,7 @@ TEST_F(SplitCut, ARejectedGroupSaysWhyAndAnAcceptedOneHasNoReason) {
         {Rule("stLength", "", 0, 0, {"0", "1"}, {"2"}), "abc",
          "the length of item 1 is not a number"},
         {Rule("stWhat", "", 0, 0), "abc",
-         "the split type \"stWhat\" is neither stLength nor stSeparator"},
+         "the split type \"stWhat\" is not stLength, stSeparator or stCsv"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(RejectionReason(c.rule, c.text), c.reason) << c.text;

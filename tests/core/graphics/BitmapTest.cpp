@@ -59,3 +59,30 @@ TEST(Bitmap, FillRectClipsAndHostileSizesAreRefused) {
     EXPECT_TRUE(none.Empty());
     EXPECT_EQ(EncodeBmp(none, 24).size(), 54u);
 }
+
+// Two-colour files: every pixel of the ink colour sets its bit, whatever the row's width and
+// whether a row repeats the one below it (rows packed once are reused).
+TEST(Bitmap, EncodesTwoColourBitmapsBitForBit) {
+    const TPixel32 paper = PixelFromColor(0xFFFFFF), ink = PixelFromColor(0x000000);
+    for (int w : {1, 7, 8, 9, 33}) {
+        SCOPED_TRACE(w);
+        TBitmap32 bmp(w, 5, paper);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x * 7 + (y < 3 ? 0 : y)) % 3 == 0) // rows 0-2 the same, 3 and 4 differ
+                    bmp.SetPixel(x, y, ink);
+        std::string file = EncodeBmp1(bmp, paper, ink);
+        const size_t row = (size_t(w) + 31) / 32 * 4;
+        ASSERT_EQ(file.size(), 62 + row * 5);
+        EXPECT_EQ(U16(file, 28), 1);
+        for (int y = 0; y < 5; ++y) {
+            const size_t at = 62 + row * size_t(4 - y);
+            for (int x = 0; x < w; ++x) {
+                bool set = (U8(file, at + size_t(x) / 8) >> (7 - x % 8)) & 1;
+                EXPECT_EQ(set, bmp.Pixel(x, y) == ink) << x << "," << y;
+            }
+            for (size_t b = (size_t(w) + 7) / 8; b < row; ++b)
+                EXPECT_EQ(U8(file, at + b), 0) << "padding";
+        }
+    }
+}

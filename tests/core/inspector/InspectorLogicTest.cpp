@@ -94,6 +94,11 @@ TEST_F(InspectorTest, SeveralObjectsShowOnlyWhatAllHaveWithoutPerObjectPropertie
     Inspect({field});
     EXPECT_GE(oi.LineOf("FieldName"), 0);
     EXPECT_EQ(oi.LineOf("TabOrder"), -1);
+    // One name cannot belong to several objects, even of one kind.
+    TKPText *other = page->AddText();
+    Inspect({text, other});
+    EXPECT_EQ(oi.LineOf("ShowName"), -1);
+    EXPECT_GE(oi.LineOf("Text"), 0);
 }
 
 TEST_F(InspectorTest, WithoutRegisteredEditorsNoRowHasAButton) {

@@ -93,6 +93,16 @@ TEST(PdfWriter, InformationAndCommentsAreWritten) {
                             "/Subject (S)\r\n>>\r\nendobj\r\n");
 }
 
+TEST(PdfWriter, InformationBeyondAsciiIsWrittenAsUnicode) {
+    TKPEngine e;
+    TKP6toPDFConverter c;
+    c.Title = "\xCC\xD7\xB1\xED\xB4\xF2\xD3\xA1 1"; // 套表打印 in code page 936
+    c.Convert(&e);
+    Doc d(c.SaveToString());
+    EXPECT_NE(d.Object(12).find("/Title <FEFF595788686253537000200031>"), std::string::npos)
+        << d.Object(12);
+}
+
 TEST(PdfWriter, MediaBoxFollowsThePageSizeAtTheFormResolution) {
     struct {
         TkpPaperSize paper;

@@ -1,6 +1,7 @@
 // Printer calibration: the map on the sheet and on a device, the values that cancel a
 // measured error, the file text and the store in the settings folder.
 #include "kpclasses/Calibration.h"
+#include "text/SmallFile.h"
 #include "kpclasses/Paint.h"
 
 #include <gtest/gtest.h>
@@ -132,26 +133,30 @@ TEST(CalibrationTest, FeedCorrectionIsKeptMeasuredAroundAndLimited) {
     EXPECT_EQ(c.Problem(), "feed 6.00 mm per page is beyond -5 to 5 mm per page");
 }
 
-TEST(CalibrationTest, DamagedFileNamesTheFileAndTheLine) {
+TEST(CalibrationTest, DamagedFileNamesTheFileAndTheLineButNeverItsText) {
     struct Case {
         const char *Text, *Expected;
     } cases[] = {
-        {"offset-x=1\noffset-y\n", "cal.conf:2: \"offset-y\" is not a name=value line"},
-        {"ofset-x=1\n", "cal.conf:1: unknown name \"ofset-x\""},
-        {"# c\nscale-x=1,5\n", "cal.conf:2: the value of scale-x, \"1,5\", is not a number"},
-        {"skew=\n", "cal.conf:1: the value of skew, \"\", is not a number"},
-        {"skew=1e1\n", "cal.conf:1: the value of skew, \"1e1\", is not a number"},
-        {"skew=nan\n", "cal.conf:1: the value of skew, \"nan\", is not a number"},
-        {"offset-x=1\nOffset-X=2\n", "cal.conf:2: \"Offset-X\" is given twice"},
+        {"offset-x=1\noffset-y\n", "cal.conf:2: not a name=value line"},
+        {"ofset-x=1\n", "cal.conf:1: an unknown name"},
+        {"# c\nscale-x=1,5\n", "cal.conf:2: the value of scale-x is not a number"},
+        {"skew=\n", "cal.conf:1: the value of skew is not a number"},
+        {"skew=1e1\n", "cal.conf:1: the value of skew is not a number"},
+        {"skew=nan\n", "cal.conf:1: the value of skew is not a number"},
+        {"offset-x=1\nOffset-X=2\n", "cal.conf:2: offset-x is given twice"},
         {"offset-x=150\n", "cal.conf:1: offset X 150.00 mm is beyond -100 to 100 mm"},
         {"scale-y=-12\n", "cal.conf:1: scale Y -12.00 % is beyond -10 to 10 %"},
+        {"\x89PNG\r\n\x1a\n\xff\xfe secret=1", "cal.conf:1: not a name=value line"},
     };
     for (const Case &c : cases) {
         try {
             ParseCalibration(c.Text, "cal.conf");
             ADD_FAILURE() << c.Text;
         } catch (const ECalibrationError &e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.Expected).size()), c.Expected);
+            std::string what = e.what();
+            EXPECT_EQ(what.substr(0, std::string(c.Expected).size()), c.Expected);
+            for (const char *quoted : {"ofset", "1,5", "1e1", "nan", "Offset-X", "secret", "\""})
+                EXPECT_EQ(what.find(quoted), std::string::npos) << what;
         }
     }
 }
@@ -210,6 +215,24 @@ TEST_F(CalibrationStoreTest, DamagedFileIsReportedWithItsPath) {
     } catch (const ECalibrationError &e) {
         EXPECT_EQ(std::string(e.what()).rfind(home_ + "/calibration/laser.conf:2: ", 0), 0u)
             << e.what();
+    }
+}
+
+// A folder, a file past the size limit and a link to an endless device are refused with the
+// file's name, without reading them whole.
+TEST_F(CalibrationStoreTest, FoldersAndOversizedFilesAreRefused) {
+    const std::string dir = home_ + "/calibration";
+    std::filesystem::create_directories(dir + "/folder.conf");
+    std::ofstream(dir + "/big.conf") << std::string(kMaxSmallFileBytes + 1, '#');
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.conf");
+    for (const char *queue : {"Folder", "Big", "Zero"}) {
+        try {
+            LoadCalibration(queue);
+            ADD_FAILURE() << queue;
+        } catch (const EKorvanError &e) {
+            std::string file = CalibrationFile(queue);
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
     }
 }
 

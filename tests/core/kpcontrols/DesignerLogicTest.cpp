@@ -4,6 +4,8 @@
 
 #include "korvanstream/Errors.h"
 
+#include <functional>
+
 using namespace pressel;
 using namespace pressel::test;
 
@@ -278,11 +280,22 @@ TEST_F(DesignerTest, DeleteAndUndelete) {
     EXPECT_EQ(changes, 2); // one report at each end of the update bracket
     EXPECT_EQ(page->ChildCount(), 1);
     EXPECT_TRUE(s.Selection().empty());
+    EXPECT_TRUE(s.CanUndelete());
     s.Undelete();
-    s.Undelete(); // the undelete page keeps its copies
-    ASSERT_EQ(page->ChildCount(), 3);
-    EXPECT_EQ(static_cast<TKPObject *>(page->Child(2))->BoundsRect(), (TRect{1, 1, 6, 6}));
-    EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{page->Child(2)}));
+    ASSERT_EQ(page->ChildCount(), 2);
+    EXPECT_EQ(static_cast<TKPObject *>(page->Child(1))->BoundsRect(), (TRect{1, 1, 6, 6}));
+    EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{page->Child(1)}));
+    // A deletion comes back once: a second undelete adds no hidden duplicate.
+    EXPECT_FALSE(s.CanUndelete());
+    s.Undelete();
+    EXPECT_EQ(page->ChildCount(), 2);
+    EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{page->Child(1)}));
+    // The next deletion is restored again, once.
+    s.SelectAll();
+    s.DeleteSelection();
+    s.Undelete();
+    s.Undelete();
+    EXPECT_EQ(page->ChildCount(), 2);
 }
 
 TEST_F(DesignerTest, DeletingAPageAsksAndRenumbers) {
@@ -324,9 +337,40 @@ TEST_F(DesignerTest, FieldLinksThroughTheClipboard) {
     EXPECT_EQ(b->FieldLink(), "addr.city");
 }
 
+TEST_F(DesignerTest, EveryChangeOfAFormWithoutObjectsIsModified) {
+    TPicture scan;
+    scan.SetGraphic("TBitmap", std::string("BM") + std::string(60, '\x01'));
+    const std::function<void()> changes[] = {
+        [&] { page->SetPaperSize(kpCustomPaper); },
+        [&] { page->SetOrientation(kpLandscape); },
+        [&] { page->SetBackground(scan); },
+        [&] { page->SetPageName("Slip"); },
+        [&] { engine.Form()->SetPixelsPerInch(120); },
+        [&] { engine.Form()->DefaultText()->SetFontSize(20); },
+        [&] { engine.AddPage(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        engine.NewForm();
+        page = engine.Pages(0);
+        s.ResetModified();
+        EXPECT_FALSE(s.Modified()) << i;
+        changes[i]();
+        EXPECT_TRUE(s.Modified()) << i;
+    }
+    // Deleting the second page of a form whose first page is empty.
+    engine.NewForm();
+    engine.AddPage();
+    s.ResetModified();
+    s.SetPageIndex(1);
+    s.SelectPage();
+    s.DeleteSelection();
+    ASSERT_EQ(engine.PageCount(), 1);
+    EXPECT_TRUE(s.Modified());
+}
+
 TEST_F(DesignerTest, ModifiedComparesBinaryImages) {
     s.ResetModified();
-    EXPECT_EQ(s.SavedSize(), 0u); // an empty first page writes nothing
+    EXPECT_GT(s.SavedSize(), 0u); // the form is imaged also while its page is empty
     EXPECT_FALSE(s.Modified());
     TKPFrame *f = Frame(1, 1, 5, 5);
     EXPECT_TRUE(s.Modified());

@@ -168,6 +168,34 @@ TEST_F(DesignerTest, SeveralObjectsMoveTogether) {
     EXPECT_EQ(s.SelectedObjectCount(), 3);
 }
 
+TEST_F(DesignerTest, ClickWithoutDragOnAMemberOfSeveralSelectsItAlone) {
+    TKPFrame *a = Frame(0, 0, 10, 10), *b = Frame(50, 50, 10, 10), *c = Frame(100, 0, 10, 10);
+    MouseDriver m{s};
+    s.SelectAll();
+    int changes = 0;
+    s.OnSelectionChange = [&] { ++changes; };
+    m.Drag(b, 65, 75, 67, 77); // moved less than the threshold: a click
+    EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{b}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(b->BoundsRect(), (TRect{50, 50, 60, 60}));
+    // A drag from a member still moves them all, and keeps them selected.
+    s.SelectAll();
+    m.Drag(b, 65, 75, 75, 85);
+    EXPECT_EQ(s.SelectedObjectCount(), 3);
+    EXPECT_EQ(a->BoundsRect(), (TRect{10, 10, 20, 20}));
+    // Shift keeps the others: the clicked one leaves the selection.
+    m.Drag(c, 125, 35, 125, 35, true);
+    EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{a, b}));
+    // A double click abandons the press: the selection stays as the first click left it.
+    s.SelectAll();
+    s.MouseMove(15, 25);
+    s.DoClickObject(a, false);
+    s.Press(15, 25, false);
+    s.CancelDrag();
+    s.Release(15, 25);
+    EXPECT_EQ(s.SelectedObjectCount(), 3);
+}
+
 TEST_F(DesignerTest, RubberBandCatchesWhatIsShown) {
     TKPFrame *a = Frame(10, 10, 10, 10);
     TKPFrame *hidden = Frame(30, 10, 10, 10);

@@ -49,6 +49,50 @@ TEST(ObjectNaming, DuplicateAcrossPagesAndKinds) {
               "对象名字重复(Code), 请重新命名!");
 }
 
+TEST(ObjectNaming, PastedObjectsWithTakenNamesAreNamedAnew) {
+    TKPEngine e;
+    TKPPage *p1 = e.Pages(0);
+    p1->AddText()->SetShowName("Text1");
+    p1->AddText()->SetShowName("Amount");
+    p1->AddBarCode()->SetShowName("BarCode1");
+    // What a paste appended: copies of Text1, Amount and BarCode1, a fresh Code name, an
+    // unnamed text and a field.
+    TKPPage *p2 = e.AddPage();
+    TKPText *t1 = p2->AddText(), *amount = p2->AddText(), *unnamed = p2->AddText();
+    TKPBarCode *b1 = p2->AddBarCode(), *code = p2->AddBarCode();
+    t1->SetShowName("Text1");
+    amount->SetShowName("Amount");
+    b1->SetShowName("BarCode1");
+    code->SetShowName("Code");
+    unnamed->SetShowName("");
+    TKPField *f = p2->AddField();
+    const std::string fieldName = f->FieldName();
+    EXPECT_EQ(RenameTakenNames(*e.Form(), {t1, amount, unnamed, b1, code, f}), 3);
+    // Each name goes to one object; the first free number counts the pasted ones too.
+    EXPECT_EQ(t1->ShowName(), "Text2");
+    EXPECT_EQ(amount->ShowName(), "Text3");
+    EXPECT_EQ(b1->ShowName(), "BarCode2");
+    EXPECT_EQ(code->ShowName(), "Code");
+    EXPECT_EQ(unnamed->ShowName(), "");
+    EXPECT_EQ(f->FieldName(), fieldName);
+    EXPECT_EQ(static_cast<TKPText *>(p1->Objects(0))->ShowName(), "Text1");
+    // Pasting the same objects again renames them once more.
+    EXPECT_EQ(RenameTakenNames(*e.Form(), {t1}), 0);
+    TKPText *again = p2->AddText();
+    again->SetShowName("Text2");
+    EXPECT_EQ(RenameTakenNames(*e.Form(), {again}), 1);
+    EXPECT_EQ(again->ShowName(), "Text4");
+}
+
+TEST(WindowCaption, FileNameModifiedMarkAndProgram) {
+    EXPECT_EQ(WindowCaption("/home/u/forms/waybill.kpt", false), "waybill.kpt — Pressel");
+    EXPECT_EQ(WindowCaption("/home/u/forms/waybill.kpt", true), "waybill.kpt* — Pressel");
+    EXPECT_EQ(WindowCaption("untitled", false), "未命名 — Pressel");
+    EXPECT_EQ(WindowCaption("untitled", true), "未命名* — Pressel");
+    EXPECT_EQ(WindowCaption("", false), "未命名 — Pressel");
+    EXPECT_EQ(WindowCaption("/tmp/运单.kpb", true), "运单.kpb* — Pressel");
+}
+
 TEST(Find, FieldsAndTextsOfThePageIgnoringCase) {
     TKPEngine e;
     TKPPage *p = e.Pages(0);

@@ -28,32 +28,23 @@ TEST(DesignerSettings, FirstStartWritesEveryNameInFileOrder) {
     s.History.Update("/forms/a.kpb", AllExist);
     TStringList out;
     s.Write(out);
-    std::vector<std::string> want = {"maximize=N",
-                                     "maintoolbar=Y",
-                                     "objecttoolbar=Y",
-                                     "aligntoolbar=Y",
-                                     "statusbar=Y",
-                                     "buttoncaptions=Y",
-                                     "sidetoolbars=Y",
-                                     "bottomtabs=Y",
-                                     "centered=Y",
-                                     "rulers=Y",
-                                     "margins=Y",
-                                     "form=Y",
-                                     "fields=Y",
-                                     "backgrounds=Y",
-                                     "units=IN",
-                                     "zoom=100",
-                                     "history0=/forms/a.kpb"};
+    std::vector<std::string> want = {"maximize=N",     "maintoolbar=Y", "objecttoolbar=Y",
+                                     "aligntoolbar=Y", "statusbar=Y",   "buttoncaptions=Y",
+                                     "sidetoolbars=Y", "bottomtabs=Y",  "centered=Y",
+                                     "rulers=Y",       "margins=Y",     "form=Y",
+                                     "fields=Y",       "backgrounds=Y", "printbackground=Y",
+                                     "units=IN",       "zoom=100",      "history0=/forms/a.kpb"};
     EXPECT_EQ(out.Lines, want);
 }
 
 TEST(DesignerSettings, ValuesAreCaseSensitiveNamesAreNot) {
     TStringList in;
-    in.Lines = {"maintoolbar=n", "STATUSBAR=N", "garbage line",     "=", "rulers=N", "units=cm",
-                "zoom=pw",       "register=N",  "designer_name=Job"};
+    in.Lines = {"maintoolbar=n",     "STATUSBAR=N",      "garbage line", "=",
+                "rulers=N",          "units=cm",         "zoom=pw",      "register=N",
+                "designer_name=Job", "printbackground=N"};
     TDesignerState s;
     s.Read(in);
+    EXPECT_FALSE(s.Toggles[dtPrintBackground]);
     EXPECT_TRUE(s.Toggles[dtMainToolbar]);
     EXPECT_FALSE(s.Toggles[dtStatusbar]);
     EXPECT_FALSE(s.Toggles[dtRulers]);

@@ -218,11 +218,15 @@ TEST_F(PaintTest, UnreadablePicturesDrawNothingOrThePlaceholder) {
         pic.SetGraphic("TBitmap", data);
         logo->SetPicture(pic);
         page->Background()->SetGraphic("TBitmap", data);
+        page->SetBackgroundAlign(kpStretch);
         for (TkpPaintMode m : {kpPaintView, kpPaintDesign, kpPaintPrint}) {
             canvas.Calls.clear();
             page->PaintPage(canvas, R(1), m);
             EXPECT_TRUE(canvas.Of("StretchDraw").empty());
             EXPECT_EQ(canvas.Of("Rectangle").size(), m == kpPaintDesign ? 1u : 0u);
+            // A stretched background shown but not drawable leaves the page's colour, not
+            // whatever the canvas held (print leaves backgrounds out by default).
+            EXPECT_EQ(canvas.Of("FillRect").size(), m == kpPaintPrint ? 0u : 1u) << int(m);
         }
         logo->Release();
     }

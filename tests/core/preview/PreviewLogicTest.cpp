@@ -36,10 +36,16 @@ TEST(PreviewLogic, CopiesTheFormAndHandsItBackOnlyWhenSaved) {
     preview.SaveTo(source);
     ASSERT_EQ(source.PageCount(), 2);
     EXPECT_EQ(static_cast<TKPText *>(source.Pages(0)->Objects(0))->Text(), "edited");
-    // The window's own engine as the window defines it.
-    EXPECT_EQ(preview.Engine().PaintOptions(), 0xDF);
+    // The window's own engine as the window defines it; whether the page backgrounds print
+    // is the source's choice (the designer's 打印背景).
+    EXPECT_EQ(TKPPreviewLogic().Engine().PaintOptions(), 0xDF);
     EXPECT_EQ(preview.Engine().PrintJob(), "\xD4\xA4\xC0\xC0\xB4\xF2\xD3\xA1");
     EXPECT_FALSE(preview.Engine().WantExceptions());
+    for (TkpPaintOptions options : {0xFF & ~(1 << kpShowActiveBorder), int(kDefaultPaintOptions)}) {
+        source.SetPaintOptions(static_cast<TkpPaintOptions>(options));
+        preview.Load(source);
+        EXPECT_EQ(preview.Engine().PaintOptions(), 0xDF & (options | 0x7F)) << options;
+    }
 }
 
 TEST(PreviewLogic, VirtualPagesComeFromTheOwnersEvents) {

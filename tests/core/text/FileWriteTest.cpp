@@ -3,10 +3,12 @@
 #include "base/Errors.h"
 #include "text/OutputFile.h"
 #include "text/StringList.h"
+#include "text/UserLock.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -145,6 +147,67 @@ TEST_F(FileWrite, ASecondWriterOfTheSameFileIsRefused) {
     }
     EXPECT_EQ(ReadFileBytes(file), "first");
     EXPECT_EQ(Names(), (std::vector<std::string>{"alias.pdf", "out.pdf"}));
+}
+
+// The claim is a lock file in a folder of the user's own, never one that others may write
+// to, and it goes with the output.
+TEST_F(FileWrite, TheClaimIsALockOfTheUsersOwn) {
+    const char *old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    auto locks = [&] {
+        size_t n = 0;
+        if (fs::exists(dir / "run" / "pressel"))
+            for (const auto &e : fs::directory_iterator(dir / "run" / "pressel"))
+                n += e.path().extension() == ".lock";
+        return n;
+    };
+    {
+        TOutputFile out((dir / "out.pdf").string());
+        EXPECT_EQ(locks(), 1u);
+        EXPECT_THROW(TOutputFile((dir / "out.pdf").string()), EFileError);
+        out.Commit();
+    }
+    EXPECT_EQ(locks(), 0u);
+    // A runtime folder that others may write to is not used.
+    fs::permissions(dir / "run", fs::perms::all);
+    EXPECT_EQ(TUserLock::Folder().rfind((dir / "run").string(), 0), std::string::npos);
+    if (old)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A read-only file is refused unless replacing one was allowed; a file with several hard
+// links is written through, so every name shows the new bytes.
+TEST_F(FileWrite, ReadOnlyFilesAreKeptAndHardLinksWrittenThrough) {
+    std::string file = (dir / "ro.pdf").string();
+    WriteFileAtomic(file, "old");
+    ::chmod(file.c_str(), 0444);
+    try {
+        WriteFileAtomic(file, "new");
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + file + ": the file is read-only");
+    }
+    EXPECT_EQ(ReadFileBytes(file), "old");
+    TOutputFile::SetReplaceReadOnly(true);
+    WriteFileAtomic(file, "new");
+    TOutputFile::SetReplaceReadOnly(false);
+    EXPECT_EQ(ReadFileBytes(file), "new");
+
+    std::string a = (dir / "a.pdf").string(), b = (dir / "b.pdf").string();
+    WriteFileAtomic(a, "old old old old");
+    fs::create_hard_link(a, b);
+    std::string big(1 << 20, 'y');
+    WriteFileAtomic(b, big);
+    EXPECT_EQ(ReadFileBytes(a), big);
+    EXPECT_EQ(fs::hard_link_count(a), 2u);
+    WriteFileAtomic(a, "short");
+    EXPECT_EQ(ReadFileBytes(b), "short");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.pdf", "b.pdf", "ro.pdf"}));
 }
 
 } // namespace

@@ -2,10 +2,18 @@
 // the formatters or readers, nor make them read outside their input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "LocaleFixtures.h"
+#include "base/Errors.h"
+#include "kpdesigner/DesignerSettings.h"
+#include "kpeditors/FieldLinks.h"
+#include "text/SmallFile.h"
+#include "text/StringList.h"
 #include "text/DateTimeFormat.h"
 #include "text/FormatFloat.h"
 #include "text/ValueText.h"
@@ -38,4 +46,35 @@ TEST(HostileText, RandomPatternsAndTextsNeverCrash) {
     loop.ShortDateFormat = "ddddd c";
     loop.LongTimeFormat = "c";
     EXPECT_FALSE(FormatDateTime("", 1, loop).empty());
+}
+
+// Settings-size files (designer.dat, defaults.dat, fields.dat, a calibration) are read whole:
+// one past the limit, or a link to an endless device, is refused with its name and without
+// reading on; designer.dat then gives the built-in settings and says why.
+TEST(HostileText, SettingsFilesPastTheLimitAreRefusedByName) {
+    char pattern[] = "/tmp/pressel-small-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string big = dir + "/designer.dat", zero = dir + "/fields.dat";
+    std::ofstream(big) << "codepage=65001\r\n" << std::string(kMaxSmallFileBytes, '#');
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const std::string &file : {big, zero}) {
+        try {
+            ReadSmallFile(file);
+            ADD_FAILURE() << file;
+        } catch (const EFileError &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot read file " + file + ": it is larger than 4 MB");
+        }
+        TStringList lines;
+        EXPECT_THROW(ReadLinkLines(file, lines), EFileError);
+        std::string problem;
+        EXPECT_EQ(LoadSettingsFile(file, &problem).Count(), 0);
+        EXPECT_NE(problem.find(file), std::string::npos) << problem;
+    }
+    std::filesystem::resize_file(big, kMaxSmallFileBytes);
+    EXPECT_EQ(ReadSmallFile(big).size(), kMaxSmallFileBytes) << "the limit itself is read";
+    std::string problem;
+    EXPECT_EQ(LoadSettingsFile(dir + "/missing.dat", &problem).Count(), 0);
+    EXPECT_EQ(problem, "") << "a missing file is no problem";
+    std::filesystem::remove_all(dir);
 }

@@ -31,6 +31,8 @@ protected:
             p->SetCalibrationName(queue); // exactly what the queue would get
             return std::unique_ptr<TPrinterBackend>(std::move(p));
         });
+        dialog.SetQueueLister([this] { return queues; });
+        dialog.SetPrompts(&prompts);
         dialog.show();
         dialog.SelectPrinter("PresselTest");
     }
@@ -52,6 +54,8 @@ protected:
     QString Status() { return Find<QLabel>("Label_status")->text(); }
 
     QTemporaryDir dir;
+    TPrintQueues queues{{"Office", "PresselTest"}, "Office", ""};
+    ScriptedPrompts prompts;
     TdlPrinterCalibration dialog;
 };
 
@@ -112,6 +116,67 @@ TEST_F(PrinterCalibrationDialogTest, UnusableMeasurementsAndDamagedFilesAreShown
     dialog.SelectPrinter("two words");
     EXPECT_FALSE(Find<QPushButton>("Button_print")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("Button_save")->isEnabled());
+}
+
+TEST_F(PrinterCalibrationDialogTest, ListsTheQueuesAndAsksBeforeSavingForANameThatIsNone) {
+    auto *printers = Find<QComboBox>("ComboBox_printer");
+    auto *note = Find<QLabel>("Label_queues");
+    ASSERT_EQ(printers->count(), 2);
+    EXPECT_EQ(printers->itemText(0), "Office");
+    EXPECT_TRUE(note->isHidden());
+
+    // A name typed that is no queue: said at once, and saving asks first.
+    printers->setFocus();
+    printers->lineEdit()->selectAll();
+    QTest::keyClicks(printers->lineEdit(), "Ofice");
+    EXPECT_EQ(note->text(), "“Ofice”不是本机的打印队列。");
+    EXPECT_FALSE(note->isHidden());
+    Type("SpinEdit_offsetx", "1.5");
+    prompts.Confirms = {TDesignerPrompts::No};
+    QTest::mouseClick(Find<QPushButton>("Button_save"), Qt::LeftButton);
+    ASSERT_EQ(prompts.Questions.size(), 1u);
+    EXPECT_TRUE(prompts.Questions[0].startsWith("“Ofice”不是本机的打印队列"))
+        << prompts.Questions[0].toStdString();
+    EXPECT_TRUE(prompts.Questions[0].contains("Office、PresselTest"));
+    EXPECT_FALSE(std::filesystem::exists(CalibrationFile("Ofice")));
+    EXPECT_EQ(Status(), "没有保存。");
+    prompts.Confirms = {TDesignerPrompts::Yes};
+    QTest::mouseClick(Find<QPushButton>("Button_save"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(LoadCalibration("Ofice").OffsetX, 1.5);
+
+    // A queue of the list (letter case aside, as the spooler compares) saves unasked.
+    dialog.SelectPrinter("office");
+    EXPECT_TRUE(note->isHidden());
+    Type("SpinEdit_offsetx", "0.5");
+    QTest::mouseClick(Find<QPushButton>("Button_save"), Qt::LeftButton);
+    EXPECT_EQ(prompts.Questions.size(), 2u);
+    EXPECT_DOUBLE_EQ(LoadCalibration("Office").OffsetX, 0.5);
+}
+
+TEST_F(PrinterCalibrationDialogTest, SaysInChineseWhenThereIsNoPrinter) {
+    queues = {};
+    dialog.hide();
+    Find<QComboBox>("ComboBox_printer")->setCurrentText(QString());
+    dialog.show(); // the list is read again as the dialog comes up
+    EXPECT_EQ(Find<QComboBox>("ComboBox_printer")->count(), 0);
+    EXPECT_EQ(Find<QLabel>("Label_queues")->text(),
+              "本机没有打印机：请先在系统的打印机设置中添加打印机（CUPS 打印队列）。");
+    EXPECT_FALSE(Find<QPushButton>("Button_print")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("Button_save")->isEnabled());
+
+    queues.Problem = "No such file or directory";
+    dialog.hide();
+    dialog.show();
+    EXPECT_EQ(Find<QLabel>("Label_queues")->text(),
+              "无法连接打印服务（CUPS）：No such file or directory");
+
+    queues = {{"Office"}, "", ""};
+    dialog.hide();
+    dialog.show(); // a printer added meanwhile is offered
+    EXPECT_EQ(Find<QComboBox>("ComboBox_printer")->currentText(), "Office");
+    EXPECT_TRUE(Find<QLabel>("Label_queues")->isHidden());
+    Find<QComboBox>("ComboBox_printer")->setCurrentText(QString());
+    EXPECT_EQ(Find<QLabel>("Label_queues")->text(), "未选择打印机。");
 }
 
 TEST_F(DesignerWindowTest, FileMenuOpensPrinterCalibration) {

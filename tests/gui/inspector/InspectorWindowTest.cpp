@@ -3,13 +3,19 @@
 #include "../kpdesigner/DesignerTestSupport.h"
 
 #include "ErrorReport.h"
+#include "PageSet/Tfrm_set_page.h"
 #include "inspector/TdlKPInspector.h"
+#include "kpclasses/Papers.h"
 #include "kpdesigner/DesignSurface.h"
+#include "kpeditors/TdlKPEditors.h"
 
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -104,6 +110,102 @@ TEST_F(InspectorWindowTest, SelectionOnTheSurfaceFillsTheWindow) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Object(0)->Top(), 44);
     EXPECT_EQ(Object(1)->Top(), 44);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InspectorWindowTest, ClickOnOneOfSeveralSelectsItAloneAndPasteGivesFreshNames) {
+    TKPEngine e;
+    TKPText *t1 = e.Pages(0)->AddText();
+    t1->SetShowName("Text1");
+    t1->SetLeft(20);
+    TKPText *t2 = e.Pages(0)->AddText();
+    t2->SetShowName("Text2");
+    t2->SetLeft(300);
+    SaveFormFile(e, Path("names.kpt").toStdString());
+    Open(Path("names.kpt"));
+    ClickObject(Object(0));
+    ClickObject(Object(1), Qt::ShiftModifier);
+    EXPECT_EQ(Window()->ObjPan()->text(), "(multiple selections)");
+    EXPECT_EQ(OI()->Logic().LineOf("ShowName"), -1); // one name is never given to several
+    EXPECT_GE(OI()->Logic().LineOf("Text"), 0);
+    // A click without a drag on one of them selects it alone: the next edit is its own.
+    ClickObject(Object(0));
+    EXPECT_EQ(w->Design()->Designer().Selection(), (std::vector<TKorvanStream *>{Object(0)}));
+    EXPECT_EQ(Window()->ObjPan()->text(), "TKPText");
+    ClickRow("ShowName");
+    EXPECT_EQ(OI()->Editor()->text(), "Text1");
+    Type("Sender");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(static_cast<TKPText *>(Object(0))->ShowName(), "Sender");
+    EXPECT_EQ(static_cast<TKPText *>(Object(1))->ShowName(), "Text2");
+
+    // Copy and paste both with the keys: the copies get names no other object shows.
+    ASSERT_TRUE(Activate(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    TKPEngine saved;
+    LoadFormFile(saved, Path("names.kpt").toStdString());
+    std::vector<std::string> names;
+    for (int i = 0; i < saved.Pages(0)->ObjectCount(); ++i)
+        names.push_back(static_cast<TKPText *>(saved.Pages(0)->Objects(i))->ShowName());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Sender", "Text2", "Text1", "Text3", "Text4", "Text5"}));
+    EXPECT_TRUE(prompts.Errors.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InspectorWindowTest, NewFormGivenOnlyPageSetupAndBackgroundAsksBeforeClosing) {
+    QImage scan(300, 200, QImage::Format_RGB32);
+    scan.fill(QColor(220, 220, 220));
+    ASSERT_TRUE(scan.save(Path("scan.png")));
+    w = MakeWindow();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    // A custom paper through File > 页面设置.
+    prompts.OnExec = [](QDialog *d) {
+        auto *p = qobject_cast<Tfrm_set_page *>(d);
+        EXPECT_TRUE(p);
+        if (!p)
+            return int(QDialog::Rejected);
+        p->cb_page_type->setCurrentIndex(PaperTable().PaperIndex(kpCustomPaper));
+        p->SpinEdit_width->setValue(200);
+        p->SpinEdit_height->setValue(100);
+        p->accept();
+        return int(QDialog::Accepted);
+    };
+    ClickMenuPath(w.get(), {"文件(&F)", "页面设置"});
+    ASSERT_EQ(w->Engine()->Pages(0)->PaperSize(), kpCustomPaper);
+    EXPECT_TRUE(w->Modified());
+    // The scan as the page's background through the properties window's picture editor.
+    ClickMenuPath(w.get(), {"查看(&V)", "属性(&P)"});
+    ASSERT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Window()->ObjPan()->text(), "TKPPage");
+    prompts.OpenNames = {Path("scan.png")};
+    prompts.OnExec = [](QDialog *d) {
+        auto *editors = qobject_cast<TdlKPEditors *>(d);
+        EXPECT_TRUE(editors);
+        if (!editors)
+            return int(QDialog::Rejected);
+        QTest::mouseClick(editors->Button("btnPictureLoad"), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
+    ClickRow("Background");
+    QTest::mouseClick(OI()->Editor()->Button(), Qt::LeftButton);
+    ASSERT_FALSE(w->Engine()->Pages(0)->Background()->Empty());
+    // The window's close asks; Yes saves both under the chosen name.
+    prompts.Confirms = {TDesignerPrompts::Yes};
+    prompts.SaveNames = {{Path("slip"), 1}};
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(prompts.Questions.size(), 1u);
+    EXPECT_EQ(prompts.Questions[0], "Do you want to save changes to \"untitled\"?");
+    TKPEngine saved;
+    LoadFormFile(saved, Path("slip.kpb").toStdString());
+    EXPECT_EQ(saved.Pages(0)->PaperSize(), kpCustomPaper);
+    EXPECT_EQ(saved.Pages(0)->ObjectCount(), 0);
+    EXPECT_EQ(saved.Pages(0)->Background()->Width(), 300);
     EXPECT_TRUE(errors.empty());
 }
 

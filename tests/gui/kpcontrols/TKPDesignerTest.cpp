@@ -70,13 +70,9 @@ TEST_F(DesignerWidgetTest, MouseSelectsMovesAndResizes) {
     EXPECT_EQ(a->BoundsRect(), (TRect{120, 110, 160, 130}));
     EXPECT_EQ(b->BoundsRect(), (TRect{320, 110, 360, 130}));
 
-    Drag(At(120, 120), At(123, 122)); // under the threshold: a click, nothing moves
+    // Under the threshold: a click, nothing moves; on one of several it selects that alone.
+    Drag(At(120, 120), At(123, 122));
     EXPECT_EQ(a->Left(), 120);
-
-    QTest::mouseClick(&w, Qt::LeftButton, {}, At(130, 120)); // one of several: both stay
-    EXPECT_EQ(w.Designer().SelectedObjectCount(), 2);
-    QTest::mouseClick(&w, Qt::LeftButton, {}, At(10, 500));
-    QTest::mouseClick(&w, Qt::LeftButton, {}, At(130, 120));
     EXPECT_EQ(Sel(), (std::vector<TKorvanStream *>{a}));
     Drag(At(160, 130), At(180, 150)); // handle 5
     EXPECT_EQ(a->BoundsRect(), (TRect{120, 110, 180, 150}));
@@ -145,7 +141,7 @@ TEST_F(DesignerWidgetTest, HandleColoursAndTheOutline) {
     EXPECT_EQ(QColor(two.pixel(At(340, 120))), QColor(0, 128, 128));
     EXPECT_NE(QColor(two.pixel(At(120, 100))), QColor(0, 128, 128)); // no middle handles
 
-    QTest::mouseClick(&w, Qt::LeftButton, {}, At(120, 110));
+    QTest::mouseClick(&w, Qt::LeftButton, {}, At(120, 110)); // selects that one alone
     const QImage &cached = w.PageImage();
     auto rowDiffers = [&](const QImage &img, int y, int x0, int x1) {
         int n = 0;
@@ -157,10 +153,11 @@ TEST_F(DesignerWidgetTest, HandleColoursAndTheOutline) {
     QTest::mouseMove(&w, At(125, 110));
     QTest::mouseMove(&w, At(130, 120)); // outline at page (110, 110)-(150, 130)
     QImage first = Shot();
-    EXPECT_GT(rowDiffers(first, 72 + 110, 42 + 112, 42 + 148), 5);
+    // (Left of its right-middle handle at page x 140.)
+    EXPECT_GT(rowDiffers(first, 72 + 110, 42 + 112, 42 + 135), 5);
     QTest::mouseMove(&w, At(140, 140)); // drawn again elsewhere: the old one is gone
     QImage second = Shot();
-    EXPECT_EQ(rowDiffers(second, 72 + 110, 42 + 112, 42 + 148), 0);
+    EXPECT_EQ(rowDiffers(second, 72 + 110, 42 + 112, 42 + 135), 0);
     EXPECT_GT(rowDiffers(second, 72 + 130, 42 + 122, 42 + 158), 5);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, At(140, 140));
     EXPECT_TRUE(w.Designer().Outlines().empty());

@@ -31,8 +31,26 @@ TEST_F(DesignerWindowTest, SelectAllDeleteUndeleteThroughKeys) {
     EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 0);
     EXPECT_EQ(w->StatusText(1), "0 objects");
     EXPECT_TRUE(w->Modified());
+    EXPECT_TRUE(w->Action("eaUndelete")->isEnabled());
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 3);
+    // Pressed again, undelete adds nothing: the deletion came back once.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 3);
+    EXPECT_FALSE(w->Action("eaUndelete")->isEnabled());
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    TKPEngine saved;
+    LoadFormFile(saved, Path("three.kpt").toStdString());
+    EXPECT_EQ(saved.Pages(0)->ObjectCount(), 3);
+    // One object deleted through the Edit menu comes back once through it.
+    QTest::mouseClick(w->Design(), Qt::LeftButton, {},
+                      QPoint(w->Design()->Designer().PageToScreenX(12),
+                             w->Design()->Designer().PageToScreenY(2)));
+    ASSERT_EQ(w->Design()->Designer().SelectedObjectCount(), 1);
+    ClickMenuPath(w.get(), {"编辑(&E)", "删除"});
+    ClickMenuPath(w.get(), {"编辑(&E)", "取消删除"});
+    EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 3);
+    EXPECT_FALSE(w->Action("eaUndelete")->isEnabled());
     EXPECT_TRUE(prompts.Errors.empty());
 }
 

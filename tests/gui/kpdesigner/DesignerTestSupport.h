@@ -7,7 +7,11 @@
 #include "kpdesigner/TfmKPDesigner.h"
 
 #include <QDir>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -70,6 +74,59 @@ struct ScriptedPrompts : TDesignerPrompts {
     }
     int Exec(QDialog *dialog) override { return OnExec ? OnExec(dialog) : QDialog::Rejected; }
 };
+
+// Opens the menu bar's menu `title` with the mouse and clicks its item `item`.
+inline void ClickMenuItem(QMainWindow *window, const QString &title, QAction *item) {
+    QMenuBar *bar = window->menuBar();
+    QAction *entry = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->text() == title)
+            entry = a;
+    ASSERT_TRUE(entry) << title.toStdString();
+    const QPoint at = bar->actionGeometry(entry).center();
+    QTest::mouseMove(bar, at);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    QMenu *menu = entry->menu();
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible()) << title.toStdString() << " did not open";
+    const QRect r = menu->actionGeometry(item);
+    ASSERT_TRUE(r.isValid()) << item->objectName().toStdString() << " is not in the menu";
+    QTest::mouseMove(menu, r.center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    EXPECT_FALSE(menu->isVisible());
+}
+
+// Clicks the items of the path in an open menu with the mouse, opening each submenu on the
+// way, as a person does; the last item is the command.
+inline void ClickMenuItems(QMenu *menu, const QStringList &path) {
+    for (const QString &text : path) {
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            << "the menu holding " << text.toStdString() << " did not open";
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == text && a->isVisible())
+                item = a;
+        ASSERT_TRUE(item) << text.toStdString() << " is not in the menu";
+        ASSERT_TRUE(item->isEnabled()) << text.toStdString() << " is disabled";
+        QTest::mouseMove(menu, menu->actionGeometry(item).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (item->menu())
+            menu = item->menu();
+    }
+}
+
+// Opens a menu of the window's menu bar with the mouse and clicks through the path.
+inline void ClickMenuPath(QMainWindow *window, const QStringList &path) {
+    QMenuBar *bar = window->menuBar();
+    QAction *top = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->text() == path.front())
+            top = a;
+    ASSERT_TRUE(top) << path.front().toStdString() << " is not in the menu bar";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    ClickMenuItems(top->menu(), path.mid(1));
+}
 
 // Each test starts without settings files and works in a folder of its own.
 class DesignerWindowTest : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+
+#include <filesystem>
 #include <QToolBar>
 
 #include <functional>
@@ -47,6 +49,7 @@ TEST_F(DesignerWindowTest, FirstStartWritesSettingsInFileOrderAndRegisters) {
         "statusbar=Y", "buttoncaptions=Y", "sidetoolbars=Y",  "bottomtabs=Y",
         "centered=Y",  "rulers=Y",         "margins=Y",       "form=Y",
         "fields=Y",    "backgrounds=Y",    "units=IN",        "zoom=100"};
+    want.insert(want.end() - 2, "printbackground=Y");
     EXPECT_EQ(s.Lines, want);
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
     EXPECT_TRUE(QFileInfo::exists(data + "/applications/pressel.desktop"));
@@ -282,6 +285,55 @@ TEST_F(DesignerWindowTest, OpeningAFormTellsWhatTheReaderSkipped) {
     EXPECT_EQ(w->Engine()->Pages(0)->Objects(0)->Top(), 30);
 }
 
+// A page background that cannot be decoded is named when the form is opened, like a picture
+// object that cannot: random bytes, and a header that claims 60000 x 60000 pixels.
+TEST_F(DesignerWindowTest, OpeningAFormNamesPicturesThatCannotBeDecoded) {
+    std::string huge = "BM" + std::string(12, '\0');
+    huge += std::string("\x28\0\0\0\x60\xEA\0\0\x60\xEA\0\0\x01\0\x18\0", 16);
+    huge += std::string(24, '\0');
+    struct Case {
+        const char *What;
+        std::string Data;
+        const char *Reason;
+    } cases[] = {
+        {"random bytes", "\x13\x37 not a picture \xFF\xFE", "cannot be decoded"},
+        {"a 60000 x 60000 header", huge, "60000 x 60000 pixels is too large"},
+    };
+    auto w = MakeWindow();
+    for (const Case &c : cases) {
+        TKPEngine e;
+        e.Pages(0)->Background()->SetGraphic("TBitmap", c.Data);
+        e.Pages(0)->AddText()->SetText("x");
+        const QString form = Path("background.kpt");
+        SaveFormFile(e, form.toStdString());
+        prompts.Errors.clear();
+        prompts.Confirms = {TDesignerPrompts::No, TDesignerPrompts::No};
+        prompts.OpenNames = {form};
+        w->Action("faOpen")->trigger();
+        ASSERT_EQ(prompts.Errors.size(), 1u) << c.What;
+        const std::string box = prompts.Errors[0].toStdString();
+        EXPECT_NE(box.find(form.toStdString() + ": page 1, background: "), std::string::npos)
+            << box;
+        EXPECT_NE(box.find(c.Reason), std::string::npos) << box;
+        EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 1) << "the form is open all the same";
+    }
+}
+
+// designer.dat and defaults.dat linked to an endless device: the window opens at once with
+// the built-in settings and defaults instead of reading without end.
+TEST_F(DesignerWindowTest, SettingsFilesWithoutEndAreRefused) {
+    const std::string settings = ProgramFile("designer.dat"),
+                      defaults = ProgramFile("defaults.dat");
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    std::filesystem::create_symlink("/dev/zero", settings);
+    std::filesystem::create_symlink("/dev/zero", defaults);
+    auto w = MakeWindow();
+    w->Action("faNew")->trigger();
+    EXPECT_EQ(w->Engine()->PageCount(), 1);
+    std::filesystem::remove(settings);
+    std::filesystem::remove(defaults);
+}
+
 TEST_F(DesignerWindowTest, CloseKeepsTheFormUnlessSavedOrDiscarded) {
     auto w = MakeWindow();
     w->show();
@@ -401,7 +453,9 @@ TEST_F(DesignerWindowTest, PermanentDefaultsApplyToNewForms) {
     w->Action("taSavePermDefaults")->trigger();
     EXPECT_EQ(prompts.Infos.back(), "Defaults have been saved.");
     w->Engine()->Form()->DefaultText()->SetText("changed");
+    prompts.Confirms = {TDesignerPrompts::No}; // the defaults are part of the form
     w->Action("faNew")->trigger();
+    EXPECT_EQ(prompts.Questions.size(), 1u);
     EXPECT_EQ(w->Engine()->Form()->DefaultText()->Text(), "From defaults");
     // A defaults file with a broken block is read as far as it goes.
     QFile f(QString::fromStdString(ProgramFile("defaults.dat")));
@@ -465,19 +519,22 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
                              "vaProperties",   "zaPW",           "zaPH",
                              "za200",          "za150",          "za100",
                              "za75",           "za50",           "adaAddText",
-                             "adaAddBar",      "adaAddPage",     "aaLeftEdges",
-                             "aaRightEdges",   "aaTopEdges",     "aaBottomEdges",
-                             "aaSpaceHoriz",   "aaSpaceVert",    "aaSnapGrid",
-                             "aaBringFront",   "aaSendBack",     "aaAlignPage",
-                             "aaCenterHoriz",  "aaCenterVert",   "taScale",
-                             "taInvert",       "taOptimize",     "haHelpContents",
-                             "haHomePage",     "haAboutPressel"})
+                             "adaAddBar",      "adaAddPage",     "adaAddLine",
+                             "adaAddFrame",    "adaAddLogo",     "adaAddButton",
+                             "adaAddField",    "aaLeftEdges",    "aaRightEdges",
+                             "aaTopEdges",     "aaBottomEdges",  "aaSpaceHoriz",
+                             "aaSpaceVert",    "aaSnapGrid",     "aaBringFront",
+                             "aaSendBack",     "aaAlignPage",    "aaCenterHoriz",
+                             "aaCenterVert",   "taScale",        "taInvert",
+                             "taOptimize",     "haHelpContents", "haHomePage",
+                             "haAboutPressel"})
         EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
-    for (const char *name :
-         {"faPrintDesign", "eaPasteWord", "eaCopyLinks", "eaSelectTag", "vaForm", "vaFields",
-          "vaBackgrounds", "vaChangePPI", "adaAddLine", "adaAddFrame", "adaAddLogo", "adaAddButton",
-          "adaAddField", "taSavePermDefaults", "taDefaultText", "taTabOrder", "taLinkEditor",
-          "haAbout", "kaEnter"})
+    // The page backgrounds: shown on screen, and printed.
+    for (const char *name : {"vaBackgrounds", "vaPrintBackground"})
+        EXPECT_TRUE(inMenus.count(name)) << name << " has no menu entry";
+    for (const char *name : {"faPrintDesign", "eaPasteWord", "eaCopyLinks", "eaSelectTag", "vaForm",
+                             "vaFields", "vaChangePPI", "taSavePermDefaults", "taDefaultText",
+                             "taTabOrder", "taLinkEditor", "haAbout", "kaEnter"})
         EXPECT_FALSE(inMenus.count(name)) << name << " is hidden";
     auto names = [](QToolBar *bar) {
         QStringList out;
@@ -485,7 +542,9 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
             out << a->objectName();
         return out;
     };
-    EXPECT_EQ(names(w->ToolbarAdd()).join(' '), "adaCancelAdd adaAddText adaAddBar adaAddPage");
+    EXPECT_EQ(names(w->ToolbarAdd()).join(' ').simplified(),
+              "adaCancelAdd adaAddText adaAddBar adaAddLine adaAddFrame adaAddLogo adaAddButton "
+              "adaAddField adaAddPage");
     EXPECT_EQ(names(w->ToolbarAlign()).join(' '),
               "aaLeftEdges aaRightEdges aaTopEdges aaBottomEdges aaSpaceHoriz aaSpaceVert "
               "aaSendBack aaBringFront");
@@ -498,7 +557,7 @@ TEST_F(DesignerWindowTest, MenusAndToolbarsHoldTheVisibleCommandsOnly) {
     QTest::keyClick(w.get(), Qt::Key_F3); // kaAdd: the add-object menu pops up
     QMenu *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);
-    EXPECT_EQ(popup->actions().size(), 3);
+    EXPECT_EQ(popup->actions().size(), 9); // seven object kinds, a separator, the page
     popup->close();
 }
 

@@ -268,6 +268,8 @@ TEST_F(PreviewWindowTest, VirtualPagesShowAndPrintThroughTheOwnersEvents) {
     EXPECT_NE(words.find("Slip number 1"), std::string::npos) << words;
     EXPECT_NE(words.find("Slip number 3"), std::string::npos) << words;
     EXPECT_NE(Shell("pdfinfo '" + pdf + "' | grep '^Pages:'").find(" 3\n"), std::string::npos);
+    // The preview's job title, as its characters.
+    EXPECT_EQ(Shell("pdfinfo '" + pdf + "' | sed -n 's/^Title: *//p'"), "预览打印\n");
 }
 
 TEST_F(PreviewWindowTest, ClearExportAndOpenWorkOnTheCopy) {

@@ -245,8 +245,8 @@ TEST_F(BatchWindowTest, LengthItemsFromARulerSelectionAndADryRun) {
     EXPECT_EQ(Log(true), Gbk("张三001") + kCrLf + Gbk("李四002") + kCrLf);
     EXPECT_EQ(Log(false), "");
     EXPECT_FALSE(QFile::exists(Path("dry.pdf")));
-    EXPECT_EQ(DocText(static_cast<TKPText *>(engine.Pages(0)->Child(0))->Text()),
-              QStringLiteral("李四")); // the last group stays in the form
+    EXPECT_EQ(static_cast<TKPText *>(engine.Pages(0)->Child(0))->Text(),
+              "-"); // the form's own text is back after the run
     EXPECT_EQ(window->lb_progress->text(), QStringLiteral("打印完毕: 已预览 2 / 2 组，拒绝 0 组"));
 }
 
@@ -267,7 +267,7 @@ TEST_F(BatchWindowTest, AStopAndARestartFromARecordNumber) {
     EXPECT_EQ(window->lb_progress->text(),
               QStringLiteral("已停止: 已打印 1 / 6 组，拒绝 0 组；可从第 2 条记录开始继续打印"));
     EXPECT_EQ(PdfPages(Path("first.pdf")), 1);
-    std::set<std::string> logs = {window->Run().LastResult().SuccessLog};
+    std::vector<std::string> logs = {window->Run().LastResult().SuccessLog};
 
     window->SpinEdit_start->setValue(2);
     window->SpinEdit_stop->setValue(4); // groups at 2, 3 and 4
@@ -275,7 +275,8 @@ TEST_F(BatchWindowTest, AStopAndARestartFromARecordNumber) {
     window->SetPdfOutput(Path("second.pdf"));
     Trigger("paStart");
     WaitForEnd();
-    logs.insert(window->Run().LastResult().SuccessLog);
+    logs.push_back(window->Run().LastResult().SuccessLog);
+    EXPECT_NE(logs[0], logs[1]); // every run has logs of its own
     EXPECT_EQ(PdfPages(Path("second.pdf")), 3);
     std::string printed;
     for (const std::string &log : logs)
@@ -324,6 +325,8 @@ TEST_F(BatchWindowTest, APrinterThatFailsMidRunStopsWithTheRecordAndTheReason) {
     EXPECT_EQ(failureText[0].remove(QLatin1Char('\r')), QStringLiteral("李四||002\n"));
     EXPECT_TRUE(
         window->lb_progress->text().startsWith(QStringLiteral("打印出错，停止于第 2 条记录")));
+    // A failed run gives the form its own texts back as well.
+    EXPECT_EQ(static_cast<TKPText *>(engine.Pages(0)->Child(0))->Text(), "-");
 }
 
 TEST_F(BatchWindowTest, ClosingDuringARunAsksAndGoesOnStopsOrEndsCleanly) {
