@@ -650,12 +650,11 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     draining_ = false;
     waitText_.clear();
     if (pacer_ && !dryRun) {
-        std::string journal = failure->Path();
-        journal.replace(journal.rfind("_失败.txt"), std::string("_失败.txt").size(), "_作业.txt");
-        journal_ = TBatchLog::Open(journal);
+        journal_ = TBatchLog::Create(folder, name + "_作业.txt");
         if (!journal_)
-            throw EFileError("Create file failed!");
-        result_.JobJournal = journal;
+            throw EFileError("Create file failed! " + folder->File(name + "_作业.txt") +
+                             ": the name exists");
+        result_.JobJournal = journal_->Path();
         std::string text;
         for (const auto &[job, first, last] : adopted_) {
             pacer_->Adopt(job, first, last);
