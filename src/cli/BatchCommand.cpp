@@ -101,11 +101,11 @@ void Progress(size_t done, size_t total, bool tty) {
 } // namespace
 
 int CmdBatch(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2,
-                         {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password", "data-encoding", "calibration", "delimiter", "max-jobs",
-                          "resume"},
-                         {"dry-run", "strict", "background", "csv", "no-header", "check"});
+    Args a =
+        Args::Parse(argc, argv, 2,
+                    {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
+                     "password", "data-encoding", "calibration", "delimiter", "max-jobs", "resume"},
+                    {"dry-run", "strict", "background", "csv", "no-header", "check"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA (--template T.sft | --csv [--no-header] "
@@ -121,7 +121,8 @@ int CmdBatch(int argc, char **argv) {
                "on the queue NAME, or nothing (--dry-run). Printed records go to the success "
                "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
                "they are on paper: for a PDF, once the PDF is complete and in place; for a "
-               "queue, once the queue completed the group's job. Every run makes logs of its own, new "
+               "queue, once the queue completed the group's job. Every run makes logs of its own, "
+               "new "
                "files readable by the user alone, named from its start time and a random part "
                "(yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt and _失败.txt); a run into a PDF "
                "completes and flushes its logs before the PDF replaces the previous one, and "
