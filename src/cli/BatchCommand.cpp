@@ -1,5 +1,6 @@
 // batch: a form filled and printed record by record from a data file, with success and
 // failure logs, as the batch printing window runs it.
+#include "BatchQueue.h"
 #include "BatchOptions.h"
 #include "Cli.h"
 
@@ -100,15 +101,17 @@ void Progress(size_t done, size_t total, bool tty) {
 } // namespace
 
 int CmdBatch(int argc, char **argv) {
-    Args a = Args::Parse(argc, argv, 2,
-                         {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
-                          "password", "data-encoding", "calibration", "delimiter"},
-                         {"dry-run", "strict", "background", "csv", "no-header", "check"});
+    Args a =
+        Args::Parse(argc, argv, 2,
+                    {"template", "pdf", "printer", "start", "stop", "log-dir", "interval",
+                     "password", "data-encoding", "calibration", "delimiter", "max-jobs", "resume"},
+                    {"dry-run", "strict", "background", "csv", "no-header", "check"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli batch IN DATA (--template T.sft | --csv [--no-header] "
                "[--delimiter D] [--template T.sft]) (--pdf OUT | --printer NAME | --dry-run | "
                "--check) [--start N] [--stop M] [--log-dir DIR] [--interval MS] "
+               "[--max-jobs J] [--resume LOGDIR] "
                "[--data-encoding auto|gbk|gb18030|utf-8] [--calibration NAME] [--background] "
                "[--strict]\n\n"
                "Fills the text and barcode objects of the form IN from the records of DATA, "
@@ -118,7 +121,8 @@ int CmdBatch(int argc, char **argv) {
                "on the queue NAME, or nothing (--dry-run). Printed records go to the success "
                "log in DIR (default: $PRESSEL_HOME/tmp, else $XDG_DATA_HOME/pressel/tmp) once "
                "they are on paper: for a PDF, once the PDF is complete and in place; for a "
-               "queue, once it accepted the group's job. Every run makes logs of its own, new "
+               "queue, once the queue completed the group's job. Every run makes logs of its own, "
+               "new "
                "files readable by the user alone, named from its start time and a random part "
                "(yyyy-mm-dd-hh-nn-ss-XXXXXXXX_成功.txt and _失败.txt); a run into a PDF "
                "completes and flushes its logs before the PDF replaces the previous one, and "
@@ -140,8 +144,19 @@ int CmdBatch(int argc, char **argv) {
                "that code page lacks, bytes not valid in its encoding, a NUL byte, or more "
                "than 1 MB (1048576 bytes) is not printed: its group goes to the failure log "
                "with the record and the reason. The logs keep the records as read.\n\n"
+               "On a queue at most J of the run's jobs (default 4) are unfinished at once: the "
+               "run waits for the queue rather than filling it, and waits while the spooler "
+               "says it has too many jobs. A job the queue aborts or someone else cancels "
+               "puts its group in the failure log with the queue's reason. While the queue "
+               "is stopped or the printer reports an error the run says so and waits. Each "
+               "job and its records are written to a journal beside the logs "
+               "(\"..._作业.txt\"); --resume LOGDIR reads the newest journal there, asks the "
+               "queue which of its jobs completed (they are logged as printed) and goes on "
+               "after the last group the queue printed or holds, so no group prints twice.\n\n"
                "Ctrl+C, SIGTERM and SIGHUP stop the run: the PDF is finished with the pages "
-               "made so far, and the summary says where to start again. A second run on the "
+               "made so far; a queue's jobs that have not started printing are cancelled and "
+               "the one printing is waited for. The summary names the groups in neither log "
+               "and says where to start again. A second run on the "
                "same OUT is refused while the first one lasts.\n\n"
                "Exit status: 0 when every group was printed, 3 when the run finished but "
                "some groups were rejected or failed (see the failure log), 1 when the run "
@@ -167,6 +182,11 @@ int CmdBatch(int argc, char **argv) {
     if (a.Has("calibration") && !a.Has("pdf"))
         throw UsageError("--calibration goes with --pdf: a print queue gets its own calibration");
     std::string calibration = CalibrationOption(a);
+    int maxJobs = a.GetInt("max-jobs", TJobPacer::kDefaultMaxJobs);
+    if ((a.Has("max-jobs") || a.Has("resume")) && !a.Has("printer"))
+        throw UsageError("--max-jobs and --resume go with --printer");
+    if (maxJobs < 1)
+        throw UsageError("--max-jobs is at least 1");
 
     TKPEngine engine;
     const std::string &in = a.positional[0];
@@ -214,6 +234,9 @@ int CmdBatch(int argc, char **argv) {
     }
     if (printer)
         CheckCalibration(printer->CalibrationName());
+    std::unique_ptr<TBatchQueue> queue;
+    if (a.Has("printer"))
+        queue = std::make_unique<TBatchQueue>(*printer, a.Get("printer"), maxJobs, gInterrupted);
     TFormBatchTarget target(engine, [&] {
         try {
             PrintRange(engine, *backend, 1, engine.PreviewPageCount());
@@ -240,13 +263,29 @@ int CmdBatch(int argc, char **argv) {
         run.SetStopRecord(stop);
         return RunBatchCheck(run, engine, *layout, a);
     }
-    std::string logDir = a.Has("log-dir") ? a.Get("log-dir") : DefaultBatchLogFolder();
+    std::string logDir = a.Has("log-dir")  ? a.Get("log-dir")
+                         : a.Has("resume") ? a.Get("resume")
+                                           : DefaultBatchLogFolder();
     // The folders above the log folder are made as usual; the log folder itself is made
     // (0700) and checked when the run starts.
     std::error_code ec;
     if (auto parent = std::filesystem::path(logDir).parent_path(); !parent.empty())
         std::filesystem::create_directories(parent, ec);
     run.SetLogFolder(logDir);
+    if (queue) {
+        queue->Attach(run);
+        if (a.Has("resume"))
+            if (size_t from = queue->Resume(run, a.Get("resume"), run.Rule().RecordsPerPage)) {
+                start = static_cast<int>(from);
+                if (!run.DataLines().Has(from - 1) || from - 1 >= static_cast<size_t>(stop)) {
+                    Message("every group of the data was sent to the queue by the run resumed: "
+                            "nothing is left to print (its groups not yet in a log stay out of the "
+                            "logs; "
+                            "the queue's list shows their jobs)");
+                    return kExitOk;
+                }
+            }
+    }
     run.SetStartRecord(start);
     run.SetStopRecord(stop);
     run.SetInterval(interval);
@@ -300,6 +339,10 @@ int CmdBatch(int argc, char **argv) {
                 " groups printed so far are in no file, since " +
                 (r.OutputKept ? "the logs could not be written; " + pdf + " was left as it was"
                               : pdf + " could not be completed"));
+    if (queue && !r.JobJournal.empty())
+        std::cerr << "pressel-cli: job journal: " << r.JobJournal << "\n";
+    if (std::string left = TBatchQueue::LeftText(r); !left.empty())
+        Message(left);
     if (r.End == beDone)
         return r.GroupsRejected + r.GroupsFailed > 0 ? kExitRejected : kExitOk;
 

@@ -56,7 +56,8 @@ void Show(const std::string &queue, const TCalibration &c) {
               << "offset Y  " << Fixed(c.OffsetY, 1) << " mm\n"
               << "scale X   " << Fixed(c.ScaleX, 2) << " %\n"
               << "scale Y   " << Fixed(c.ScaleY, 2) << " %\n"
-              << "skew      " << Fixed(c.Skew, 2) << " degrees\n";
+              << "skew      " << Fixed(c.Skew, 2) << " degrees\n"
+              << "feed      " << Fixed(c.Feed, 1) << " mm per page\n";
 }
 
 } // namespace
@@ -112,24 +113,30 @@ int CmdCalibrationSheet(int argc, char **argv) {
 
 int CmdCalibrate(int argc, char **argv) {
     Args a = Args::Parse(
-        argc, argv, 2, {"measured", "paper", "offset-x", "offset-y", "scale-x", "scale-y", "skew"},
+        argc, argv, 2,
+        {"measured", "paper", "offset-x", "offset-y", "scale-x", "scale-y", "skew", "feed"},
         {"reset"});
     if (a.help) {
         std::cout
             << "usage: pressel-cli calibrate NAME [--measured XA,YA,XB,YB [--paper A4|...]] "
                "[--offset-x MM] [--offset-y MM] [--scale-x PCT] [--scale-y PCT] [--skew DEG] "
+               "[--feed MM] "
                "[--reset]\n\n"
                "Shows or sets the calibration of the print queue NAME, which every job to that "
                "queue gets after the true-size placement, about the sheet's top-left corner: "
                "offsets in millimetres (to 0.1; positive moves right and down, at most 100), "
                "scale corrections in per cent (to 0.01; 0.50 stretches by 0.5%, -0.25 shrinks "
                "by 0.25%, at most 10) and the paper-feed skew in degrees (to 0.01; positive "
-               "turns clockwise, at most 5). Without options it prints them.\n\n"
+               "turns clockwise, at most 5). Continuous forms (tractor feed) also take a feed "
+               "correction in millimetres per page (to 0.1, at most 5), added to the length of "
+               "a custom paper the queue is asked for: print N forms, measure how far the last "
+               "one drifted down (positive) or up, and give the drift divided by N. Without "
+               "options it prints them.\n\n"
                "--measured takes where the centres of crosshairs A and B of a calibration sheet "
                "printed on NAME landed, in millimetres from the sheet's top-left corner, works "
                "out the offsets and scales that cancel the error from the calibration the "
-               "sheet was printed with, and saves them (the skew is kept). --offset-x, "
-               "--offset-y, --scale-x, --scale-y and --skew set values directly (negative "
+               "sheet was printed with, and saves them (the skew and feed are kept). --offset-x, "
+               "--offset-y, --scale-x, --scale-y, --skew and --feed set values directly (negative "
                "values as they are: --offset-y -1.2), the others are kept; --reset sets every "
                "value to 0 first.\n\n"
                "The calibration is kept in calibration/NAME.conf of the settings folder "
@@ -138,7 +145,8 @@ int CmdCalibrate(int argc, char **argv) {
         return kExitOk;
     }
     std::string queue = QueueArgument(a);
-    static const char *const direct[] = {"offset-x", "offset-y", "scale-x", "scale-y", "skew"};
+    static const char *const direct[] = {"offset-x", "offset-y", "scale-x",
+                                         "scale-y",  "skew",     "feed"};
     bool setsDirect = false;
     for (const char *o : direct)
         setsDirect = setsDirect || a.Has(o);
@@ -189,6 +197,8 @@ int CmdCalibrate(int argc, char **argv) {
         set.ScaleY = Number("scale-y", a.Get("scale-y"));
     if (a.Has("skew"))
         set.Skew = Number("skew", a.Get("skew"));
+    if (a.Has("feed"))
+        set.Feed = Number("feed", a.Get("feed"));
     // Checked as it is kept, so the value named is the value refused.
     set = set.Rounded();
     if (std::string why = set.Problem(); !why.empty())

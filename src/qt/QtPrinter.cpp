@@ -1,5 +1,6 @@
 #include "QtPrinter.h"
 
+#include "CupsQueue.h"
 #include "QtCanvas.h"
 #include "QtOutput.h"
 #include "kpclasses/Papers.h"
@@ -205,7 +206,8 @@ std::string TQtPrinterBackend::PrinterName() const {
 
 bool TQtPrinterBackend::HasDeviceMode() {
     failure_.clear();
-    if (toPdf_)
+    // A queue is asked once per run (the backend lives for the run), not once per job.
+    if (toPdf_ || queueKnown_)
         return true;
     cups_dest_t *dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, target_.empty() ? nullptr : target_.c_str(), nullptr);
@@ -229,6 +231,7 @@ bool TQtPrinterBackend::HasDeviceMode() {
         if (!job_)
             SetDots(dpi);
         cupsFreeDests(1, dest);
+        queueKnown_ = true;
         return true;
     }
     ipp_status_t status = cupsLastError();
@@ -383,26 +386,20 @@ void TQtPrinterBackend::EndDoc() {
 }
 
 void TQtPrinterBackend::Submit(const Job &job) {
-    cups_option_t *options = nullptr;
-    int n = 0;
-    n = cupsAddOption("copies", "1", n, &options);
+    std::vector<TCupsOption> options{{"copies", "1"}};
     // The job's paper, so the queue does not put the pages on its default paper.
     if (std::string media = MediaFor(job.Mode); !media.empty())
-        n = cupsAddOption("media", media.c_str(), n, &options);
-    n = cupsAddOption("print-scaling", "none", n, &options);
-    n = cupsAddOption("sides",
-                      job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided", n,
-                      &options);
-    n = cupsAddOption("print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome",
-                      n, &options);
+        options.push_back({"media", media});
+    options.push_back({"print-scaling", "none"});
+    options.push_back(
+        {"sides", job.Mode.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge" : "one-sided"});
+    options.push_back(
+        {"print-color-mode", job.Mode.Color == DMCOLOR_COLOR ? "color" : "monochrome"});
     // The spooler takes job names in UTF-8.
     const std::string title = CodePage::System().ToUtf8(title_);
-    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, target_.c_str(), job.SpoolPath.c_str(),
-                            title.c_str(), n, options);
-    cupsFreeOptions(n, options);
-    if (id <= 0)
-        throw std::runtime_error(std::string("The print spooler refused the job: ") +
-                                 cupsLastErrorString());
+    int id = SubmitToQueue(target_, job.SpoolPath, title, options, OnSpoolerFull);
+    if (OnJobSubmitted)
+        OnJobSubmitted(id);
 }
 
 void TQtPrinterBackend::Abort() {

@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ public:
     // queue would receive (none by default). A queue always gets its own.
     void SetCalibrationName(const std::string &queue) { calibrationName_ = queue; }
 
+    // A queue's jobs: told each job the spooler accepted; asked, with the spooler's words,
+    // while it refuses jobs for having too many (true waits and tries again).
+    std::function<void(int job)> OnJobSubmitted;
+    std::function<bool(const std::string &)> OnSpoolerFull;
+
     std::string PrinterName() const override;
     bool HasDeviceMode() override;
     std::string FailureReason() const override { return failure_; }
@@ -101,6 +107,7 @@ private:
     int resolution_ = 1200; // canvas units per inch, a whole multiple of dotsPerInch_
     int dotsPerInch_ = 600;
     int jobsDone_ = 0;
+    bool queueKnown_ = false; // the queue was found and its resolution read
     // The last layout worked out, since a queue's margins cost a spooler query.
     std::optional<std::pair<TPrinterDeviceMode, QMarginsF>> layoutKey_;
     QPageLayout layout_;

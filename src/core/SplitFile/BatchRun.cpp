@@ -10,7 +10,9 @@
 #include "text/TextHelpers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unordered_set>
 
 namespace pressel {
@@ -29,6 +31,12 @@ int ClampRecordsPerPage(int n) {
 // The name part of an objectName=itemNumber line.
 std::string_view AssociationName(std::string_view line) {
     return line.substr(0, std::min(line.find('='), line.size()));
+}
+
+// A line of the job journal: "JOB<TAB>FIRST-LAST" (1-based records), or with the job
+// kJournalLogged once the group is in the success or failure log.
+std::string JournalLine(const std::string &job, size_t first, size_t last) {
+    return job + "\t" + std::to_string(first + 1) + "-" + std::to_string(last + 1) + "\r\n";
 }
 
 } // namespace
@@ -638,6 +646,24 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
         failure->Append(csvHeader_ + "\r\n");
     result_.SuccessLog = success->Path();
     result_.FailureLog = failure->Path();
+    journal_.reset();
+    draining_ = false;
+    waitText_.clear();
+    if (pacer_ && !dryRun) {
+        journal_ = TBatchLog::Create(folder, name + "_作业.txt");
+        if (!journal_)
+            throw EFileError("Create file failed! " + folder->File(name + "_作业.txt") +
+                             ": the name exists");
+        result_.JobJournal = journal_->Path();
+        std::string text;
+        for (const auto &[job, first, last] : adopted_) {
+            pacer_->Adopt(job, first, last);
+            text += JournalLine(pacer_->Queue().JobName(job), first, last);
+        }
+        adopted_.clear();
+        if (!text.empty())
+            journal_->Append(text);
+    }
     target_.RunBegins();
     running_ = true;
     dryRun_ = dryRun;
@@ -650,10 +676,120 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     TimerStep();
 }
 
+void TBatchRun::SetJobPacer(TJobPacer *pacer, int pollMilliseconds, int settleMilliseconds) {
+    pacer_ = pacer;
+    pollInterval_ = std::max(1, pollMilliseconds);
+    settleTime_ = std::max(0, settleMilliseconds);
+}
+
+std::string TBatchRun::LogOutcomes() {
+    try {
+        for (const TJobPacer::TOutcome &o : pacer_->Poll()) {
+            if (o.Printed) {
+                successLog_->Append(GroupLogText(o.First));
+                NoteLogged(o.First);
+                ++result_.GroupsDone;
+            } else {
+                failureLog_->Append(GroupLogText(o.First));
+                failureSeen_ = result_.FailureSeen = true;
+                ++result_.GroupsFailed;
+                AppendReason(*reasons_, o.First, o.Reason);
+                if (OnGroupFailed)
+                    OnGroupFailed(o.First, o.Reason);
+            }
+            // The journal tells a resumed run that the group is in a log already.
+            if (journal_)
+                journal_->Append(JournalLine(kJournalLogged, o.First, o.Last));
+        }
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
+// With a pacer: logs what the queue finished, and tells whether the step may go on. It
+// waits while the queue holds as many of the run's jobs as allowed, and at the end until
+// the queue finished them all.
+bool TBatchRun::PaceJobs() {
+    // The queue is asked at most once a poll interval while there is room for more jobs.
+    const auto now = std::chrono::steady_clock::now();
+    if (draining_ || pacer_->Full() ||
+        now - lastPoll_ >= std::chrono::milliseconds(pollInterval_)) {
+        lastPoll_ = now;
+        if (std::string error = LogOutcomes(); !error.empty()) {
+            Finish(beError, error);
+            return false;
+        }
+    }
+    bool wait = draining_ ? !pacer_->Empty() : pending_ && pacer_->Full();
+    if (!wait) {
+        if (!waitText_.empty()) {
+            waitText_.clear();
+            if (OnQueueWait)
+                OnQueueWait({});
+        }
+        timer_.SetInterval(interval_);
+        if (draining_) {
+            draining_ = false;
+            Finish(beDone, kRunFinished);
+            return false;
+        }
+        return true;
+    }
+    std::string text = QueueWaitText(pacer_->Queue().Name(), pacer_->Queue().QueueState());
+    if (text != waitText_) {
+        waitText_ = text;
+        if (OnQueueWait)
+            OnQueueWait(text);
+    }
+    timer_.SetInterval(pollInterval_);
+    timer_.SetEnabled(true);
+    return false;
+}
+
+// A run that ends before its jobs finished: the jobs not started are cancelled, the ones
+// printing are waited for a little, and what the queue then says is logged. The rest is
+// in neither log and named in the result.
+void TBatchRun::SettleJobs() {
+    std::vector<TJobPacer::TLeft> left = pacer_->CancelWaiting();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleTime_);
+    std::string error;
+    for (;;) {
+        std::string e = LogOutcomes();
+        if (!e.empty() && error.empty())
+            error = e;
+        if (pacer_->Empty() || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollInterval_));
+    }
+    for (TJobPacer::TLeft &l : pacer_->Abandon())
+        left.push_back(std::move(l));
+    std::sort(left.begin(), left.end(),
+              [](const auto &a, const auto &b) { return a.First < b.First; });
+    for (const TJobPacer::TLeft &l : left) {
+        TBatchResult::TLeftGroup g{l.First + 1, l.Last + 1, l.Cancelled, {}};
+        for (int job : l.Jobs)
+            g.Jobs += (g.Jobs.empty() ? "" : ", ") + pacer_->Queue().JobName(job);
+        result_.Left.push_back(std::move(g));
+    }
+    if (!result_.Left.empty())
+        result_.StoppedAtRecord = std::min(result_.StoppedAtRecord, result_.Left.front().First);
+    if (!error.empty()) {
+        if (result_.End == beError)
+            result_.Message += "\n" + error;
+        else {
+            result_.End = beError;
+            result_.Message = error;
+        }
+    }
+}
+
 void TBatchRun::TimerStep() {
     if (!running_)
         return;
     timer_.SetEnabled(false);
+    if (pacer_ && !dryRun_ && !PaceJobs())
+        return;
     if (!dryRun_ && pending_) {
         pending_ = false;
         // The print pipeline may let the user stop, move or restart the run while it prints:
@@ -684,7 +820,23 @@ void TBatchRun::TimerStep() {
             }
             return;
         }
-        if (target_.DefersOutput()) {
+        if (pacer_) {
+            // Logged once the queue finished its jobs (PaceJobs).
+            if (run == runId_) {
+                std::vector<int> jobs = pacer_->Submitted(printed, LastLineOf(printed));
+                std::string text;
+                for (int job : jobs)
+                    text += JournalLine(pacer_->Queue().JobName(job), printed, LastLineOf(printed));
+                try {
+                    if (journal_ && !text.empty())
+                        journal_->Append(text);
+                } catch (const std::exception &e) {
+                    if (running_)
+                        Finish(beError, e.what());
+                    return;
+                }
+            }
+        } else if (target_.DefersOutput()) {
             // Logged now, into the success log without a name: on paper only once the
             // output is complete (CompleteOutput).
             if (run == runId_ && pendingLog) {
@@ -741,12 +893,23 @@ void TBatchRun::Stop() {
 }
 
 void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
+    if (pacer_ && !dryRun_ && end == beDone && running_ && !pacer_->Empty()) {
+        // Every group is printed: the run ends once the queue finished their jobs.
+        draining_ = true;
+        pending_ = false;
+        timer_.SetInterval(pollInterval_);
+        timer_.SetEnabled(true);
+        return;
+    }
     running_ = false;
+    draining_ = false;
     pending_ = false;
     timer_.SetEnabled(false);
     result_.End = end;
     result_.Message = message;
     result_.StoppedAtRecord = index_ + 1;
+    if (pacer_ && !dryRun_ && successLog_)
+        SettleJobs();
     CompleteOutput();
     for (const auto &log : {successLog_, failureLog_}) {
         try {
@@ -777,6 +940,7 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
     failureLog_.reset();
     pendingLog_.reset();
     reasons_.reset();
+    journal_.reset();
     if (OnFinish)
         OnFinish(result_);
 }

@@ -6,9 +6,11 @@
 #include "SplitFile/BatchLog.h"
 #include "SplitFile/BatchTarget.h"
 #include "SplitFile/DataLines.h"
+#include "SplitFile/JobPacing.h"
 #include "SplitFile/SplitCut.h"
 #include "text/DataEncoding.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace pressel {
@@ -39,6 +42,15 @@ struct TBatchResult {
     bool FailureSeen = false;   // the failure log received lines
     std::string SuccessLog, FailureLog;
     std::string ReasonsLog; // why each group of the failure log failed; empty when none did
+    // Groups sent to a print queue that are in neither log when the run ended: cancelled
+    // by the stop before they printed, or still unfinished (1-based records).
+    struct TLeftGroup {
+        size_t First = 0, Last = 0;
+        bool Cancelled = false;
+        std::string Jobs; // the queue's names of their jobs, comma-separated
+    };
+    std::vector<TLeftGroup> Left;
+    std::string JobJournal; // where the jobs of the run and their groups are written
 };
 
 class TBatchRun {
@@ -161,6 +173,22 @@ public:
     void Stop(); // ends an active run
     void PrintCurrent() { target_.PrintAll(); }
 
+    // --- pacing on a print queue (JobPacing): a printed group is logged once its jobs
+    // completed, or as failed with the queue's reason; no more jobs than the pacer allows
+    // wait in the queue at once; a stop cancels the jobs that have not started printing and
+    // waits up to settleMilliseconds for the ones printing. Each job and its group are
+    // written to a journal beside the logs ("..._作业.txt") as it is accepted.
+    void SetJobPacer(TJobPacer *pacer, int pollMilliseconds = 250, int settleMilliseconds = 15000);
+    TJobPacer *JobPacer() const { return pacer_; }
+    // A resumed run: these groups' jobs are already in the queue (JOB, first, last line,
+    // 0-based); they are waited for and logged as the run's own, before its new groups.
+    void AdoptJobs(std::vector<std::tuple<int, size_t, size_t>> jobs) {
+        adopted_ = std::move(jobs);
+    }
+    // The queue stopped or reports an error while the run waits for it (the text says
+    // so), or goes on again (empty text).
+    std::function<void(const std::string &text)> OnQueueWait;
+
     bool Running() const { return running_; }
     bool DryRun() const { return dryRun_; }
     bool FailureSeen() const { return failureSeen_; }
@@ -193,6 +221,9 @@ private:
     bool LogReason(const std::string &reason); // for the group shown; ends the run on error
     void NoteLogged(size_t index);
     void CompleteOutput();
+    bool PaceJobs();           // false when the step must wait (or the run ended)
+    std::string LogOutcomes(); // logs the groups the queue decided; the error, if any
+    void SettleJobs();         // a run that ends early: cancel, wait briefly, account
     void AddError(const std::string &message);
     void Finish(TBatchEnd end, const std::string &message);
     void RequireData() const;
@@ -239,6 +270,13 @@ private:
     TBatchResult result_;
     std::shared_ptr<TBatchLog> successLog_, failureLog_;
     std::shared_ptr<TBatchReasons> reasons_;
+    TJobPacer *pacer_ = nullptr;
+    int pollInterval_ = 250, settleTime_ = 15000;
+    bool draining_ = false; // all groups printed: waiting for the queue to finish them
+    std::chrono::steady_clock::time_point lastPoll_;
+    std::string waitText_;
+    std::vector<std::tuple<int, size_t, size_t>> adopted_;
+    std::shared_ptr<TBatchLog> journal_;
     // A run into one output: the printed groups' records, unpublished until it is complete.
     std::shared_ptr<TBatchLog> pendingLog_;
     size_t pendingGroups_ = 0, pendingFirst_ = 0, pendingLast_ = 0; // 1-based records

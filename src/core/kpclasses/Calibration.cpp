@@ -45,7 +45,7 @@ struct Field {
 constexpr Field kFields[] = {
     {"offset-x", &TCalibration::OffsetX, 1}, {"offset-y", &TCalibration::OffsetY, 1},
     {"scale-x", &TCalibration::ScaleX, 2},   {"scale-y", &TCalibration::ScaleY, 2},
-    {"skew", &TCalibration::Skew, 2},
+    {"skew", &TCalibration::Skew, 2},        {"feed", &TCalibration::Feed, 1},
 };
 
 std::string Trim(std::string s) {
@@ -94,7 +94,7 @@ TAffine TAffine::Inverse() const {
 }
 
 bool TCalibration::IsZero() const {
-    return OffsetX == 0 && OffsetY == 0 && ScaleX == 0 && ScaleY == 0 && Skew == 0;
+    return OffsetX == 0 && OffsetY == 0 && ScaleX == 0 && ScaleY == 0 && Skew == 0 && Feed == 0;
 }
 
 TCalibration TCalibration::Rounded() const {
@@ -104,6 +104,7 @@ TCalibration TCalibration::Rounded() const {
     r.ScaleX = RoundTo(ScaleX, 2);
     r.ScaleY = RoundTo(ScaleY, 2);
     r.Skew = RoundTo(Skew, 2);
+    r.Feed = RoundTo(Feed, 1);
     return r;
 }
 
@@ -112,11 +113,10 @@ std::string TCalibration::Problem() const {
         const char *What;
         double Value, Max;
         const char *Unit;
-    } limits[] = {{"offset X", OffsetX, kMaxOffset, " mm"},
-                  {"offset Y", OffsetY, kMaxOffset, " mm"},
-                  {"scale X", ScaleX, kMaxScale, " %"},
-                  {"scale Y", ScaleY, kMaxScale, " %"},
-                  {"skew", Skew, kMaxSkew, " degrees"}};
+    } limits[] = {
+        {"offset X", OffsetX, kMaxOffset, " mm"}, {"offset Y", OffsetY, kMaxOffset, " mm"},
+        {"scale X", ScaleX, kMaxScale, " %"},     {"scale Y", ScaleY, kMaxScale, " %"},
+        {"skew", Skew, kMaxSkew, " degrees"},     {"feed", Feed, kMaxFeed, " mm per page"}};
     for (const Limit &l : limits) {
         if (!std::isfinite(l.Value))
             return std::string(l.What) + " is not a number";
@@ -157,7 +157,8 @@ TAffine TCalibration::DeviceMap(const TPrinterGeometry &g) const {
 std::string TCalibration::Describe() const {
     return "offset X " + Fixed(OffsetX, 1) + " mm, offset Y " + Fixed(OffsetY, 1) +
            " mm, scale X " + Fixed(ScaleX, 2) + " %, scale Y " + Fixed(ScaleY, 2) + " %, skew " +
-           Fixed(Skew, 2) + " deg";
+           Fixed(Skew, 2) + " deg" +
+           (Feed != 0 ? ", feed " + Fixed(Feed, 1) + " mm per page" : std::string());
 }
 
 TCalibration SolveCalibration(const TCalibration &current, TSheetPoint n1, TSheetPoint n2,
@@ -189,6 +190,7 @@ TCalibration SolveCalibration(const TCalibration &current, TSheetPoint n1, TShee
     r.ScaleX = (sx - 1) * 100;
     r.ScaleY = (sy - 1) * 100;
     r.Skew = current.Skew;
+    r.Feed = current.Feed;
     r = r.Rounded();
     if (std::string why = r.Problem(); !why.empty())
         throw EKPError("The measured positions ask for a correction beyond the limits: " + why);
@@ -199,7 +201,8 @@ std::string FormatCalibration(const std::string &queue, const TCalibration &c) {
     std::string text = "# Printer calibration of the print queue " + queue +
                        "\n# offsets in millimetres (positive moves right and down), scale "
                        "corrections in per cent,\n# skew in degrees (positive turns "
-                       "clockwise), all about the sheet's top-left corner\n";
+                       "clockwise), all about the sheet's top-left corner;\n# feed in "
+                       "millimetres per page, added to a custom paper's length\n";
     TCalibration r = c.Rounded();
     for (const Field &f : kFields)
         text += std::string(f.Name) + "=" + Fixed(r.*f.Member, f.Decimals) + "\n";
@@ -232,7 +235,7 @@ TCalibration ParseCalibration(const std::string &text, const std::string &fileNa
                 break;
             }
         if (!field)
-            fail("an unknown name (known: offset-x, offset-y, scale-x, scale-y, skew)");
+            fail("an unknown name (known: offset-x, offset-y, scale-x, scale-y, skew, feed)");
         if (seen[index])
             fail(std::string(field->Name) + " is given twice");
         seen[index] = true;

@@ -33,15 +33,20 @@ struct TCalibration {
     double ScaleX = 0;  // per cent, to 0.01; 0.50 stretches by 0.5%, -0.25 shrinks by 0.25%
     double ScaleY = 0;
     double Skew = 0; // degrees, to 0.01; positive turns the print clockwise on the sheet
+    // Continuous forms: millimetres per page, to 0.1, added to the length of a custom paper
+    // the queue is asked for (the drift after N sheets divided by N; positive when the
+    // forms come out ever later, so each page is made that much longer).
+    double Feed = 0;
 
     // The largest values taken: beyond them a calibration is surely a mistake.
     static constexpr double kMaxOffset = 100;
     static constexpr double kMaxScale = 10;
     static constexpr double kMaxSkew = 5;
+    static constexpr double kMaxFeed = 5;
 
     bool IsZero() const;
     bool operator==(const TCalibration &) const = default;
-    // The values at their precision (0.1 mm, 0.01 %, 0.01 degree).
+    // The values at their precision (0.1 mm, 0.01 %, 0.01 degree, 0.1 mm per page).
     TCalibration Rounded() const;
     // Empty when every value is finite and within its limit, else what is wrong.
     std::string Problem() const;
@@ -52,7 +57,8 @@ struct TCalibration {
     // first printable dot, the sheet's corner at minus the unprintable margins).
     TAffine DeviceMap(const TPrinterGeometry &g) const;
 
-    // "offset X 0.0 mm, offset Y -1.2 mm, scale X 0.00 %, scale Y 0.50 %, skew 0.00 deg"
+    // "offset X 0.0 mm, offset Y -1.2 mm, scale X 0.00 %, scale Y 0.50 %, skew 0.00 deg",
+    // and ", feed 0.2 mm per page" when there is a feed correction.
     std::string Describe() const;
 };
 

@@ -195,6 +195,11 @@ void BuildCalibrationSheet(TKPEngine &engine, TkpPaperSize paper, const std::str
            "The rulers count millimetres from the sheet's corner; the cross in the middle is at " +
                Mm(m.Centre.X) + ", " + Mm(m.Centre.Y) + ".",
            8);
+    y += 4.5;
+    b.Text(x, y, w, 5,
+           "Continuous forms: print N forms, measure how far the last one drifted down (+) or up "
+           "(-), divide by N: the feed correction (--feed MM, mm per page).",
+           8);
 }
 
 } // namespace pressel

@@ -8,6 +8,8 @@
 #include "kpclasses/Paint.h"
 #include "kpclasses/Papers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sys/stat.h>
 
@@ -179,6 +181,13 @@ bool InitPrinter(TPrinterBackend &printer, TKPPage *page) {
 
         if (!printer.HasDeviceMode())
             return false;
+        // Continuous forms drift by a little each page: the queue's feed correction
+        // lengthens (or shortens) the custom paper it is asked for.
+        if (state.CustomPaper) {
+            double feed = JobCalibration(printer).Feed;
+            mode.PaperLength =
+                static_cast<int32_t>(std::max(1L, std::lround(mode.PaperLength + feed * 10)));
+        }
 
         mode.Fields = DM_PAPERSIZE;
         if (state.CustomPaper)

@@ -24,12 +24,16 @@ QString Text(const std::string &s) {
 }
 
 QString Values(const TCalibration &c) {
-    return QStringLiteral("偏移 X %1 毫米，偏移 Y %2 毫米，缩放 X %3%，缩放 Y %4%，倾斜 %5°")
-        .arg(c.OffsetX, 0, 'f', 1)
-        .arg(c.OffsetY, 0, 'f', 1)
-        .arg(c.ScaleX, 0, 'f', 2)
-        .arg(c.ScaleY, 0, 'f', 2)
-        .arg(c.Skew, 0, 'f', 2);
+    QString text =
+        QStringLiteral("偏移 X %1 毫米，偏移 Y %2 毫米，缩放 X %3%，缩放 Y %4%，倾斜 %5°")
+            .arg(c.OffsetX, 0, 'f', 1)
+            .arg(c.OffsetY, 0, 'f', 1)
+            .arg(c.ScaleX, 0, 'f', 2)
+            .arg(c.ScaleY, 0, 'f', 2)
+            .arg(c.Skew, 0, 'f', 2);
+    if (c.Feed != 0)
+        text += QStringLiteral("，进纸每页 %1 毫米").arg(c.Feed, 0, 'f', 1);
+    return text;
 }
 
 } // namespace
@@ -109,17 +113,21 @@ TdlPrinterCalibration::TdlPrinterCalibration(QWidget *parent) : QDialog(parent) 
     auto *resultBox = new QGroupBox(QStringLiteral("校准值"), this);
     auto *rf = new QFormLayout(resultBox);
     const double mo = TCalibration::kMaxOffset, ms = TCalibration::kMaxScale,
-                 mk = TCalibration::kMaxSkew;
+                 mk = TCalibration::kMaxSkew, mf = TCalibration::kMaxFeed;
     result_[0] = Spin("SpinEdit_offsetx", 1, -mo, mo, QStringLiteral(" 毫米"));
     result_[1] = Spin("SpinEdit_offsety", 1, -mo, mo, QStringLiteral(" 毫米"));
     result_[2] = Spin("SpinEdit_scalex", 2, -ms, ms, QStringLiteral(" %"));
     result_[3] = Spin("SpinEdit_scaley", 2, -ms, ms, QStringLiteral(" %"));
     result_[4] = Spin("SpinEdit_skew", 2, -mk, mk, QStringLiteral(" °"));
+    result_[5] = Spin("SpinEdit_feed", 1, -mf, mf, QStringLiteral(" 毫米/页"));
+    result_[5]->setToolTip(QStringLiteral("连续纸（针式打印机）：打印 N 张后量出最后一张的偏移，"
+                                          "除以 N；加到向打印机要求的自定义纸张长度上"));
     rf->addRow(QStringLiteral("偏移 X（向右为正）："), result_[0]);
     rf->addRow(QStringLiteral("偏移 Y（向下为正）："), result_[1]);
     rf->addRow(QStringLiteral("缩放 X："), result_[2]);
     rf->addRow(QStringLiteral("缩放 Y："), result_[3]);
     rf->addRow(QStringLiteral("倾斜（顺时针为正）："), result_[4]);
+    rf->addRow(QStringLiteral("进纸校正（连续纸）："), result_[5]);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Label_status"));
@@ -267,6 +275,7 @@ void TdlPrinterCalibration::ResultChanged() {
     c.ScaleX = result_[2]->value();
     c.ScaleY = result_[3]->value();
     c.Skew = result_[4]->value();
+    c.Feed = result_[5]->value();
     model_.SetResult(c);
     ShowModel();
 }
@@ -286,8 +295,8 @@ void TdlPrinterCalibration::ShowModel() {
     for (int i = 0; i < 4; ++i)
         measured_[i]->setValue(m[i]);
     const TCalibration &r = model_.Result();
-    double v[5] = {r.OffsetX, r.OffsetY, r.ScaleX, r.ScaleY, r.Skew};
-    for (int i = 0; i < 5; ++i)
+    double v[6] = {r.OffsetX, r.OffsetY, r.ScaleX, r.ScaleY, r.Skew, r.Feed};
+    for (int i = 0; i < 6; ++i)
         result_[i]->setValue(v[i]);
     if (!model_.Problem().empty())
         Status(Text(model_.Problem()), true);

@@ -71,7 +71,7 @@ private:
     QComboBox *paper_;
     QLabel *saved_;
     QDoubleSpinBox *measured_[4];
-    QDoubleSpinBox *result_[5];
+    QDoubleSpinBox *result_[6];
     QLabel *status_;
     QPushButton *print_;
     QPushButton *save_;

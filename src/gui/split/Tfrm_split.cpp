@@ -389,6 +389,12 @@ void Tfrm_split::CreateControls() {
     lb_failure_log->setObjectName(QStringLiteral("lb_failure_log"));
     lb_failure_log->setTextInteractionFlags(Qt::TextSelectableByMouse);
     runGrid->addWidget(lb_failure_log, 4, 0, 1, 10);
+    Button_reprint = new QPushButton(QStringLiteral("重打失败记录"));
+    Button_reprint->setObjectName(QStringLiteral("Button_reprint"));
+    Button_reprint->setEnabled(false);
+    connect(Button_reprint, &QPushButton::clicked, this,
+            [this] { Guard([this] { ReprintFailures(); }); });
+    runGrid->addWidget(Button_reprint, 5, 0, 1, 3);
     runGrid->setColumnStretch(10, 1);
     top->addWidget(runBox);
     setCentralWidget(centre);
@@ -451,6 +457,8 @@ void Tfrm_split::UpdateActions() {
     Action(QStringLiteral("paStop"))->setEnabled(running);
     Action(QStringLiteral("paPrintCurrent"))->setEnabled(!running);
     Action(QStringLiteral("paSelectPrinter"))->setEnabled(!running);
+    if (Button_reprint)
+        Button_reprint->setEnabled(!running && run_.LastResult().FailureSeen);
     CheckBox_printbackground->setEnabled(!running); // every page of a run prints alike
     Action(QStringLiteral("paCheck"))->setEnabled(!running);
     const bool length = run_.Rule().SplitType == "stLength";

@@ -22,6 +22,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QSpinBox;
@@ -103,6 +104,8 @@ public:
     void CsvSplit();  // cut as CSV with the separator and header row of the CSV tab
     void CheckData(); // the check run: its problems listed in the check window
     void SelectPrinter();
+    // 重打失败记录: the last run's failure log becomes the data file, from its first record.
+    void ReprintFailures();
     // The search of the find dialog: text (screen text) downwards or upwards.
     void FindText(const QString &text, bool downwards);
 
@@ -134,6 +137,7 @@ public:
     QLabel *lb_progress = nullptr;
     QLabel *lb_success_log = nullptr;
     QLabel *lb_failure_log = nullptr;
+    QPushButton *Button_reprint = nullptr; // 重打失败记录
     QLabel *lb_output = nullptr;
     QCheckBox *CheckBox_printbackground = nullptr; // the pages print their backgrounds
     QStatusBar *StatusBar_split = nullptr;

@@ -55,6 +55,21 @@ void Tfrm_split::OpenSource() {
     }
 }
 
+void Tfrm_split::ReprintFailures() {
+    if (run_.Running() || !run_.LastResult().FailureSeen)
+        return;
+    const std::string log = run_.LastResult().FailureLog;
+    run_.OpenDataFile(log);
+    if (auto *label = StatusBar_data_src->findChild<QLabel *>())
+        label->setText(FileNameText(log));
+    SpinEdit_start->setValue(1);
+    SpinEdit_stop->setValue(SpinEdit_stop->maximum());
+    if (run_.DataLines().Empty()) {
+        GroupShown();
+        throw EBatchError("源文件为空!");
+    }
+}
+
 bool Tfrm_split::AskTemplateQuestion() {
     if (!run_.TemplateModified())
         return true;

@@ -120,6 +120,19 @@ TEST(CalibrationTest, FileTextRoundTripsAtItsPrecision) {
     EXPECT_EQ(FormatCalibration("Q", Cal(-0.04, 0, 0, 0, 0)).find("-0.0"), std::string::npos);
 }
 
+TEST(CalibrationTest, FeedCorrectionIsKeptMeasuredAroundAndLimited) {
+    TCalibration c;
+    c.Feed = 0.26;
+    EXPECT_NE(FormatCalibration("Tractor", c).find("\nfeed=0.3\n"), std::string::npos);
+    EXPECT_EQ(ParseCalibration("feed=-0.4\n", "f").Feed, -0.4);
+    EXPECT_FALSE(c.IsZero());
+    EXPECT_NE(c.Describe().find(", feed 0.3 mm per page"), std::string::npos) << c.Describe();
+    EXPECT_EQ(SolveCalibration(c, {20, 20}, {190, 277}, {20, 20}, {190, 277}).Feed, 0.3)
+        << "measuring the sheet keeps the feed";
+    c.Feed = 6;
+    EXPECT_EQ(c.Problem(), "feed 6.00 mm per page is beyond -5 to 5 mm per page");
+}
+
 TEST(CalibrationTest, DamagedFileNamesTheFileAndTheLineButNeverItsText) {
     struct Case {
         const char *Text, *Expected;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -528,4 +529,22 @@ TEST_F(BatchWindowTest, AUtf8DataFileIsFoundAndARecordGbkCannotHoldIsShown) {
     Trigger("daFirst");
     EXPECT_EQ(window->lb_encoding->text(), QStringLiteral("GBK"));
     EXPECT_NE(window->ListBox_kpo->item(0, 2)->text(), QStringLiteral("王五"));
+}
+
+TEST_F(BatchWindowTest, ReprintFailuresOpensTheLastRunsFailureLogAsTheData) {
+    SeparatorSetup(Records());
+    prompts.SaveNames.push_back({Path("rule"), 1});
+    Trigger("saSaveSFT"); // two items a group: "bad" is rejected
+    EXPECT_FALSE(window->Button_reprint->isEnabled()) << "no run yet";
+    window->SpinEdit_start->setValue(2);
+    Trigger("paPreview"); // a dry run
+    WaitForEnd();
+    ASSERT_TRUE(window->Run().LastResult().FailureSeen);
+    ASSERT_TRUE(window->Button_reprint->isEnabled());
+    QTest::mouseClick(window->Button_reprint, Qt::LeftButton);
+    EXPECT_TRUE(prompts.Errors.empty());
+    EXPECT_EQ(window->Run().DataFileName(), window->Run().LastResult().FailureLog);
+    ASSERT_EQ(window->Run().DataLines().Count(), 1u);
+    EXPECT_EQ(window->Run().DataLines()[0], "bad");
+    EXPECT_EQ(window->SpinEdit_start->value(), 1);
 }

@@ -1,0 +1,109 @@
+#include "BatchQueue.h"
+
+#include "Cli.h"
+#include "QtPrinter.h"
+#include "base/Errors.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace pressel::cli {
+
+namespace {
+std::string Records(size_t first, size_t last) {
+    return first == last ? "record " + std::to_string(first)
+                         : "records " + std::to_string(first) + "-" + std::to_string(last);
+}
+} // namespace
+
+TBatchQueue::TBatchQueue(TQtPrinterBackend &printer, const std::string &queue, int maxJobs,
+                         const std::atomic<bool> &interrupted)
+    : queue_(queue), pacer_(queue_, maxJobs) {
+    printer.OnJobSubmitted = [this](int job) { queue_.NoteSubmitted(job); };
+    printer.OnSpoolerFull = [this, &interrupted](const std::string &words) {
+        if (interrupted)
+            return false;
+        queue_.Refresh();
+        if (!fullSaid_) {
+            Message("the print spooler holds too many jobs (" + words + "): waiting for it");
+            // Often because the queue does not print: say why.
+            if (std::string text = QueueWaitText(queue_.Name(), queue_.QueueState()); !text.empty())
+                Message(text);
+        }
+        fullSaid_ = true;
+        return true;
+    };
+}
+
+void TBatchQueue::Attach(TBatchRun &run) {
+    // How long a stop waits for the job printing (milliseconds); for tests and slow printers.
+    int settle = 15000;
+    if (const char *s = std::getenv("PRESSEL_STOP_WAIT_MS"))
+        settle = std::atoi(s);
+    run.SetJobPacer(&pacer_, 250, settle);
+    run.OnQueueWait = [this](const std::string &text) {
+        Message(text.empty() ? "the queue " + queue_.Name() + " goes on" : text);
+    };
+}
+
+size_t TBatchQueue::Resume(TBatchRun &run, const std::string &logFolder, int recordsPerPage) {
+    std::string journal = LatestJobJournal(logFolder);
+    if (journal.empty())
+        throw EFileError("There is no job journal (\"..._作业.txt\") in " + logFolder);
+    std::vector<TJournalEntry> all = ReadJobJournal(journal);
+    // Groups the run logged already are not logged again; the others' jobs are asked about.
+    std::set<size_t> logged;
+    std::vector<TJournalEntry> entries;
+    for (const TJournalEntry &e : all) {
+        if (e.Job == kJournalLogged)
+            logged.insert(e.First);
+        else
+            entries.push_back(e);
+    }
+    // Up to the last group the queue printed or still holds, or that is logged, every
+    // group is accounted for; the groups after it (cancelled or failed) are printed again.
+    size_t keep = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        int id = JobIdOf(entries[i].Job);
+        TJobStage stage = id > 0 ? queue_.JobState(id).Stage : jsFailed;
+        if (stage == jsCompleted || stage == jsWaiting || stage == jsPrinting ||
+            logged.count(entries[i].First))
+            keep = i + 1;
+    }
+    std::vector<std::tuple<int, size_t, size_t>> adopted;
+    size_t next = 0;
+    for (size_t i = 0; i < keep; ++i) {
+        if (!logged.count(entries[i].First))
+            adopted.emplace_back(JobIdOf(entries[i].Job), entries[i].First, entries[i].Last);
+        next = std::max(next, entries[i].First + static_cast<size_t>(recordsPerPage));
+    }
+    if (entries.empty())
+        return 0;
+    if (keep == 0)
+        next = entries.front().First;
+    size_t count = adopted.size();
+    Message("resuming from " + journal + ": " + std::to_string(count) +
+            " jobs are accounted for from the queue; printing goes on at record " +
+            std::to_string(next + 1));
+    run.AdoptJobs(std::move(adopted));
+    return next + 1;
+}
+
+std::string TBatchQueue::LeftText(const TBatchResult &r) {
+    std::string cancelled, unfinished;
+    for (const TBatchResult::TLeftGroup &g : r.Left) {
+        std::string &to = g.Cancelled ? cancelled : unfinished;
+        to += (to.empty() ? "" : ", ") + Records(g.First, g.Last) + " (job " + g.Jobs + ")";
+    }
+    std::string text;
+    if (!cancelled.empty())
+        text += "cancelled before they printed: " + cancelled;
+    if (!unfinished.empty())
+        text += std::string(text.empty() ? "" : "; ") +
+                "not finished by the queue, so they may still print: " + unfinished;
+    if (!text.empty())
+        text += "; these are in neither log";
+    return text;
+}
+
+} // namespace pressel::cli
