@@ -308,7 +308,9 @@ int CmdBatch(int argc, char **argv) {
     run.OnGroupFailed = [&](size_t index, const std::string &reason) {
         if (tty)
             std::cerr << "\n";
-        Message("record " + std::to_string(index + 1) + ": " + reason +
+        // A reason about one record of the group names that record already.
+        const bool named = reason.rfind("record ", 0) == 0;
+        Message((named ? "" : "record " + std::to_string(index + 1) + ": ") + reason +
                 " (the group goes to the failure log)");
     };
 

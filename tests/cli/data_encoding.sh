@@ -86,6 +86,7 @@ PY
 logs() { ls "$tmp/$1"/*"$2".txt; }
 check "a NUL line: the run finishes with failures" status 3 "$cli" batch "$way/waybill.kpt" "$tmp/nul.txt" --template "$way/waybill.sft" --pdf "$tmp/nul.pdf" --log-dir "$tmp/nul"
 check "  23 printed, 1 failed" grep -q "groups printed: 23, groups rejected: 0, groups failed: 1" "$tmp/err"
+check "  the message names the record once" bash -c "grep -q 'record 6: holds a NUL byte' '$tmp/err' && ! grep -q 'record 6: record' '$tmp/err'"
 check "  23 pages" bash -c "pdfinfo '$tmp/nul.pdf' | grep -q '^Pages: *23\$'"
 check "  the success log holds the other 23" bash -c "test \$(grep -c . '$(logs nul _成功)') -eq 23"
 check "  the failure log holds the NUL line" cmp -s "$(logs nul _失败)" <(printf '\0\r\n')
