@@ -128,8 +128,9 @@ n=4 maxdelay=1000 check "SIGKILL: the success log names exactly the records of t
 n=4 maxdelay=1000 check "SIGTERM: the PDF is finished and the log names exactly its records" pdf_kills TERM
 
 # SIGKILL at the instant the PDF takes the place of the previous one: either the previous
-# PDF with no record logged as printed, or the new PDF with its records logged, whole; a kill
-# between the PDF's rename and its log's finds the records complete in the hidden log.
+# PDF with no record logged as printed, or the new PDF with its records logged, whole. A kill
+# between the PDF's rename and its log's leaves a note that the next run in the log folder
+# reads to publish the log (the new state), so the state is judged after such a run.
 pdf_appears() { # iterations in $n
     local bad=0 seen="" r
     for i in $(seq 1 "$n"); do
@@ -152,7 +153,14 @@ while p.poll() is None:
     except FileNotFoundError:
         pass
 p.wait()
-logged = b''.join(open(f, 'rb').read() for f in glob.glob(d + '/logs/*_成功.txt'))
+killed = glob.glob(d + '/logs/*_成功.txt')
+assert len(killed) == 1, ('the killed run made no success log', killed)
+was_hidden = bool(glob.glob(d + '/logs/.*'))
+subprocess.run([cli, 'batch', inv + '/invoice.kpt', data, '--template', inv + '/invoice.sft',
+                '--dry-run', '--stop', '1', '--log-dir', d + '/logs'],
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+assert glob.glob(d + '/logs/.*') == [], ('hidden files left after the next run', glob.glob(d + '/logs/.*'))
+logged = open(killed[0], 'rb').read()
 in_log = re.findall(rb'^NO\d{6}', logged, re.M)
 assert logged == b'' or logged.endswith(b'\r\n'), 'torn success log'
 left = sorted(os.listdir(d + '/out'))
@@ -163,17 +171,8 @@ if open(out, 'rb').read() == b'old pdf':
 else:
     text = subprocess.run(['pdftotext', out, '-'], capture_output=True, check=True).stdout
     in_pdf = re.findall(rb'NO\d{6}', text)
-    if not in_log:
-        # Killed between the two renames: the records wait, complete, in the hidden log beside
-        # the empty success log, which that log's rename would have published.
-        hidden = glob.glob(d + '/logs/.*_成功.txt.*')
-        assert len(hidden) == 1, ('new PDF, no log of its records', hidden)
-        in_log = re.findall(rb'^NO\d{6}', open(hidden[0], 'rb').read(), re.M)
-        assert in_log and sorted(in_log) == sorted(set(in_pdf)), ('hidden log and PDF differ', len(in_log), len(set(in_pdf)))
-        print('new(hidden)')
-    else:
-        assert sorted(in_log) == sorted(set(in_pdf)), ('log and PDF differ', len(in_log), len(set(in_pdf)))
-        print('new')
+    assert in_log and sorted(in_log) == sorted(set(in_pdf)), ('log and PDF differ', len(in_log), len(set(in_pdf)))
+    print('new(finished by the next run)' if was_hidden else 'new')
 PY
         ); then bad=$((bad + 1)); echo "$r"; else seen="$seen $r"; fi
     done

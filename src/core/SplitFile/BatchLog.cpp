@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pressel {
 
@@ -18,6 +21,8 @@ namespace {
 [[noreturn]] void CannotCreate(const std::string &path, const std::string &reason) {
     throw EFileError("Create file failed! " + path + ": " + reason);
 }
+
+constexpr const char *kNoteSuffix = ".commit";
 
 std::string RandomHex(size_t bytes) {
     unsigned char b[16] = {};
@@ -193,6 +198,7 @@ void TBatchLog::Publish() {
     hidden_.clear();
     hiddenPath_.clear();
     unpublished_ = false;
+    DropNote();
     ::fsync(folder_->Fd());
 }
 
@@ -202,6 +208,91 @@ void TBatchLog::Discard() noexcept {
     hidden_.clear();
     hiddenPath_.clear();
     unpublished_ = false;
+    DropNote();
+}
+
+void TBatchLog::DropNote() noexcept {
+    if (!note_.empty())
+        ::unlinkat(folder_->Fd(), note_.c_str(), 0);
+    note_.clear();
+}
+
+void TBatchLog::NoteOutput(const std::string &target, dev_t device, ino_t inode) {
+    if (hidden_.empty())
+        Prepare();
+    std::string note = hidden_ + kNoteSuffix;
+    int fd = ::openat(folder_->Fd(), note.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail(errno);
+    note_ = note;
+    const std::string text = std::to_string(::getpid()) + "\n" +
+                             std::to_string(static_cast<unsigned long long>(device)) + " " +
+                             std::to_string(static_cast<unsigned long long>(inode)) + "\n" +
+                             target + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              ::fsync(fd) == 0;
+    int err = errno;
+    ::close(fd);
+    if (!ok) {
+        DropNote();
+        Fail(err);
+    }
+}
+
+void TBatchLog::RollForward(const TLogFolder &folder) noexcept {
+    int dirFd = ::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const std::string suffix = kNoteSuffix;
+    std::vector<std::string> notes;
+    while (struct dirent *e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > suffix.size() + 1 && name[0] == '.' &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            notes.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string &note : notes) {
+        int fd = ::openat(folder.Fd(), note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buf[8192];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        std::string text(buf, static_cast<size_t>(n));
+        unsigned long long pid = 0, device = 0, inode = 0;
+        int used = 0;
+        if (std::sscanf(text.c_str(), "%llu\n%llu %llu\n%n", &pid, &device, &inode, &used) != 3 ||
+            used <= 0 || text.back() != '\n')
+            continue; // not a note of ours: left alone
+        std::string target = text.substr(static_cast<size_t>(used));
+        target.pop_back();
+        if (pid != static_cast<unsigned long long>(::getpid()) &&
+            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            continue; // its run is still going
+        // ".NAME.RANDOM.commit": the hidden log is ".NAME.RANDOM", published as NAME.
+        std::string hidden = note.substr(0, note.size() - suffix.size());
+        size_t dot = hidden.rfind('.');
+        std::string name = dot > 1 ? hidden.substr(1, dot - 1) : std::string();
+        struct stat st;
+        bool placed = !target.empty() && ::stat(target.c_str(), &st) == 0 &&
+                      static_cast<unsigned long long>(st.st_dev) == device &&
+                      static_cast<unsigned long long>(st.st_ino) == inode;
+        if (placed && !name.empty())
+            ::renameat(folder.Fd(), hidden.c_str(), folder.Fd(), name.c_str());
+        else
+            ::unlinkat(folder.Fd(), hidden.c_str(), 0);
+        ::unlinkat(folder.Fd(), note.c_str(), 0);
+    }
+    ::fsync(folder.Fd());
 }
 
 // ---------------------------------------------------------------- reasons

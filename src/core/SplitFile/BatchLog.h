@@ -69,6 +69,15 @@ public:
     void Discard() noexcept;
     // The hidden name of a prepared log, for messages.
     const std::string &HiddenPath() const { return hiddenPath_; }
+    // Notes, beside the prepared log, the output that is about to take its place (its path,
+    // device and inode) and this process: a run killed between the output's rename and
+    // Publish leaves the note, and the next run in the folder finishes what it began
+    // (RollForward). Publish and Discard remove it. Raises as Prepare.
+    void NoteOutput(const std::string &target, dev_t device, ino_t inode);
+    // Finishes the runs in the folder that were killed between their output's rename and
+    // their log's: a log whose output is in place is published, one whose output never
+    // took its place is thrown away. Notes of a process that still runs are left alone.
+    static void RollForward(const TLogFolder &folder) noexcept;
 
 private:
     TBatchLog(std::shared_ptr<TLogFolder> folder, std::string name, int fd)
@@ -82,6 +91,8 @@ private:
     bool unpublished_ = false;
     std::string hidden_;     // the hidden name in the folder, once it has one
     std::string hiddenPath_; // the same with the folder
+    std::string note_;       // the note of NoteOutput in the folder, once written
+    void DropNote() noexcept;
 };
 
 // The part of the log names that sets a run's logs apart from those of any other run that

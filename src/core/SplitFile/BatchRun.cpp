@@ -552,7 +552,16 @@ void TBatchRun::CompleteOutput() {
         }
     };
     try {
-        TOutputFile::TPlacedHook hook(publish);
+        // A note of the output that is about to take its place lets the next run in the
+        // folder finish the log's publication when this process is killed in between.
+        auto note = [&](const std::string &target, dev_t device, ino_t inode) {
+            try {
+                pending->NoteOutput(target, device, inode);
+            } catch (const std::exception &) {
+                // Without the note only that gap stays open; the log itself is complete.
+            }
+        };
+        TOutputFile::TPlacedHook hook(publish, note);
         target_.FinishOutput();
         if (!placed) // an output that is no file of this process (or no page at all)
             publish();
@@ -604,6 +613,7 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     CheckStart();
 
     auto folder = std::make_shared<TLogFolder>(logFolder_);
+    TBatchLog::RollForward(*folder); // runs killed as their output took its place
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d-%02d-%02d", now.tm_year + 1900,
                   now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);

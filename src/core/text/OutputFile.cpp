@@ -22,6 +22,16 @@ namespace {
 bool gReplaceReadOnly = false;
 std::string gReadOnlyHint;
 thread_local std::function<void()> *gPlaced = nullptr;
+thread_local std::function<void(const std::string &, dev_t, ino_t)> *gPlacing = nullptr;
+
+void RunPlacingHook(const std::string &target, int fd) {
+    struct stat st;
+    if (gPlacing && *gPlacing && ::fstat(fd, &st) == 0) {
+        auto placing = std::move(*gPlacing);
+        *gPlacing = nullptr;
+        placing(target, st.st_dev, st.st_ino);
+    }
+}
 
 void RunPlacedHook() {
     if (gPlaced && *gPlaced) {
@@ -135,13 +145,17 @@ void TOutputFile::SetReplaceReadOnly(bool replace, std::string refusalHint) {
     gReadOnlyHint = std::move(refusalHint);
 }
 
-TOutputFile::TPlacedHook::TPlacedHook(std::function<void()> placed) {
+TOutputFile::TPlacedHook::TPlacedHook(
+    std::function<void()> placed, std::function<void(const std::string &, dev_t, ino_t)> placing) {
     gPlaced = new std::function<void()>(std::move(placed));
+    gPlacing = new std::function<void(const std::string &, dev_t, ino_t)>(std::move(placing));
 }
 
 TOutputFile::TPlacedHook::~TPlacedHook() {
     delete gPlaced;
     gPlaced = nullptr;
+    delete gPlacing;
+    gPlacing = nullptr;
 }
 
 void TOutputFile::Fail(int err) {
@@ -289,6 +303,7 @@ void TOutputFile::Commit() {
                 Fail(errno);
         }
     }
+    RunPlacingHook(target_, fd_);
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)

@@ -10,6 +10,7 @@
 // on a FIFO), so a second writer of the same file, in this process or another of the same
 // user, is refused.
 #pragma once
+#include <sys/types.h>
 #include "text/UserLock.h"
 
 #include <functional>
@@ -54,9 +55,15 @@ public:
     // While one lives, the next output this thread puts in place calls `placed` at once,
     // before the folder is flushed: a file that must appear together with that output (the
     // log of the records it holds) follows it with the smallest gap.
+    // `placing`, when given, is called just before the rename with the target and the
+    // identity of the file that is about to take its place (device and inode), so a
+    // companion can note what it waits for; it is not called for an output written through
+    // its links or directly (a FIFO, a device).
     class TPlacedHook {
     public:
-        explicit TPlacedHook(std::function<void()> placed);
+        explicit TPlacedHook(
+            std::function<void()> placed,
+            std::function<void(const std::string &target, dev_t device, ino_t inode)> placing = {});
         ~TPlacedHook();
         TPlacedHook(const TPlacedHook &) = delete;
         TPlacedHook &operator=(const TPlacedHook &) = delete;
