@@ -365,15 +365,15 @@ void Tfrm_split::CreateControls() {
     SpinEdit_maxjobs = spin("SpinEdit_maxjobs", 1, 500, 1, TJobPacer::kDefaultMaxJobs);
     SpinEdit_maxjobs->setToolTip(
         QStringLiteral("打印到打印机时，本次打印在打印队列中未完成的作业最多几个"));
-    runGrid->addWidget(new QLabel(QStringLiteral("最多排队作业")), 2, 0);
-    runGrid->addWidget(SpinEdit_maxjobs, 2, 1);
+    runGrid->addWidget(new QLabel(QStringLiteral("最多排队作业")), 1, 6);
+    runGrid->addWidget(SpinEdit_maxjobs, 1, 7);
     runGrid->addWidget(new QLabel(QStringLiteral("当前打印记录")), 0, 8);
     lb_idx = new QLabel(QStringLiteral("0"));
     lb_idx->setObjectName(QStringLiteral("lb_idx"));
     runGrid->addWidget(lb_idx, 0, 9);
     lb_output = new QLabel;
     lb_output->setObjectName(QStringLiteral("lb_output"));
-    runGrid->addWidget(lb_output, 1, 0, 1, 8);
+    runGrid->addWidget(lb_output, 1, 0, 1, 6);
     CheckBox_printbackground = new QCheckBox(QStringLiteral("打印背景"), runBox);
     CheckBox_printbackground->setObjectName(QStringLiteral("CheckBox_printbackground"));
     runGrid->addWidget(CheckBox_printbackground, 1, 8, 1, 2);

@@ -10,6 +10,7 @@
 #include "text/CodePage.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +27,18 @@ using namespace pressel;
 using namespace pressel::test;
 
 namespace {
+
+// Lets the window's timers run until `done` holds; false when `ms` passed first. (Qt's
+// waiting test macros report nothing to this test and leave it silently.)
+template <class F> bool WaitFor(F done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
 
 std::string FileBytes(const std::string &path) {
     QFile f(QString::fromStdString(path));
@@ -179,10 +192,11 @@ TEST_F(BatchWindowQueueTest, JobsArePacedLoggedWhenTheQueueDecidesAndStopCancels
     ASSERT_TRUE(window->Run().Running());
 
     // The paused queue holds two jobs; the run waits for it and says so.
-    QTRY_COMPARE_WITH_TIMEOUT(queue.Accepted(), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        window->lb_progress->text().endsWith(QStringLiteral("；队列中 2 个作业；打印机已暂停")),
-        5000);
+    ASSERT_TRUE(WaitFor([&] { return queue.Accepted() == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return window->lb_progress->text().endsWith(
+            QStringLiteral("；队列中 2 个作业；打印机已暂停"));
+    })) << window->lb_progress->text().toStdString();
     QTest::qWait(700);
     EXPECT_EQ(queue.Accepted(), 2);
     EXPECT_TRUE(window->lb_progress->text().startsWith(QStringLiteral("已打印 0 / 6 组")))
@@ -193,9 +207,10 @@ TEST_F(BatchWindowQueueTest, JobsArePacedLoggedWhenTheQueueDecidesAndStopCancels
     queue.Paused = false;
     queue.Decide(1, jsCompleted);
     queue.Decide(2, jsFailed, "job-aborted-by-system, media-jam");
-    QTRY_COMPARE_WITH_TIMEOUT(queue.Accepted(), 4, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        window->lb_progress->text().startsWith(QStringLiteral("已打印 1 / 6 组，拒绝 1 组")), 5000);
+    ASSERT_TRUE(WaitFor([&] { return queue.Accepted() == 4; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return window->lb_progress->text().startsWith(QStringLiteral("已打印 1 / 6 组，拒绝 1 组"));
+    })) << window->lb_progress->text().toStdString();
     EXPECT_EQ(Log(true), "R1||101\r\n");
     EXPECT_EQ(Log(false), "R2||102\r\n");
     const std::string reasons = FileBytes(window->Run().LastResult().ReasonsLog);
@@ -220,7 +235,7 @@ TEST_F(BatchWindowQueueTest, JobsArePacedLoggedWhenTheQueueDecidesAndStopCancels
     queue.AutoComplete = true;
     window->SpinEdit_start->setValue(3);
     Press("paStart");
-    QTRY_VERIFY_WITH_TIMEOUT(!window->Run().Running(), 10000);
+    ASSERT_TRUE(WaitFor([&] { return !window->Run().Running(); }, 10000));
     EXPECT_EQ(Log(true), "R3||103\r\nR4||104\r\nR5||105\r\nR6||106\r\n");
     EXPECT_EQ(window->lb_progress->text(), QStringLiteral("打印完毕: 已打印 4 / 4 组，拒绝 0 组"));
     EXPECT_EQ(prompts.Infos.back(), QStringLiteral("打印完毕!"));
