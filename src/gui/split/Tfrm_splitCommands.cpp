@@ -496,6 +496,9 @@ void Tfrm_split::AttachQueue(bool paced) {
         ownPacer_ = std::make_unique<TJobPacer>(*printQueue_, maxJobs);
         pacer_ = ownPacer_.get();
     } else if (auto *qt = dynamic_cast<TQtPrinterBackend *>(queueBase_)) {
+        // The default printer is named once the spooler was asked for it.
+        if (qt->PrinterName().empty())
+            qt->HasDeviceMode();
         // While the spooler holds too many jobs the print waits for it, as the status says.
         pacing_ = std::make_unique<TQueuePacing>(
             *qt, qt->PrinterName(), maxJobs, [this](const std::string &words) {
