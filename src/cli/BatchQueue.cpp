@@ -4,7 +4,6 @@
 #include "QtPrinter.h"
 #include "base/Errors.h"
 
-#include <cstdlib>
 #include <set>
 
 namespace pressel::cli {
@@ -18,29 +17,25 @@ std::string Records(size_t first, size_t last) {
 
 TBatchQueue::TBatchQueue(TQtPrinterBackend &printer, const std::string &queue, int maxJobs,
                          const std::atomic<bool> &interrupted)
-    : queue_(queue), pacer_(queue_, maxJobs) {
-    printer.OnJobSubmitted = [this](int job) { queue_.NoteSubmitted(job); };
-    printer.OnSpoolerFull = [this, &interrupted](const std::string &words) {
-        if (interrupted)
-            return false;
-        queue_.Refresh();
-        if (!fullSaid_) {
-            Message("the print spooler holds too many jobs (" + words + "): waiting for it");
-            // Often because the queue does not print: say why.
-            if (std::string text = QueueWaitText(queue_.Name(), queue_.QueueState()); !text.empty())
-                Message(text);
-        }
-        fullSaid_ = true;
-        return true;
-    };
-}
+    : pacing_(printer, queue, maxJobs,
+              [this, &interrupted](const std::string &words) {
+                  if (interrupted)
+                      return false;
+                  if (!fullSaid_) {
+                      Message("the print spooler holds too many jobs (" + words +
+                              "): waiting for it");
+                      // Often because the queue does not print: say why.
+                      if (std::string text = QueueWaitText(queue_.Name(), queue_.QueueState());
+                          !text.empty())
+                          Message(text);
+                  }
+                  fullSaid_ = true;
+                  return true;
+              }),
+      queue_(pacing_.Queue()) {}
 
 void TBatchQueue::Attach(TBatchRun &run) {
-    // How long a stop waits for the job printing (milliseconds); for tests and slow printers.
-    int settle = 15000;
-    if (const char *s = std::getenv("PRESSEL_STOP_WAIT_MS"))
-        settle = std::atoi(s);
-    run.SetJobPacer(&pacer_, 250, settle);
+    pacing_.Attach(run);
     run.OnQueueWait = [this](const std::string &text) {
         Message(text.empty() ? "the queue " + queue_.Name() + " goes on" : text);
     };

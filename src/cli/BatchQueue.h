@@ -1,6 +1,6 @@
 // batch --printer: the run paced on the print queue, and --resume from a run's job journal.
 #pragma once
-#include "CupsQueue.h"
+#include "QueuePacing.h"
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/JobPacing.h"
 
@@ -28,8 +28,8 @@ public:
     static std::string LeftText(const TBatchResult &r);
 
 private:
-    TCupsQueue queue_;
-    TJobPacer pacer_;
+    TQueuePacing pacing_;
+    TCupsQueue &queue_;
     bool fullSaid_ = false;
 };
 

@@ -91,6 +91,7 @@ void TBatchProgress::Begin(const TBatchRun &run) {
     done_ = 0;
     current_ = 0;
     begun_ = true;
+    paced_ = run.JobPacer() != nullptr;
 }
 
 void TBatchProgress::Step(size_t index) {
@@ -98,13 +99,36 @@ void TBatchProgress::Step(size_t index) {
     current_ = index + 1;
 }
 
+namespace {
+// The groups of a print queue's run in neither log: cancelled by the stop, or unfinished.
+std::string LeftGroupsText(const TBatchResult &r) {
+    std::string cancelled, unfinished;
+    for (const TBatchResult::TLeftGroup &g : r.Left) {
+        std::string &to = g.Cancelled ? cancelled : unfinished;
+        to += (to.empty() ? "第 " : "、第 ") + std::to_string(g.First) +
+              (g.First == g.Last ? "" : "-" + std::to_string(g.Last)) + " 条记录 (作业 " + g.Jobs +
+              ")";
+    }
+    std::string text;
+    if (!cancelled.empty())
+        text += "；已取消未开始的作业: " + cancelled;
+    if (!unfinished.empty())
+        text += "；未打印完的作业 (可能仍会打印): " + unfinished;
+    if (!text.empty())
+        text += "；这些记录不在成功和失败记录文件中";
+    return text;
+}
+} // namespace
+
 std::string TBatchProgress::Text(const TBatchRun &run) const {
     if (!begun_)
         return "未开始打印";
     const TBatchResult &r = run.LastResult();
     const size_t rejected = r.GroupsRejected + r.GroupsFailed;
     const std::string verb = run.DryRun() ? "已预览" : "已打印";
-    std::string counts = verb + " " + std::to_string(done_) + " / " + std::to_string(total_) +
+    // On a print queue a group is printed when the queue completed its jobs.
+    const size_t done = paced_ ? r.GroupsDone : done_;
+    std::string counts = verb + " " + std::to_string(done) + " / " + std::to_string(total_) +
                          " 组，拒绝 " + std::to_string(rejected) + " 组";
     if (run.Running())
         return counts + "，当前记录 " + std::to_string(current_);
@@ -113,14 +137,14 @@ std::string TBatchProgress::Text(const TBatchRun &run) const {
         return "打印完毕: " + counts;
     case beStopped:
         return "已停止: " + counts + "；可从第 " + std::to_string(r.StoppedAtRecord) +
-               " 条记录开始继续打印";
+               " 条记录开始继续打印" + LeftGroupsText(r);
     default: {
         // The group that failed is in the failure log; the groups before it are printed.
         std::string text = "打印出错，停止于第 " + std::to_string(r.StoppedAtRecord) +
                            " 条记录: " + r.Message + "；" + counts;
         if (r.GroupsLost > 0)
             text += "；输出未能完成，没有记录记为已打印";
-        return text;
+        return text + LeftGroupsText(r);
     }
     }
 }

@@ -44,6 +44,7 @@ size_t RunGroupCount(const TDataLines &lines, int64_t start, int64_t stop, int r
 // run's OnStep; Text gives the line the window shows.
 class TBatchProgress {
 public:
+    // After the run's output and pacing are set.
     void Begin(const TBatchRun &run);
     void Step(size_t index);
     size_t Total() const { return total_; }
@@ -59,6 +60,7 @@ private:
     size_t done_ = 0;
     size_t current_ = 0;
     bool begun_ = false;
+    bool paced_ = false; // on a print queue: a group is done when its jobs completed
 };
 
 } // namespace pressel

@@ -116,6 +116,17 @@ std::string QueueWaitText(const std::string &queue, const TQueueState &state) {
     return text + ": waiting for it to go on";
 }
 
+std::string QueueStatusText(size_t jobs, const TQueueState &state) {
+    std::string text = "队列中 " + std::to_string(jobs) + " 个作业";
+    if (state.Error)
+        text += "；打印机出错";
+    else if (state.Stopped)
+        text += "；打印机已暂停";
+    if ((state.Error || state.Stopped) && !state.Reasons.empty())
+        text += " (" + state.Reasons + ")";
+    return text;
+}
+
 } // namespace pressel
 
 #include "base/Errors.h"

@@ -95,6 +95,9 @@ private:
 
 // Describes a queue's state for the person waiting: "" when it prints.
 std::string QueueWaitText(const std::string &queue, const TQueueState &state);
+// The same for the batch window's status, with the run's jobs in the queue (UTF-8):
+// "队列中 3 个作业；打印机已暂停".
+std::string QueueStatusText(size_t jobs, const TQueueState &state);
 
 } // namespace pressel
 

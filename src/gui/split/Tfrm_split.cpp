@@ -2,6 +2,7 @@
 #include "split/Tfrm_split.h"
 
 #include "QtPrinter.h"
+#include "QueuePacing.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
@@ -110,8 +111,12 @@ Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
     CreateControls();
     failWindow_ = new Tfrm_print_fail(this);
 
-    connect(timer_.Timer(), &QTimer::timeout, this,
-            [this] { Guard([this] { run_.TimerStep(); }); });
+    connect(timer_.Timer(), &QTimer::timeout, this, [this] {
+        Guard([this] { run_.TimerStep(); });
+        // A run waiting for its queue shows how the queue goes on.
+        if (pacer_ && run_.Running())
+            RefreshProgress();
+    });
     // During a run the window follows the groups a few times a second, so that showing
     // them never slows the printing down.
     refreshTimer_ = new QTimer(this);
@@ -357,13 +362,18 @@ void Tfrm_split::CreateControls() {
     runGrid->addWidget(new QLabel(QStringLiteral("条记录停止打印")), 0, 5);
     runGrid->addWidget(new QLabel(QStringLiteral("打印间隔(毫秒)")), 0, 6);
     runGrid->addWidget(SpinEdit_interval, 0, 7);
+    SpinEdit_maxjobs = spin("SpinEdit_maxjobs", 1, 500, 1, TJobPacer::kDefaultMaxJobs);
+    SpinEdit_maxjobs->setToolTip(
+        QStringLiteral("打印到打印机时，本次打印在打印队列中未完成的作业最多几个"));
+    runGrid->addWidget(new QLabel(QStringLiteral("最多排队作业")), 1, 6);
+    runGrid->addWidget(SpinEdit_maxjobs, 1, 7);
     runGrid->addWidget(new QLabel(QStringLiteral("当前打印记录")), 0, 8);
     lb_idx = new QLabel(QStringLiteral("0"));
     lb_idx->setObjectName(QStringLiteral("lb_idx"));
     runGrid->addWidget(lb_idx, 0, 9);
     lb_output = new QLabel;
     lb_output->setObjectName(QStringLiteral("lb_output"));
-    runGrid->addWidget(lb_output, 1, 0, 1, 8);
+    runGrid->addWidget(lb_output, 1, 0, 1, 6);
     CheckBox_printbackground = new QCheckBox(QStringLiteral("打印背景"), runBox);
     CheckBox_printbackground->setObjectName(QStringLiteral("CheckBox_printbackground"));
     runGrid->addWidget(CheckBox_printbackground, 1, 8, 1, 2);
@@ -606,7 +616,10 @@ void Tfrm_split::RefreshGrid() {
 }
 
 void Tfrm_split::RefreshProgress() {
-    lb_progress->setText(QString::fromStdString(progress_.Text(run_)));
+    std::string text = progress_.Text(run_);
+    if (pacer_ && run_.Running())
+        text += "；" + QueueStatusText(pacer_->JobsInFlight(), queueState_);
+    lb_progress->setText(QString::fromStdString(text));
     const TBatchResult &r = run_.LastResult();
     lb_success_log->setText(QStringLiteral("成功记录文件: ") + FileNameText(r.SuccessLog));
     QString failure = QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog);

@@ -6,6 +6,7 @@
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/BatchView.h"
 #include "SplitFile/FormBatchTarget.h"
+#include "SplitFile/JobPacing.h"
 #include "kpdesigner/DesignerPrompts.h"
 
 #include <QMainWindow>
@@ -37,6 +38,7 @@ class TKPDisplay;
 class TKPEngine;
 class TPrinterBackend;
 class TQtPrinterBackend;
+class TQueuePacing;
 class Tfrm_print_fail;
 
 // The run's timer on a QTimer: it fires on the GUI thread and steps the run.
@@ -71,6 +73,9 @@ public:
     // path, the printer (SetPrinterOutput's queue, else the program's current printer).
     void SetPdfOutput(const QString &path);
     void SetPrinterOutput(const QString &queue);
+    // A run to a printer paces its jobs on the printer's queue of the spooler; this queue
+    // stands in for it (a printer the program does not reach through the spooler). Not owned.
+    void SetPrintQueue(IPrintQueue *queue) { printQueue_ = queue; }
     const QString &PdfOutput() const { return pdfPath_; }
     QString OutputText() const;
     // The check box 打印背景 works the owner's toggle of it (the designer's View menu item),
@@ -127,6 +132,7 @@ public:
     QSpinBox *SpinEdit_start = nullptr;
     QSpinBox *SpinEdit_stop = nullptr;
     QSpinBox *SpinEdit_interval = nullptr;
+    QSpinBox *SpinEdit_maxjobs = nullptr; // the run's jobs a print queue holds at most
     QLabel *lb_idx = nullptr;
     QListWidget *ListBox_data = nullptr;
     QTableWidget *ListBox_kpo = nullptr; // the association grid: object, item, content
@@ -187,6 +193,7 @@ private:
     void ReleaseOutput();
     void PrintAllPages();
     void RunFinished(const TBatchResult &result);
+    void AttachQueue(bool paced); // a run to a printer: its jobs paced on the queue
 
     TKPEngine *engine_;
     TQtBatchTimer timer_;
@@ -204,6 +211,12 @@ private:
     std::unique_ptr<TQtPrinterBackend> ownPrinter_;
     std::unique_ptr<TContinuingBackend> continuing_;
     TPrinterBackend *printer_ = nullptr;
+    TPrinterBackend *queueBase_ = nullptr; // the printer of a whole run to a print queue
+    IPrintQueue *printQueue_ = nullptr;
+    std::unique_ptr<TQueuePacing> pacing_; // a run on the spooler's queue
+    std::unique_ptr<TJobPacer> ownPacer_;  // a run on printQueue_
+    TJobPacer *pacer_ = nullptr;
+    TQueueState queueState_; // as the queue said when the run last waited for it
     QAction *printBackground_ = nullptr;
     QString lastFind_;
     bool lastFindDown_ = true;

@@ -1,6 +1,7 @@
 // The commands of the batch printing window: data source, split templates, item
 // definitions, associations, navigation, find, the output and the run.
 #include "QtPrinter.h"
+#include "QueuePacing.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/SplitErrors.h"
 #include "calibration/CalibrationPrompts.h"
@@ -392,6 +393,7 @@ TPrinterBackend &Tfrm_split::RunBackend(bool wholeRun) {
         base = ownPrinter_.get();
     }
     printer_ = base;
+    queueBase_ = wholeRun && !pdf ? base : nullptr;
     if (wholeRun && pdf) {
         continuing_ = std::make_unique<TContinuingBackend>(*base);
         printer_ = continuing_.get();
@@ -410,6 +412,13 @@ TPrinterBackend &Tfrm_split::RunBackend(bool wholeRun) {
 
 void Tfrm_split::ReleaseOutput() {
     target_.SetFinishOutput(nullptr);
+    // The pacing lets go of the printer before it goes.
+    run_.SetJobPacer(nullptr);
+    run_.OnQueueWait = nullptr;
+    pacer_ = nullptr;
+    pacing_.reset();
+    ownPacer_.reset();
+    queueBase_ = nullptr;
     printer_ = nullptr;
     continuing_.reset();
     ownPrinter_.reset();
@@ -461,6 +470,7 @@ void Tfrm_split::StartRun(bool dryRun) {
         ReleaseOutput();
     else
         RunBackend(true);
+    AttachQueue(!dryRun);
     const TBatchProgress before = progress_;
     progress_.Begin(run_);
     try {
@@ -477,6 +487,37 @@ void Tfrm_split::StartRun(bool dryRun) {
     RefreshProgress();
 }
 
+void Tfrm_split::AttachQueue(bool paced) {
+    queueState_ = {};
+    if (!paced || !queueBase_)
+        return;
+    const int maxJobs = SpinEdit_maxjobs->value();
+    if (printQueue_) {
+        ownPacer_ = std::make_unique<TJobPacer>(*printQueue_, maxJobs);
+        pacer_ = ownPacer_.get();
+    } else if (auto *qt = dynamic_cast<TQtPrinterBackend *>(queueBase_)) {
+        // The default printer is named once the spooler was asked for it.
+        if (qt->PrinterName().empty())
+            qt->HasDeviceMode();
+        // While the spooler holds too many jobs the print waits for it, as the status says.
+        pacing_ = std::make_unique<TQueuePacing>(
+            *qt, qt->PrinterName(), maxJobs, [this](const std::string &words) {
+                lb_progress->setText(
+                    QStringLiteral("打印队列已满 (%1)，等待中").arg(QString::fromStdString(words)));
+                lb_progress->repaint();
+                return true;
+            });
+        pacer_ = &pacing_->Pacer();
+    }
+    if (!pacer_)
+        return;
+    TQueuePacing::AttachPacer(run_, *pacer_);
+    run_.OnQueueWait = [this](const std::string &text) {
+        queueState_ = text.empty() || !pacer_ ? TQueueState{} : pacer_->Queue().QueueState();
+        RefreshProgress();
+    };
+}
+
 void Tfrm_split::StopRun() {
     run_.Stop();
 }
@@ -491,6 +532,8 @@ void Tfrm_split::RunFinished(const TBatchResult &result) {
         return;
     if (result.End == beError)
         prompts_->Error(this, MessageText(result.Message));
+    else if (!result.Left.empty()) // a stop on a print queue: what is left, and where to go on
+        prompts_->Information(this, lb_progress->text());
     else
         prompts_->Information(this, QStringLiteral("打印完毕!"));
     if (result.FailureSeen) {

@@ -166,3 +166,17 @@ TEST_F(JobPacing, StopCancelsWhatHasNotStartedAndNamesWhatIsLeft) {
     EXPECT_TRUE(r.Left[1].Cancelled);
     EXPECT_EQ(r.StoppedAtRecord, 2u);
 }
+
+TEST(QueueStatusText, JobsAndWhyTheQueueDoesNotPrint) {
+    struct Case {
+        TQueueState State;
+        const char *Text;
+    } cases[] = {
+        {{}, "队列中 3 个作业"},
+        {{true, false, {}}, "队列中 3 个作业；打印机已暂停"},
+        {{true, true, "media-empty-error"}, "队列中 3 个作业；打印机出错 (media-empty-error)"},
+        {{false, false, "toner-low"}, "队列中 3 个作业"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QueueStatusText(3, c.State), c.Text) << c.State.Reasons;
+}
