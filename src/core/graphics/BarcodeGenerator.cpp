@@ -235,11 +235,7 @@ bool EncodeSymbol(TBarcodeStyle style, const std::string &text, bool check, TSym
 }
 
 // Ink mask of a line of human-readable text in libzint's font.
-struct TTextBand {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> ink;
-};
+using TTextBand = TBarcodeTextBand;
 
 // libzint's raster font, one glyph for each printable ASCII character. libzint draws text
 // only under a symbol of at least two pixels a module and only as long as the symbol
@@ -519,6 +515,8 @@ void TBarcodeGenerator::AdoptResult(std::string bmp) {
     bitmap_ = TBitmap32();
     lastError_.clear();
     dirty_ = false;
+    stale_ = false;
+    layout_ = TLayout();
 }
 
 void TBarcodeGenerator::EndUpdate() {
@@ -536,67 +534,107 @@ void TBarcodeGenerator::Changed() {
 
 void TBarcodeGenerator::Regenerate() {
     dirty_ = false;
-    TBitmap32 bitmap;
-    std::string error;
+    stale_ = true;
+    layout_ = TLayout();
+    if (OnStale)
+        OnStale();
+}
+
+const TBarcodeGenerator::TLayout &TBarcodeGenerator::Layout() const {
+    if (layout_.Valid)
+        return layout_;
+    TLayout l;
+    l.Valid = true;
     try {
-        TBarcodeSymbol symbol;
-        if (!text_.empty() && Encode(symbol, error)) {
+        if (!text_.empty() && Encode(l.Symbol, l.Error)) {
             const int64_t module = ModulePixels();
-            const int64_t barsWidth = int64_t(symbol.columns) * module;
+            l.BarsWidth = int64_t(l.Symbol.columns) * module;
             // Pixel rows of each symbol row: a linear symbol's one row is the bar height.
-            std::vector<int64_t> rowPixels;
-            for (int h : symbol.rowHeights)
-                rowPixels.push_back(symbol.Linear() ? BarHeightDots(ppi_) : h * module);
-            int64_t barsHeight = 0;
-            for (int64_t h : rowPixels)
-                barsHeight += std::min<int64_t>(h, kMaxSide + 1);
-            TTextBand band;
-            if (!symbol.text.empty()) {
+            for (int h : l.Symbol.rowHeights)
+                l.RowPixels.push_back(l.Symbol.Linear() ? BarHeightDots(ppi_) : h * module);
+            for (int64_t h : l.RowPixels)
+                l.BarsHeight += std::min<int64_t>(h, kMaxSide + 1);
+            if (!l.Symbol.text.empty()) {
                 const int scale = std::max(1, int(std::lround(ppi_ / 96.0)));
-                band = RenderTextBand(symbol.text, scale, false);
-                if (band.width > barsWidth) {
-                    TTextBand smaller = RenderTextBand(symbol.text, scale, true);
-                    if (smaller.width > 0 && smaller.width < band.width)
-                        band = std::move(smaller);
+                l.Band = RenderTextBand(l.Symbol.text, scale, false);
+                if (l.Band.width > l.BarsWidth) {
+                    TTextBand smaller = RenderTextBand(l.Symbol.text, scale, true);
+                    if (smaller.width > 0 && smaller.width < l.Band.width)
+                        l.Band = std::move(smaller);
                 }
             }
-            const int64_t width = std::max<int64_t>(barsWidth, band.width);
-            const int64_t height = barsHeight + band.height;
+            const int64_t width = std::max<int64_t>(l.BarsWidth, l.Band.width);
+            const int64_t height = l.BarsHeight + l.Band.height;
             if (width > kMaxSide || height > kMaxSide || width * height > TBitmap32::kMaxPixels) {
-                error = "Barcode too large";
+                l.Error = "Barcode too large";
             } else {
-                const TPixel32 ink = ResolveColor(colorBar_, false);
-                bitmap.SetSize(int(width), int(height), ResolveColor(colorBK_, true));
-                const int barsLeft = int((width - barsWidth) / 2);
-                int top = 0;
-                for (int r = 0; r < symbol.Rows(); ++r) {
-                    const int bottom = top + int(rowPixels[size_t(r)]);
-                    for (int x = 0; x < symbol.columns;) {
-                        if (!symbol.Dark(r, x)) {
-                            ++x;
-                            continue;
-                        }
-                        int end = x + 1;
-                        while (end < symbol.columns && symbol.Dark(r, end))
-                            ++end;
-                        bitmap.FillRect(barsLeft + int(x * module), top,
-                                        barsLeft + int(end * module), bottom, ink);
-                        x = end;
-                    }
-                    top = bottom;
-                }
-                const int textLeft = int((width - band.width) / 2);
-                for (int y = 0; y < band.height; ++y)
-                    for (int x = 0; x < band.width; ++x)
-                        if (band.ink[size_t(y) * band.width + x])
-                            bitmap.SetPixel(textLeft + x, int(barsHeight) + y, ink);
+                l.Width = int(width);
+                l.Height = int(height);
             }
+        }
+    } catch (const std::exception &e) {
+        l = TLayout();
+        l.Valid = true;
+        l.Error = e.what();
+    }
+    layout_ = std::move(l);
+    return layout_;
+}
+
+TBarcodeGenerator::TSize TBarcodeGenerator::ResultSize() const {
+    if (!stale_)
+        return {bitmap_.Width(), bitmap_.Height()};
+    const TLayout &l = Layout();
+    return {l.Width, l.Height};
+}
+
+const std::string &TBarcodeGenerator::LastError() const {
+    return stale_ ? Layout().Error : lastError_;
+}
+
+void TBarcodeGenerator::Build() const {
+    stale_ = false;
+    const TLayout &l = Layout();
+    TBitmap32 bitmap;
+    std::string error = l.Error;
+    try {
+        if (l.Width > 0 && l.Height > 0) {
+            const TBarcodeSymbol &symbol = l.Symbol;
+            const int64_t module = ModulePixels();
+            const int64_t width = l.Width;
+            const TPixel32 ink = ResolveColor(colorBar_, false);
+            bitmap.SetSize(l.Width, l.Height, ResolveColor(colorBK_, true));
+            const int barsLeft = int((width - l.BarsWidth) / 2);
+            int top = 0;
+            for (int r = 0; r < symbol.Rows(); ++r) {
+                const int bottom = top + int(l.RowPixels[size_t(r)]);
+                for (int x = 0; x < symbol.columns;) {
+                    if (!symbol.Dark(r, x)) {
+                        ++x;
+                        continue;
+                    }
+                    int end = x + 1;
+                    while (end < symbol.columns && symbol.Dark(r, end))
+                        ++end;
+                    bitmap.FillRect(barsLeft + int(x * module), top, barsLeft + int(end * module),
+                                    bottom, ink);
+                    x = end;
+                }
+                top = bottom;
+            }
+            const TTextBand &band = l.Band;
+            const int textLeft = int((width - band.width) / 2);
+            for (int y = 0; y < band.height; ++y)
+                for (int x = 0; x < band.width; ++x)
+                    if (band.ink[size_t(y) * band.width + x])
+                        bitmap.SetPixel(textLeft + x, int(l.BarsHeight) + y, ink);
         }
     } catch (const std::exception &e) {
         bitmap = TBitmap32();
         error = e.what();
     }
     lastError_ = error;
+    layout_ = TLayout(); // the symbol and text band are no longer needed
     // Bars and text are drawn in two colours only: a 1-bit bitmap keeps forms small.
     std::string bmp = bitmap.Empty() ? std::string()
                                      : EncodeBmp1(bitmap, ResolveColor(colorBK_, true),

@@ -84,6 +84,16 @@ struct TBarcodeSymbol {
     }
 };
 
+// The human-readable text under a linear symbol, one byte a pixel (1 = ink).
+struct TBarcodeTextBand {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> ink;
+};
+
+// The bitmap, its BMP and the text band are made only when asked for (a screen, an image,
+// a form file); a printer or a PDF draws the symbol from Encode and never asks. Its size
+// and LastError are known without them.
 class TBarcodeGenerator {
 public:
     static constexpr int kShowText = 1;   // option bit 0: human-readable text under the bars
@@ -91,8 +101,10 @@ public:
 
     TBarcodeGenerator();
 
-    // Called after every regeneration that changed the result.
+    // Called when the bitmap is made and differs from the one made before.
     std::function<void()> OnChange;
+    // Called after every change of the settings: the bitmap is made anew when next asked for.
+    std::function<void()> OnStale;
 
     void SetStyle(TBarcodeStyle style);
     // Bytes in the system code page; the linear styles encode ASCII only.
@@ -123,14 +135,30 @@ public:
     int PixelsPerInch() const { return ppi_; }
 
     // The symbol as a complete 24-bit BMP file; empty when the text cannot be encoded.
-    const std::string &BmpData() const { return bmp_; }
+    const std::string &BmpData() const {
+        if (stale_)
+            Build();
+        return bmp_;
+    }
     // Takes bmp as the result for the current settings without generating it (a form
     // file holds the bitmap its barcode was saved with). Bitmap() stays empty until the
     // next generation.
     void AdoptResult(std::string bmp);
-    const TBitmap32 &Bitmap() const { return bitmap_; }
+    const TBitmap32 &Bitmap() const {
+        if (stale_)
+            Build();
+        return bitmap_;
+    }
     // Why the last text could not be encoded; empty after success or for an empty text.
-    const std::string &LastError() const { return lastError_; }
+    const std::string &LastError() const;
+    // True while the settings changed since the bitmap was last made.
+    bool Stale() const { return stale_; }
+    struct TSize {
+        int Width = 0;
+        int Height = 0;
+    };
+    // The size the bitmap has (or will have when made); 0 x 0 when there is none.
+    TSize ResultSize() const;
     // Pixel width of one module with the current settings.
     int ModulePixels() const;
     // The current text encoded in the current style; false with the reason in error when
@@ -146,6 +174,7 @@ public:
 private:
     void Changed();
     void Regenerate();
+    void Build() const;
 
     TBarcodeStyle style_ = bsCode39;
     std::string text_;
@@ -159,9 +188,24 @@ private:
     int updating_ = 0;
     bool dirty_ = false;
 
-    TBitmap32 bitmap_;
-    std::string bmp_;
-    std::string lastError_;
+    mutable bool stale_ = false;
+    mutable TBitmap32 bitmap_;
+    mutable std::string bmp_;
+    mutable std::string lastError_;
+    // Everything of the next bitmap but its pixels: the symbol, the text band, the size.
+    struct TLayout {
+        bool Valid = false;
+        TBarcodeSymbol Symbol;
+        std::vector<int64_t> RowPixels;
+        int64_t BarsWidth = 0;
+        int64_t BarsHeight = 0;
+        TBarcodeTextBand Band;
+        int Width = 0; // 0 when there is no bitmap
+        int Height = 0;
+        std::string Error;
+    };
+    mutable TLayout layout_;
+    const TLayout &Layout() const;
 
     bool EncodeNow(TBarcodeSymbol &symbol, std::string &error) const;
     // The symbol of the current settings, once encoded; every setter's change clears it.

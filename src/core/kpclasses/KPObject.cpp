@@ -250,6 +250,8 @@ TKPBarCode::TKPBarCode() {
     generator_.SetColorBar(static_cast<uint32_t>(colorBar_));
     generator_.SetColorBK(static_cast<uint32_t>(colorBK_));
     generator_.OnChange = [this] { GeneratorChanged(); };
+    // A change of the bitmap counts when the settings change, not when it is made.
+    generator_.OnStale = [this] { ReportChange(); };
     picture_.OnChange = [this] { PictureChanged(); };
     // The bracket stays open until AfterConstruction (or, for a barcode a stream is
     // creating, until the read has finished), so the bitmap is made once.
@@ -258,7 +260,42 @@ TKPBarCode::TKPBarCode() {
 void TKPBarCode::PictureChanged() {
     if (IsLoading() && !settingPicture_ && !copyingTemplate_)
         ownPictureRead_ = !picture_.Empty();
-    ReportChange();
+    if (!syncing_)
+        ReportChange();
+}
+
+void TKPBarCode::SyncPicture() const {
+    if (!generator_.Stale() || syncing_)
+        return;
+    syncing_ = true;
+    try {
+        generator_.BmpData(); // a new bitmap replaces the picture
+    } catch (...) {
+        syncing_ = false;
+        throw;
+    }
+    syncing_ = false;
+}
+
+// Autosize asks for the size alone: a printer or a PDF never needs the bitmap.
+int32_t TKPBarCode::GetWidth() const {
+    if (autosize_ && generator_.Stale()) {
+        const int w = generator_.ResultSize().Width;
+        if (w > 0)
+            return w;
+        SyncPicture();
+    }
+    return TKPLogo::GetWidth();
+}
+
+int32_t TKPBarCode::GetHeight() const {
+    if (autosize_ && generator_.Stale()) {
+        const int h = generator_.ResultSize().Height;
+        if (h > 0)
+            return h;
+        SyncPicture();
+    }
+    return TKPLogo::GetHeight();
 }
 
 void TKPBarCode::ReadingStarted() {

@@ -229,8 +229,14 @@ class TKPLogo : public TKPObject {
     KP_CLASS_INFO
 public:
     TKPLogo();
-    TPicture *Picture() { return &picture_; }
-    const TPicture &Picture() const { return picture_; }
+    TPicture *Picture() {
+        SyncPicture();
+        return &picture_;
+    }
+    const TPicture &Picture() const {
+        SyncPicture();
+        return picture_;
+    }
     void SetPicture(const TPicture &p) { picture_.Assign(p); }
     bool Transparent() const { return true; }
     bool Stretch() const { return stretch_; }
@@ -243,6 +249,8 @@ public:
 protected:
     int32_t GetWidth() const override;
     int32_t GetHeight() const override;
+    // Brings a picture made on demand up to date before it is read.
+    virtual void SyncPicture() const {}
     TPicture picture_;
 
 private:
@@ -287,10 +295,15 @@ public:
 
 protected:
     void AfterConstruction() override;
+    // The picture is the generator's bitmap, made when it is first read after a change.
+    void SyncPicture() const override;
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
 
 private:
     void GeneratorChanged();
     void PictureChanged();
+    mutable bool syncing_ = false; // the picture is being brought up to date
     bool settingPicture_ = false;  // the generator is replacing the picture
     bool copyingTemplate_ = false; // the template is being copied during a read
     bool ownPictureRead_ = false;  // the stream held this barcode's own bitmap

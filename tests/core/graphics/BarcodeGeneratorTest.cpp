@@ -235,13 +235,48 @@ TEST(BarcodeGenerator, SizesFollowBarWidthHeightDensityAndResolution) {
     }
 }
 
+// A printer or a PDF asks for the size, the error and the encoding, never the bitmap: they
+// are known without making it, and it is made once, when a screen or a file asks for it.
+TEST(BarcodeGenerator, TheBitmapIsMadeOnlyWhenAskedFor) {
+    TBarcodeGenerator g;
+    int changes = 0;
+    g.OnChange = [&] { ++changes; };
+    for (int options : {0, int(TBarcodeGenerator::kShowText)}) {
+        SCOPED_TRACE(options);
+        for (const char *text : {"NO0001", "NO0002-LONGER"}) {
+            Configure(g, bsCode128B, text, options);
+            EXPECT_TRUE(g.Stale());
+            const TBarcodeGenerator::TSize size = g.ResultSize();
+            EXPECT_EQ(g.LastError(), "");
+            TBarcodeSymbol symbol;
+            std::string error;
+            EXPECT_TRUE(g.Encode(symbol, error));
+            EXPECT_TRUE(g.Stale()); // none of these made the bitmap
+            const int before = changes;
+            EXPECT_EQ(g.Bitmap().Width(), size.Width);
+            EXPECT_EQ(g.Bitmap().Height(), size.Height);
+            EXPECT_FALSE(g.Stale());
+            EXPECT_EQ(changes, before + 1);
+            EXPECT_EQ(g.ResultSize().Width, size.Width);
+        }
+    }
+    Configure(g, bsCode128C, "123", 0); // cannot be encoded
+    EXPECT_EQ(g.LastError(), "Code 128 C needs an even number of digits");
+    EXPECT_TRUE(g.Stale());
+    EXPECT_EQ(g.ResultSize().Width, 0);
+}
+
 TEST(BarcodeGenerator, OptionsChangeTheSymbol) {
     TBarcodeGenerator g;
     int changes = 0;
     g.OnChange = [&] { ++changes; };
+    int stale = 0;
+    g.OnStale = [&] { ++stale; };
     Configure(g, bsCode39, "ABC", 0);
-    EXPECT_EQ(changes, 1); // one regeneration for the whole update
+    EXPECT_EQ(stale, 1);   // one regeneration for the whole update
+    EXPECT_EQ(changes, 0); // the bitmap is made when asked for
     const TBitmap32 plain = g.Bitmap();
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(plain.Width(), 5 * 16 - 1);
 
     g.SetOptions(TBarcodeGenerator::kCheckDigit);
@@ -315,7 +350,9 @@ TEST(BarcodeGenerator, TextThatCannotBeEncodedGivesNoBitmap) {
         int changes = 0;
         g.OnChange = [&] { ++changes; };
         Configure(g, bsCode128B, "ok", 0);
+        EXPECT_FALSE(g.BmpData().empty());
         Configure(g, c.style, c.text, c.options);
+        EXPECT_EQ(g.ResultSize().Width, 0);
         EXPECT_TRUE(g.BmpData().empty());
         EXPECT_TRUE(g.Bitmap().Empty());
         EXPECT_EQ(g.LastError().rfind(c.error, 0), 0u) << g.LastError();

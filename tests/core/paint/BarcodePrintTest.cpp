@@ -196,6 +196,26 @@ TEST_F(BarcodePaintTest, AMovedAndStretchedCanvasKeepsTheDots) {
     EXPECT_EQ(canvas.Texts().size(), 1u);
 }
 
+// Record after record a printer draws the encoding: the bitmap is never made, yet the
+// autosized object has the bitmap's size, and the picture is the new bitmap when read.
+TEST_F(BarcodePaintTest, APrinterNeverMakesTheBitmapAndAutosizeKeepsItsSize) {
+    ASSERT_TRUE(bar->Autosize());
+    for (const char *text : {"12", "123456", "12345678901234"}) {
+        SCOPED_TRACE(text);
+        bar->SetText(text);
+        const TRect bounds = bar->BoundsRect();
+        Paint(kpPaintPrint);
+        EXPECT_TRUE(BarcodeProblems(engine).empty());
+        EXPECT_TRUE(bar->Generator().Stale()); // nothing asked for the bitmap
+        const TPicture &picture = std::as_const(*bar).Picture();
+        EXPECT_FALSE(bar->Generator().Stale());
+        EXPECT_EQ(picture.Data(), bar->Generator().BmpData());
+        EXPECT_EQ(bounds.Width(), picture.Width());
+        EXPECT_EQ(bounds.Height(), picture.Height());
+        EXPECT_EQ(bar->BoundsRect().Width(), bounds.Width());
+    }
+}
+
 TEST_F(BarcodePaintTest, ScreensAndImagesGetTheBitmap) {
     canvas.Grid = {};
     Paint(kpPaintPrint);
