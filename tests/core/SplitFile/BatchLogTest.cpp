@@ -56,8 +56,9 @@ void KilledRun(const fs::path &logs, const fs::path &out, bool outputPlaced) {
 TEST(BatchLog, TheNextRunFinishesTheLogOfARunKilledAsItsOutputTookItsPlace) {
     for (bool placed : {false, true}) {
         SCOPED_TRACE(placed ? "killed after the output's rename" : "killed before it");
-        const fs::path dir = fs::temp_directory_path() /
-                             ("pressel-rollforward-" + std::to_string(::getpid()) + (placed ? "a" : "b"));
+        const fs::path dir =
+            fs::temp_directory_path() /
+            ("pressel-rollforward-" + std::to_string(::getpid()) + (placed ? "a" : "b"));
         fs::remove_all(dir);
         fs::create_directories(dir / "logs");
         std::ofstream(dir / "out.pdf") << "old pdf";
@@ -79,8 +80,8 @@ TEST(BatchLog, ANoteOfARunThatStillGoesOnOrOfSomethingElseIsLeftAlone) {
     fs::create_directories(dir);
     std::ofstream(dir / ".x_成功.txt.abcdef") << "NO000001\r\n";
     // This process's parent is alive: its note stays, as does a note that is no note of ours.
-    std::ofstream(dir / ".x_成功.txt.abcdef.commit")
-        << ::getppid() << "\n1 2\n" << (dir / "out.pdf").string() << "\n";
+    std::ofstream(dir / ".x_成功.txt.abcdef.commit") << ::getppid() << "\n1 2\n"
+                                                     << (dir / "out.pdf").string() << "\n";
     std::ofstream(dir / ".y_成功.txt.abcdef.commit") << "not a note";
     TBatchLog::RollForward(TLogFolder(dir.string()));
     EXPECT_TRUE(fs::exists(dir / ".x_成功.txt.abcdef"));
