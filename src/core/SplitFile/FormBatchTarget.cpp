@@ -50,6 +50,28 @@ void TFormBatchTarget::RestoreTexts() {
     saved_.clear();
 }
 
+void TFormBatchTarget::PutBackLent() {
+    putBack_.clear();
+    ForEachTextOrBarcode(engine_, [&](const std::string &, auto *object) {
+        auto at = saved_.find(object);
+        if (at != saved_.end() && object->Text() == at->second.Filled) {
+            object->SetText(at->second.Original);
+            putBack_.emplace(object, at->second);
+        }
+    });
+}
+
+void TFormBatchTarget::LendAgain() {
+    if (putBack_.empty())
+        return;
+    ForEachTextOrBarcode(engine_, [&](const std::string &, auto *object) {
+        auto at = putBack_.find(object);
+        if (at != putBack_.end() && object->Text() == at->second.Original)
+            object->SetText(at->second.Filled);
+    });
+    putBack_.clear();
+}
+
 std::vector<std::string> TFormBatchTarget::FillProblems() {
     return BarcodeProblems(engine_);
 }

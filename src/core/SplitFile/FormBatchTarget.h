@@ -37,6 +37,10 @@ public:
     // The fills are borrowed: every object filled gets back the text it had before its
     // first fill. An object whose text was changed since the last fill keeps that text.
     void RestoreTexts();
+    // For a while (a save of the form while records are shown), the objects that show a lent
+    // text get their own back; LendAgain shows the lent texts again.
+    void PutBackLent();
+    void LendAgain();
 
 private:
     TKPEngine &engine_;
@@ -49,6 +53,7 @@ private:
     // By object; only objects found on the form are looked up, so a deleted one is never
     // touched.
     std::unordered_map<const void *, TSavedText> saved_;
+    std::unordered_map<const void *, TSavedText> putBack_; // PutBackLent until LendAgain
 };
 
 } // namespace pressel

@@ -257,14 +257,26 @@ void TfmKPDesigner::ReportSkipped(const std::string &file, const TReadWarnings &
         prompts_->Warning(this, QString::fromStdString(text));
 }
 
+// Saves the form as designed: the record texts the batch window shows are not written, and
+// the modified test compares with what was written.
+void TfmKPDesigner::SaveDesigned(const std::string &name) {
+    auto save = [&] {
+        SaveNamed(*engine_, name);
+        TakeSnapshot();
+    };
+    if (batch_)
+        batch_->WithDesignedTexts(save);
+    else
+        save();
+}
+
 void TfmKPDesigner::FileSave() {
     const std::string name = FileNameBytes(currentFileName_);
     if (!IsFormFileName(FileNameBytes(currentFileName_.section('/', -1)))) {
         FileSaveAs();
         return;
     }
-    SaveNamed(*engine_, name);
-    TakeSnapshot();
+    SaveDesigned(name);
     UpdateStatus();
 }
 
@@ -284,8 +296,7 @@ void TfmKPDesigner::FileSaveAs() {
                                           QStringLiteral(" already exists.\nDo you want to "
                                                          "replace it?")))
         return;
-    SaveNamed(*engine_, name);
-    TakeSnapshot();
+    SaveDesigned(name);
     if (IsFormFileName(FileNameText(name).section('/', -1).toStdString()))
         RefreshHistory(FileNameText(name));
     UpdateStatus();

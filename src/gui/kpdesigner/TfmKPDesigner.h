@@ -191,6 +191,7 @@ private:
     void Guard(const std::function<void()> &f);
     void RefreshHistory(const QString &value);
     void TakeSnapshot();
+    void SaveDesigned(const std::string &name);
     // The caption: the file's name, "*" while the form differs from its snapshot.
     void UpdateCaption();
     // Renews the caption's modified mark a moment later: a burst of changes (a batch of

@@ -64,6 +64,18 @@ public:
 
     void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts; }
     TBatchRun &Run() { return run_; }
+    // Runs `save` with the form's texts as designed: the texts the window lent to the form
+    // (the record shown) are given back for it and shown again after.
+    void WithDesignedTexts(const std::function<void()> &save) {
+        target_.PutBackLent();
+        try {
+            save();
+        } catch (...) {
+            target_.LendAgain();
+            throw;
+        }
+        target_.LendAgain();
+    }
     const TBatchProgress &Progress() const { return progress_; }
     QAction *Action(const QString &name) const;
     Tfrm_print_fail *FailureWindow() const { return failWindow_; }

@@ -192,9 +192,15 @@ TEST_F(BatchWindowHandsTest, AfterARunTheFormSavesAsDesigned) {
     EXPECT_EQ(batch->Run().LastResult().End, beStopped);
     SaveAndCompare();
 
-    // Browsing fills the form too; closing the window gives it its texts back.
+    // Browsing fills the form too; a save while the window shows a record writes the form
+    // as designed, and the form goes on showing the record.
     batch->Action("daLast")->trigger();
     EXPECT_EQ(batch->ListBox_kpo->item(0, 2)->text(), QStringLiteral("王五"));
+    SaveAndCompare();
+    auto *name = dynamic_cast<TKPText *>(designer->Engine()->Pages(0)->Objects(0));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->Text(), Gbk("王五"));
+    // Closing the window gives the form its texts back.
     prompts.Confirms = {TDesignerPrompts::No}; // the split template is not kept
     batch->close();
     EXPECT_FALSE(batch->isVisible());
