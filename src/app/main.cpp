@@ -8,7 +8,7 @@
 #include "kpdesigner/DesignSurface.h"
 #include "kpdesigner/DesignerSettings.h"
 #include "calibration/CalibrationPrompts.h"
-#include "kpdesigner/QtPrintDialog.h"
+#include "print/QtPrintDialog.h"
 #include "kpdesigner/TfmKPDesigner.h"
 #include "text/CodePage.h"
 

@@ -1,6 +1,6 @@
 #include "PageSet/Tfrm_set_page.h"
 
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/DocText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // saves them for that printer. The decisions are TPrinterCalibrationModel's.
 #pragma once
 #include "QtPrinter.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/Prompts.h"
 #include "kpdesigner/PrinterCalibration.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "input/Tfrm_edit_dlg.h"
 
 #include "input/DataEntry.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/DocText.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

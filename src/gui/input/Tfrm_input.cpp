@@ -2,8 +2,8 @@
 
 #include "input/Tfrm_edit_dlg.h"
 #include "kpclasses/Print.h"
-#include "kpdesigner/QtPrintDialog.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "print/QtPrintDialog.h"
+#include "common/DocText.h"
 
 #include <QAction>
 #include <QHBoxLayout>

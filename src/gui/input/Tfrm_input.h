@@ -3,7 +3,7 @@
 // into the form before it is previewed or printed. The rules live in TDataEntryGrid.
 #pragma once
 #include "input/DataEntry.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/Prompts.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "graphics/Canvas.h"
 #include "inspector/PropertyText.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/DocText.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -4,7 +4,7 @@
 #include "inspector/FontEditDialog.h"
 #include "inspector/PropertyText.h"
 #include "korvanstream/Component.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/Prompts.h"
 
 #include <QColorDialog>
 

@@ -1,7 +1,7 @@
 #include "inspector/TKorvanInspector.h"
 
-#include "ErrorReport.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/ErrorReport.h"
+#include "common/DocText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

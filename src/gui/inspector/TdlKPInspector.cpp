@@ -2,7 +2,7 @@
 
 #include "korvanstream/Component.h"
 #include "kpclasses/KPEngine.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/Prompts.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "kpcontrols/TKPActiveDisplay.h"
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "QtCanvas.h"
 #include "kpclasses/KPObject.h"
 #include "kpedit/TKPCheckbox.h"

@@ -1,6 +1,6 @@
 #include "kpcontrols/TKPDesigner.h"
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "kpcontrols/TKPDisplay.h"
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "QtCanvas.h"
 #include "kpclasses/KPObject.h"
 

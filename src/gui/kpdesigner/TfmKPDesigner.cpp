@@ -7,8 +7,7 @@
 #include "kpclasses/Print.h"
 #include "kpclasses/Papers.h"
 #include "kpdesigner/Association.h"
-#include "kpdesigner/DesignerActionTable.h"
-#include "kpdesigner/DesignerIcons.h"
+#include "common/Icons.h"
 #include "kpdesigner/DesignerRules.h"
 #include "preview/PreviewRunner.h"
 #include "split/Tfrm_split.h"
@@ -151,11 +150,6 @@ TfmKPDesigner::~TfmKPDesigner() {
         signals_->Detach();
 }
 
-QAction *TfmKPDesigner::Action(const QString &name) const {
-    auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
-}
-
 QString TfmKPDesigner::StatusText(int panel) const {
     return panel >= 0 && panel < 5 ? statusTexts_[panel] : QString();
 }
@@ -230,21 +224,6 @@ void TfmKPDesigner::CreateCentre() {
 }
 
 void TfmKPDesigner::CreateToolbars() {
-    auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
-    Action("faNew")->setIcon(icon(QStyle::SP_FileIcon));
-    Action("faOpen")->setIcon(icon(QStyle::SP_DialogOpenButton));
-    Action("faSave")->setIcon(icon(QStyle::SP_DialogSaveButton));
-    Action("eaDelete")->setIcon(icon(QStyle::SP_TrashIcon));
-    Action("faExit")->setIcon(icon(QStyle::SP_DialogCloseButton));
-    Action("adaCancelAdd")->setIcon(icon(QStyle::SP_ArrowUp));
-    for (const char *n :
-         {"faInput",      "faBatchPrint",  "faPrint",      "faPreview",   "vaProperties",
-          "adaAddText",   "adaAddBar",     "adaAddLine",   "adaAddFrame", "adaAddLogo",
-          "adaAddButton", "adaAddField",   "adaAddPage",   "aaLeftEdges", "aaRightEdges",
-          "aaTopEdges",   "aaBottomEdges", "aaSpaceHoriz", "aaSpaceVert", "aaSendBack",
-          "aaBringFront", "haHelpContents"})
-        Action(n)->setIcon(DesignerIcon(QString::fromLatin1(n)));
-
     popNew_ = new QMenu(this);
     popAlign_ = new QMenu(this);
     popZoom_ = new QMenu(this);
@@ -313,7 +292,7 @@ void TfmKPDesigner::CreateToolbars() {
     auto *zoomAction = new QAction(QStringLiteral("缩放"), this);
     zoomAction->setObjectName(QStringLiteral("ZoomButton"));
     zoomAction->setToolTip(QStringLiteral("Zoom the display in or out"));
-    zoomAction->setIcon(icon(QStyle::SP_FileDialogContentsView));
+    zoomAction->setIcon(ActionIcon(this, "zoom"));
     QToolButton *zoomButton = withMenu(zoomAction, popZoom_);
     zoomButton->setPopupMode(QToolButton::InstantPopup);
     toolbarMain_->addAction(Action("haHelpContents"));
@@ -595,10 +574,8 @@ void TfmKPDesigner::ShowTab(int index) {
     UpdateStatus();
 }
 
-void TfmKPDesigner::RunAction(const ActionRow &row) {
-    if (!row.Handler)
-        return;
-    Guard([this, &row] { row.Handler(this); });
+void TfmKPDesigner::RunAction(const TActionRow &row) {
+    Guard(row.Run);
     UpdateStatus();
     UpdateActions();
     ScheduleCaption();

@@ -1,10 +1,15 @@
 // The designer main window: owns the one engine of the program, shows the current page,
-// and carries every command of the designer as an action of one table.
+// and carries every command of the designer as an action of one table. The commands'
+// rows come from the command groups (DesignerCommandGroups.h); the window wires them to the
+// common action builder and enabling pass (common/ActionSet.h). The other windows never
+// include this header: what they share with it lives in src/gui/common.
 #pragma once
+#include "common/ActionSet.h"
 #include "korvanstream/ReadWarnings.h"
 #include "kpclasses/KPEngine.h"
 #include "kpdesigner/DesignSurface.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/DocText.h"
+#include "common/Prompts.h"
 #include "kpdesigner/DesignerSettings.h"
 
 #include <QMainWindow>
@@ -36,16 +41,6 @@ class TdlKPInspector;
 class Tfrm_split;
 class TdlPrinterCalibration;
 
-// A document string (system code page) for the screen.
-QString DocText(std::string_view text);
-// A document string from the screen.
-std::string DocString(const QString &text);
-// A message: UTF-8 when it is valid UTF-8 (file names), else document text.
-QString MessageText(std::string_view text);
-// A file name as the file system and the history keep it.
-std::string FileNameBytes(const QString &name);
-QString FileNameText(const std::string &name);
-
 class TfmKPDesigner : public QMainWindow, private IDesignerHost {
     Q_OBJECT
 public:
@@ -60,6 +55,10 @@ public:
     TDesignerPrompts *Prompts() const { return prompts_; }
 
     QAction *Action(const QString &name) const;
+    QAction *Action(const char *name) const { return Action(QString::fromLatin1(name)); }
+    // The actions with their rows, and the state the enabling pass reads from the window.
+    const TActionSet &Actions() const { return actions_; }
+    TActionNeeds ActionState() const;
     const QString &CurrentFileName() const { return currentFileName_; }
     const THistoryList &History() const { return state_.History; }
     const TStringList &Settings() const { return settings_; }
@@ -179,14 +178,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct ActionRow;
-    static const std::vector<ActionRow> &ActionTable();
     void CreateActions();
     void CreateMenus();
     void CreateToolbars();
     void CreateCentre();
     void ApplySettings();
-    void RunAction(const ActionRow &row);
+    void RunAction(const TActionRow &row);
     // Runs f; an error it raises reaches the user in an error box.
     void Guard(const std::function<void()> &f);
     void RefreshHistory(const QString &value);
@@ -225,9 +222,7 @@ private:
     bool settingsWritten_ = false;
     int pointerX_ = 0, pointerY_ = 0;
 
-    std::map<QString, QAction *> actions_;
-    QActionGroup *zoomGroup_ = nullptr;
-    QActionGroup *unitGroup_ = nullptr;
+    TActionSet actions_;
     QToolBar *toolbarMain_ = nullptr;
     QToolBar *toolbarAdd_ = nullptr;
     QToolBar *toolbarAlign_ = nullptr;

@@ -1,6 +1,6 @@
 // The picture page and the two field link pages of the property editors window.
-#include "kpdesigner/DesignerPrompts.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/Prompts.h"
+#include "common/DocText.h"
 #include "kpeditors/LinkTreeView.h"
 #include "kpeditors/QtRasterReader.h"
 #include "kpeditors/TdlKPEditors.h"

@@ -1,7 +1,7 @@
 #include "kpeditors/LinkTreeView.h"
 
-#include "kpdesigner/DesignerPrompts.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/Prompts.h"
+#include "common/DocText.h"
 
 #include <QApplication>
 #include <QHeaderView>

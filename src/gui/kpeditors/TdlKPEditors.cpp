@@ -2,8 +2,8 @@
 #include "kpeditors/TdlKPEditors.h"
 
 #include "kpcontrols/KPDesignerLogic.h"
-#include "kpdesigner/DesignerPrompts.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/Prompts.h"
+#include "common/DocText.h"
 #include "kpeditors/LinkTreeView.h"
 
 #include <QGuiApplication>

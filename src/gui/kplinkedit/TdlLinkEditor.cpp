@@ -1,8 +1,8 @@
 #include "kplinkedit/TdlLinkEditor.h"
 
 #include "kpclasses/KPEngine.h"
-#include "kpdesigner/DesignerPrompts.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/Prompts.h"
+#include "common/DocText.h"
 #include "kpeditors/FieldLinks.h"
 #include "kpeditors/LinkTreeView.h"
 #include "kplistview/ListViewPrinter.h"

@@ -4,7 +4,7 @@
 #include "kpclasses/Print.h"
 #include "kpcontrols/TKPActiveDisplay.h"
 #include "kpdesigner/DesignerRules.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/DocText.h"
 #include "preview/TdlKPPreview.h"
 
 #include <QAction>

@@ -1,7 +1,8 @@
 #include "preview/TdlKPPreview.h"
 
+#include "common/DocText.h"
+#include "common/Icons.h"
 #include "kpcontrols/TKPActiveDisplay.h"
-#include "kpdesigner/TfmKPDesigner.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,55 +19,107 @@
 
 namespace pressel {
 
-using P = TdlKPPreview;
-
-struct TdlKPPreview::ActionRow {
-    const char *Name;
-    const char *Caption; // UTF-8
-    const char *Key;     // QKeySequence text, "" for none
-    int Tag;             // 1 toggle, 2 one of the zoom choices
-    QStyle::StandardPixmap Icon;
-    std::function<void(TdlKPPreview *)> Handler;
-};
-
-namespace {
-constexpr QStyle::StandardPixmap kNoIcon = QStyle::SP_CustomBase;
-} // namespace
-
-const std::vector<TdlKPPreview::ActionRow> &TdlKPPreview::ActionTable() {
-    static const std::vector<ActionRow> rows = {
-        {"faClear", "清除", "Ctrl+N", 0, QStyle::SP_DialogResetButton,
-         [](P *p) { p->FileClear(); }},
-        {"faOpen", "打开", "", 0, QStyle::SP_DialogOpenButton, [](P *p) { p->FileOpen(); }},
-        {"faExport", "导出", "Ctrl+E", 0, QStyle::SP_DialogSaveButton,
-         [](P *p) { p->FileExport(); }},
-        {"faPrint", "打印", "Ctrl+P", 0, QStyle::SP_FileIcon, [](P *p) { p->FilePrint(); }},
-        {"faSave", "保存", "Ctrl+S", 0, QStyle::SP_DialogApplyButton, [](P *p) { p->FileSave(); }},
-        {"faClose", "关闭", "Ctrl+Q", 0, QStyle::SP_DialogCloseButton,
-         [](P *p) { p->FileClose(); }},
-        {"vaMainToolbar", "主工具条", "", 1, kNoIcon, [](P *p) { p->ViewToggle(kpToolbar); }},
-        {"vaButtonCaptions", "按纽说明", "", 1, kNoIcon,
-         [](P *p) { p->ViewToggle(kpButtonCaptions); }},
-        {"vaPageTabs", "页标签", "", 1, kNoIcon, [](P *p) { p->ViewToggle(kpPageTabs); }},
-        {"vaBottomTabs", "页标签在底部", "", 1, kNoIcon, [](P *p) { p->ViewToggle(kpBottomTabs); }},
-        {"vaRefresh", "刷新", "F5", 0, QStyle::SP_BrowserReload, [](P *p) { p->ViewRefresh(); }},
-        {"zaPW", "适应宽度", "F7", 2, kNoIcon, [](P *p) { p->ZoomTo(dzPW); }},
-        {"zaPH", "适应高度", "F8", 2, kNoIcon, [](P *p) { p->ZoomTo(dzPH); }},
-        {"za200", "200%", "", 2, kNoIcon, [](P *p) { p->ZoomTo(dz200); }},
-        {"za150", "150%", "", 2, kNoIcon, [](P *p) { p->ZoomTo(dz150); }},
-        {"za100", "100%", "F6", 2, kNoIcon, [](P *p) { p->ZoomTo(dz100); }},
-        {"za75", "75%", "", 2, kNoIcon, [](P *p) { p->ZoomTo(dz75); }},
-        {"za50", "50%", "", 2, kNoIcon, [](P *p) { p->ZoomTo(dz50); }},
-        {"paFirst", "首页", "Ctrl+Home", 0, QStyle::SP_MediaSkipBackward,
-         [](P *p) { p->PageFirst(); }},
-        {"paPrior", "前一页", "Ctrl+PgUp", 0, QStyle::SP_MediaSeekBackward,
-         [](P *p) { p->PagePrior(); }},
-        {"paNext", "后一页", "Ctrl+PgDown", 0, QStyle::SP_MediaSeekForward,
-         [](P *p) { p->PageNext(); }},
-        {"paLast", "末页", "Ctrl+End", 0, QStyle::SP_MediaSkipForward, [](P *p) { p->PageLast(); }},
-        {"haAbout", "关于", "", 0, kNoIcon, [](P *p) { p->HelpAbout(); }},
+// The preview's commands. Needs: the options of the showing allow clear, open, export and
+// print; the page buttons need a page before or after the one shown.
+TActionTable TdlKPPreview::ActionTable() {
+    TActionTable t;
+    t.Add({
+        {.Name = "faClear",
+         .Text = "清除",
+         .Key = "Ctrl+N",
+         .Icon = "clear",
+         .Needs = anClearAllowed,
+         .Run = [this] { FileClear(); }},
+        {.Name = "faOpen",
+         .Text = "打开",
+         .Icon = "open",
+         .Needs = anOpenAllowed,
+         .Run = [this] { FileOpen(); }},
+        {.Name = "faExport",
+         .Text = "导出",
+         .Key = "Ctrl+E",
+         .Icon = "save",
+         .Needs = anExportAllowed,
+         .Run = [this] { FileExport(); }},
+        {.Name = "faPrint",
+         .Text = "打印",
+         .Key = "Ctrl+P",
+         .Icon = "file",
+         .Needs = anPrintAllowed,
+         .Run = [this] { FilePrint(); }},
+        {.Name = "faSave",
+         .Text = "保存",
+         .Key = "Ctrl+S",
+         .Icon = "apply",
+         .Run = [this] { FileSave(); }},
+        {.Name = "faClose",
+         .Text = "关闭",
+         .Key = "Ctrl+Q",
+         .Icon = "close",
+         .Run = [this] { FileClose(); }},
+    });
+    auto toggle = [this](const char *name, const char *text, TkpPreviewOption option) {
+        return TActionRow{
+            .Name = name, .Text = text, .Checkable = true, .Checked = true, .Run = [this, option] {
+                ViewToggle(option);
+            }};
     };
-    return rows;
+    t.Add({
+        toggle("vaMainToolbar", "主工具条", kpToolbar),
+        toggle("vaButtonCaptions", "按纽说明", kpButtonCaptions),
+        toggle("vaPageTabs", "页标签", kpPageTabs),
+        toggle("vaBottomTabs", "页标签在底部", kpBottomTabs),
+        {.Name = "vaRefresh",
+         .Text = "刷新",
+         .Key = "F5",
+         .Icon = "refresh",
+         .Run = [this] { ViewRefresh(); }},
+    });
+    auto zoom = [this](const char *name, const char *text, const char *key, TDesignerZoom z) {
+        return TActionRow{.Name = name,
+                          .Text = text,
+                          .Key = key,
+                          .Checkable = true,
+                          .Group = "zoom",
+                          .Run = [this, z] { ZoomTo(z); }};
+    };
+    t.Add({
+        zoom("zaPW", "适应宽度", "F7", dzPW),
+        zoom("zaPH", "适应高度", "F8", dzPH),
+        zoom("za200", "200%", "", dz200),
+        zoom("za150", "150%", "", dz150),
+        zoom("za100", "100%", "F6", dz100),
+        zoom("za75", "75%", "", dz75),
+        zoom("za50", "50%", "", dz50),
+    });
+    t.Add({
+        {.Name = "paFirst",
+         .Text = "首页",
+         .Key = "Ctrl+Home",
+         .Icon = "first",
+         .Needs = anPageBefore,
+         .Run = [this] { PageFirst(); }},
+        {.Name = "paPrior",
+         .Text = "前一页",
+         .Key = "Ctrl+PgUp",
+         .Icon = "prior",
+         .Needs = anPageBefore,
+         .Run = [this] { PagePrior(); }},
+        {.Name = "paNext",
+         .Text = "后一页",
+         .Key = "Ctrl+PgDown",
+         .Icon = "next",
+         .Needs = anPageAfter,
+         .Run = [this] { PageNext(); }},
+        {.Name = "paLast",
+         .Text = "末页",
+         .Key = "Ctrl+End",
+         .Icon = "last",
+         .Needs = anPageAfter,
+         .Run = [this] { PageLast(); }},
+        {.Name = "haAbout", .Text = "关于", .Run = [this] { HelpAbout(); }},
+    });
+    return t;
 }
 
 TdlKPPreview::TdlKPPreview(QWidget *parent) : QDialog(parent) {
@@ -130,33 +183,11 @@ TdlKPPreview::~TdlKPPreview() {
 }
 
 QAction *TdlKPPreview::Action(const QString &name) const {
-    auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    return actions_.Action(name);
 }
 
 void TdlKPPreview::CreateActions() {
-    zoomGroup_ = new QActionGroup(this);
-    for (const ActionRow &row : ActionTable()) {
-        auto *a = new QAction(QString::fromUtf8(row.Caption), this);
-        a->setObjectName(QString::fromLatin1(row.Name));
-        if (row.Key[0])
-            a->setShortcut(QKeySequence(QString::fromLatin1(row.Key)));
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setData(row.Tag);
-        if (row.Icon != kNoIcon)
-            a->setIcon(style()->standardIcon(row.Icon));
-        if (row.Tag == 1) {
-            a->setCheckable(true);
-            a->setChecked(true);
-        } else if (row.Tag == 2) {
-            a->setCheckable(true);
-            zoomGroup_->addAction(a);
-        }
-        addAction(a); // the keys work without a button
-        const ActionRow *r = &row;
-        connect(a, &QAction::triggered, this, [this, r] { RunAction(*r); });
-        actions_[a->objectName()] = a;
-    }
+    actions_.Build(this, ActionTable(), [this](const TActionRow &row) { Guard(row.Run); });
 }
 
 void TdlKPPreview::CreateToolbar() {
@@ -179,7 +210,7 @@ void TdlKPPreview::CreateToolbar() {
     auto *zoomButton = new QToolButton(toolbar_);
     zoomButton->setObjectName(QStringLiteral("ZoomButton"));
     zoomButton->setText(QStringLiteral("缩放"));
-    zoomButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    zoomButton->setIcon(ActionIcon(this, "zoom"));
     zoomButton->setMenu(popZoom_);
     zoomButton->setPopupMode(QToolButton::InstantPopup);
     zoomButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -191,10 +222,6 @@ void TdlKPPreview::CreateToolbar() {
     add("faSave");
     add("faClose");
     layout_->addWidget(toolbar_);
-}
-
-void TdlKPPreview::RunAction(const ActionRow &row) {
-    Guard([this, &row] { row.Handler(this); });
 }
 
 void TdlKPPreview::Guard(const std::function<void()> &f) {
@@ -261,7 +288,7 @@ void TdlKPPreview::ZoomTo(TDesignerZoom zoom) {
 }
 
 void TdlKPPreview::ApplyZoom() {
-    if (QAction *checked = zoomGroup_->checkedAction())
+    if (QAction *checked = actions_.Group("zoom")->checkedAction())
         display_->ApplyZoom(scrollBox_, checked->objectName().mid(2));
 }
 
@@ -290,20 +317,26 @@ void TdlKPPreview::ShowTab(int index) {
     display_->SetPageIndex(logic_.PageOfTab(index));
     ApplyZoom();
     UpdateCaption();
-    UpdatePageButtons();
+    UpdateActions();
 }
 
 void TdlKPPreview::UpdateCaption() {
     setWindowTitle(DocText(logic_.WindowCaption(display_->PageIndex(), tabs_->count())));
 }
 
-void TdlKPPreview::UpdatePageButtons() {
+TActionNeeds TdlKPPreview::ActionState() const {
     const int current = tabs_->currentIndex(), count = tabs_->count();
     const bool on = !pageButtonsLocked_;
-    Action(QStringLiteral("paFirst"))->setEnabled(on && current > 0);
-    Action(QStringLiteral("paPrior"))->setEnabled(on && current > 0);
-    Action(QStringLiteral("paNext"))->setEnabled(on && current < count - 1);
-    Action(QStringLiteral("paLast"))->setEnabled(on && current < count - 1);
+    TActionNeeds met = allowed_;
+    if (on && current > 0)
+        met |= anPageBefore;
+    if (on && current < count - 1)
+        met |= anPageAfter;
+    return met;
+}
+
+void TdlKPPreview::UpdateActions() {
+    actions_.Update(ActionState());
 }
 
 void TdlKPPreview::PageFirst() {
@@ -347,10 +380,10 @@ void TdlKPPreview::Prepare(TKPEngine &source) {
         if (!on && a->isChecked())
             a->trigger();
     }
-    Action(QStringLiteral("faClear"))->setEnabled(view.AllowClear);
-    Action(QStringLiteral("faOpen"))->setEnabled(view.AllowOpen);
-    Action(QStringLiteral("faExport"))->setEnabled(view.AllowExport);
-    Action(QStringLiteral("faPrint"))->setEnabled(view.AllowPrint);
+    allowed_ = (view.AllowClear ? anClearAllowed : anNothing) |
+               (view.AllowOpen ? anOpenAllowed : anNothing) |
+               (view.AllowExport ? anExportAllowed : anNothing) |
+               (view.AllowPrint ? anPrintAllowed : anNothing);
     Action(QStringLiteral("faSave"))->setVisible(view.SaveVisible);
     // The zoom actions are named after their codes: zaPW, zaPH, za200 ... za50.
     if (ZoomFromCode(logic_.ZoomCode) != dzCount)
@@ -360,7 +393,7 @@ void TdlKPPreview::Prepare(TKPEngine &source) {
     pageButtonsLocked_ = false;
     UpdateTabs(); // no tab is selected: tab 0 is
     pageButtonsLocked_ = tabs_->count() < 2 || !display_->CurrentPage();
-    UpdatePageButtons();
+    UpdateActions();
     logic_.Ready = true;
 }
 
@@ -382,7 +415,7 @@ void TdlKPPreview::RecordOptions() {
     QScreen *screen = QGuiApplication::primaryScreen();
     logic_.Options = PreviewOptionsFromView(logic_.Options, CurrentView(), isMaximized(),
                                             screen ? screen->geometry().width() : 0);
-    if (QAction *checked = zoomGroup_->checkedAction()) {
+    if (QAction *checked = actions_.Group("zoom")->checkedAction()) {
         const QString n = checked->objectName().mid(2); // "PW", "PH", "200", ...
         logic_.ZoomCode = n.toStdString();
     }

@@ -3,7 +3,8 @@
 // options allow) Save, which hands the edited copy back. The rules live in
 // TKPPreviewLogic; the window turns actions and events into its calls.
 #pragma once
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/ActionSet.h"
+#include "common/Prompts.h"
 #include "kpdesigner/DesignerSettings.h"
 #include "preview/PreviewLogic.h"
 
@@ -38,6 +39,9 @@ public:
     QToolBar *ToolbarMain() const { return toolbar_; }
     QMenu *PopZoom() const { return popZoom_; }
     QAction *Action(const QString &name) const;
+    const TActionSet &Actions() const { return actions_; }
+    // What the window's state meets of the actions' needs (the enabling pass reads it).
+    TActionNeeds ActionState() const;
     // The questions to the user; tests answer them (not owned).
     void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts ? prompts : &qtPrompts_; }
 
@@ -89,22 +93,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct ActionRow;
-    static const std::vector<ActionRow> &ActionTable();
+    TActionTable ActionTable();
     void CreateActions();
     void CreateToolbar();
-    void RunAction(const ActionRow &row);
     void Guard(const std::function<void()> &f);
     // Writes an open field editor back before a command works on the form.
     void CommitEditor();
-    void UpdatePageButtons();
+    void UpdateActions();
     TPreviewView CurrentView() const;
 
     TKPPreviewLogic logic_;
     TQtDesignerPrompts qtPrompts_;
     TDesignerPrompts *prompts_ = &qtPrompts_;
-    std::map<QString, QAction *> actions_;
-    QActionGroup *zoomGroup_ = nullptr;
+    TActionSet actions_;
+    // The commands the options of the showing allow (all until a showing is prepared).
+    TActionNeeds allowed_ = anClearAllowed | anOpenAllowed | anExportAllowed | anPrintAllowed;
     QToolBar *toolbar_ = nullptr;
     QMenu *popZoom_ = nullptr;
     QMenu *popView_ = nullptr;

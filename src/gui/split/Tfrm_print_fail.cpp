@@ -1,6 +1,6 @@
 #include "split/Tfrm_print_fail.h"
 
-#include "kpdesigner/TfmKPDesigner.h"
+#include "common/DocText.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 #include "kpcontrols/TKPDisplay.h"
-#include "kpdesigner/QtPrintDialog.h"
-#include "kpdesigner/TfmKPDesigner.h"
+#include "print/QtPrintDialog.h"
+#include "common/DocText.h"
 #include "split/Tfrm_print_fail.h"
 
 #include <QAction>
@@ -48,8 +48,6 @@ void TQtBatchTimer::SetEnabled(bool enabled) {
         timer_->stop();
 }
 
-using W = Tfrm_split;
-
 namespace {
 // The sample line keeps its selection when the focus goes elsewhere: the stretch a person
 // selected stays marked, and is what the 按长度拆分 button (which takes the focus when
@@ -69,36 +67,57 @@ protected:
 };
 } // namespace
 
-const std::vector<Tfrm_split::ActionRow> &Tfrm_split::ActionTable() {
-    static const std::vector<ActionRow> rows = {
-        {"saNewSFT", "新建拆分格式", "", 0, &W::NewTemplate},
-        {"daOpenSource", "打开数据源", "", 0, &W::OpenSource},
-        {"saOpenSFT", "打开拆分格式", "", 0, &W::OpenTemplate},
-        {"saSaveSFT", "保存拆分格式", "", 0, nullptr},
-        {"saSaveSFTas", "另存拆分格式", "", 0, nullptr},
-        {"paSelectPrinter", "设置打印机", "", 0, &W::SelectPrinter},
-        {"paPrintCurrent", "打印当前记录", "", 0, &W::PrintCurrent},
-        {"paPreview", "预览打印", "", 0, nullptr},
-        {"paStart", "开始打印", "", 0, nullptr},
-        {"paStop", "停止打印", "", 0, &W::StopRun},
-        {"oaJoin", "关联", "", 1, &W::Join},
-        {"oaUnJoin", "取消关联", "", 1, &W::UnJoin},
-        {"laDelItem", "删除", "", 1, &W::DeleteItem},
-        {"laClear", "清除", "", 1, &W::ClearItems},
-        {"saSetSplit", "按长度拆分", "", 1, &W::SetSplit},
-        {"saSeparatorSplit", "按分隔符拆分", "", 1, &W::SeparatorSplit},
-        {"saCsvSplit", "按CSV拆分", "", 1, &W::CsvSplit},
-        {"paCheck", "检查数据", "", 0, &W::CheckData},
-        {"daFind", "查找(&F)", "Ctrl+F", 1, &W::Find},
-        {"daFindNext", "查找下一个", "F3", 1, &W::FindNext},
-        {"daFirst", "首条", "", 2, &W::First},
-        {"daPrior", "前一条", "", 2, &W::Prior},
-        {"daNext", "后一条", "", 2, &W::Next},
-        {"daLast", "末条", "", 2, &W::Last},
-        {"daJumpTo", "转到第..条", "", 2, &W::JumpTo},
-        {"fmaExit", "退出(&X)", "", 3, nullptr},
-    };
-    return rows;
+// The window's commands. Needs: anIdle no run going, anRunning a run going, anLengthSplit
+// the data cut by length (its items can be deleted and cleared).
+TActionTable Tfrm_split::ActionTable() {
+    TActionTable t;
+    t.Add({
+        {.Name = "saNewSFT", .Text = "新建拆分格式", .Run = [this] { NewTemplate(); }},
+        {.Name = "daOpenSource", .Text = "打开数据源", .Run = [this] { OpenSource(); }},
+        {.Name = "saOpenSFT", .Text = "打开拆分格式", .Run = [this] { OpenTemplate(); }},
+        {.Name = "saSaveSFT", .Text = "保存拆分格式", .Run = [this] { SaveTemplate(false); }},
+        {.Name = "saSaveSFTas", .Text = "另存拆分格式", .Run = [this] { SaveTemplate(true); }},
+        {.Name = "paSelectPrinter",
+         .Text = "设置打印机",
+         .Needs = anIdle,
+         .Run = [this] { SelectPrinter(); }},
+        {.Name = "paPrintCurrent",
+         .Text = "打印当前记录",
+         .Needs = anIdle,
+         .Run = [this] { PrintCurrent(); }},
+        {.Name = "paPreview",
+         .Text = "预览打印",
+         .Needs = anIdle,
+         .Run = [this] { StartRun(true); }},
+        {.Name = "paStart",
+         .Text = "开始打印",
+         .Needs = anIdle,
+         .Run = [this] { StartRun(false); }},
+        {.Name = "paStop", .Text = "停止打印", .Needs = anRunning, .Run = [this] { StopRun(); }},
+        {.Name = "oaJoin", .Text = "关联", .Run = [this] { Join(); }},
+        {.Name = "oaUnJoin", .Text = "取消关联", .Run = [this] { UnJoin(); }},
+        {.Name = "laDelItem",
+         .Text = "删除",
+         .Needs = anLengthSplit,
+         .Run = [this] { DeleteItem(); }},
+        {.Name = "laClear",
+         .Text = "清除",
+         .Needs = anLengthSplit,
+         .Run = [this] { ClearItems(); }},
+        {.Name = "saSetSplit", .Text = "按长度拆分", .Run = [this] { SetSplit(); }},
+        {.Name = "saSeparatorSplit", .Text = "按分隔符拆分", .Run = [this] { SeparatorSplit(); }},
+        {.Name = "saCsvSplit", .Text = "按CSV拆分", .Run = [this] { CsvSplit(); }},
+        {.Name = "paCheck", .Text = "检查数据", .Needs = anIdle, .Run = [this] { CheckData(); }},
+        {.Name = "daFind", .Text = "查找(&F)", .Key = "Ctrl+F", .Run = [this] { Find(); }},
+        {.Name = "daFindNext", .Text = "查找下一个", .Key = "F3", .Run = [this] { FindNext(); }},
+        {.Name = "daFirst", .Text = "首条", .Run = [this] { First(); }},
+        {.Name = "daPrior", .Text = "前一条", .Run = [this] { Prior(); }},
+        {.Name = "daNext", .Text = "后一条", .Run = [this] { Next(); }},
+        {.Name = "daLast", .Text = "末条", .Run = [this] { Last(); }},
+        {.Name = "daJumpTo", .Text = "转到第..条", .Run = [this] { JumpTo(); }},
+        {.Name = "fmaExit", .Text = "退出(&X)", .Run = [this] { close(); }},
+    });
+    return t;
 }
 
 Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
@@ -160,52 +179,34 @@ Tfrm_split::~Tfrm_split() {
 }
 
 QAction *Tfrm_split::Action(const QString &name) const {
-    auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    return actions_.Action(name);
 }
 
 void Tfrm_split::CreateActions() {
-    QMenu *menus[3] = {menuBar()->addMenu(QStringLiteral("文件(&F)")),
-                       menuBar()->addMenu(QStringLiteral("编辑(E)")),
-                       menuBar()->addMenu(QStringLiteral("查看(&V)"))};
+    actions_.Build(this, ActionTable(), [this](const TActionRow &row) {
+        Guard(row.Run);
+        UpdateActions();
+    });
+    auto add = [this](QWidget *to, std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            to->addAction(actions_.Action(n));
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    add(file, {"saNewSFT", "daOpenSource", "saOpenSFT", "saSaveSFT", "saSaveSFTas"});
+    file->addSeparator();
+    add(file, {"paSelectPrinter", "paPrintCurrent", "paPreview", "paStart", "paStop", "paCheck"});
+    add(menuBar()->addMenu(QStringLiteral("编辑(E)")),
+        {"oaJoin", "oaUnJoin", "laDelItem", "laClear", "saSetSplit", "saSeparatorSplit",
+         "saCsvSplit", "daFind", "daFindNext"});
+    add(menuBar()->addMenu(QStringLiteral("查看(&V)")),
+        {"daFirst", "daPrior", "daNext", "daLast", "daJumpTo"});
+    menuBar()->addAction(actions_.Action("fmaExit"));
     QToolBar *bar = addToolBar(QStringLiteral("工具条"));
     bar->setObjectName(QStringLiteral("ToolBar_split"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const ActionRow &row : ActionTable()) {
-        auto *a = new QAction(QString::fromUtf8(row.Caption), this);
-        a->setObjectName(QString::fromLatin1(row.Name));
-        if (row.Key[0])
-            a->setShortcut(QKeySequence(QString::fromLatin1(row.Key)));
-        addAction(a);
-        actions_[a->objectName()] = a;
-        if (row.Menu < 3)
-            menus[row.Menu]->addAction(a);
-        else
-            menuBar()->addAction(a);
-        if (row.Handler) {
-            auto handler = row.Handler;
-            connect(a, &QAction::triggered, this, [this, handler] {
-                Guard([this, handler] { (this->*handler)(); });
-                UpdateActions();
-            });
-        }
-    }
-    auto wire = [this](const char *name, std::function<void()> f) {
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, f] {
-            Guard(f);
-            UpdateActions();
-        });
-    };
-    wire("saSaveSFT", [this] { SaveTemplate(false); });
-    wire("saSaveSFTas", [this] { SaveTemplate(true); });
-    wire("paPreview", [this] { StartRun(true); });
-    wire("paStart", [this] { StartRun(false); });
-    wire("fmaExit", [this] { close(); });
-    for (const char *name : {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paCheck",
-                             "paPreview", "paStart", "paStop", "daFirst", "daPrior", "daNext",
-                             "daLast", "daJumpTo", "oaJoin", "oaUnJoin"})
-        bar->addAction(Action(QString::fromLatin1(name)));
-    menus[0]->insertSeparator(Action(QStringLiteral("paSelectPrinter")));
+    add(bar, {"daOpenSource", "saOpenSFT", "saSaveSFT", "paPrintCurrent", "paCheck", "paPreview",
+              "paStart", "paStop", "daFirst", "daPrior", "daNext", "daLast", "daJumpTo", "oaJoin",
+              "oaUnJoin"});
 }
 
 void Tfrm_split::CreateControls() {
@@ -460,20 +461,19 @@ void Tfrm_split::Guard(const std::function<void()> &f) {
     }
 }
 
+TActionNeeds Tfrm_split::ActionState() const {
+    TActionNeeds met = run_.Running() ? anRunning : anIdle;
+    if (run_.Rule().SplitType == "stLength")
+        met |= anLengthSplit;
+    return met;
+}
+
 void Tfrm_split::UpdateActions() {
+    actions_.Update(ActionState());
     const bool running = run_.Running();
-    Action(QStringLiteral("paStart"))->setEnabled(!running);
-    Action(QStringLiteral("paPreview"))->setEnabled(!running);
-    Action(QStringLiteral("paStop"))->setEnabled(running);
-    Action(QStringLiteral("paPrintCurrent"))->setEnabled(!running);
-    Action(QStringLiteral("paSelectPrinter"))->setEnabled(!running);
     if (Button_reprint)
         Button_reprint->setEnabled(!running && run_.LastResult().FailureSeen);
     CheckBox_printbackground->setEnabled(!running); // every page of a run prints alike
-    Action(QStringLiteral("paCheck"))->setEnabled(!running);
-    const bool length = run_.Rule().SplitType == "stLength";
-    Action(QStringLiteral("laDelItem"))->setEnabled(length);
-    Action(QStringLiteral("laClear"))->setEnabled(length);
 }
 
 void Tfrm_split::ShowWindow() {

@@ -7,7 +7,8 @@
 #include "SplitFile/BatchView.h"
 #include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/JobPacing.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/ActionSet.h"
+#include "common/Prompts.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -78,6 +79,9 @@ public:
     }
     const TBatchProgress &Progress() const { return progress_; }
     QAction *Action(const QString &name) const;
+    const TActionSet &Actions() const { return actions_; }
+    // What the window's state meets of the actions' needs (the enabling pass reads it).
+    TActionNeeds ActionState() const;
     Tfrm_print_fail *FailureWindow() const { return failWindow_; }
     TQtBatchTimer &PrintTimer() { return timer_; }
 
@@ -169,14 +173,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct ActionRow {
-        const char *Name;
-        const char *Caption;
-        const char *Key;
-        int Menu; // 0 File, 1 Edit, 2 View
-        void (Tfrm_split::*Handler)();
-    };
-    static const std::vector<ActionRow> &ActionTable();
+    TActionTable ActionTable();
     void CreateActions();
     void CreateControls();
     void Guard(const std::function<void()> &f);
@@ -214,7 +211,7 @@ private:
     TBatchProgress progress_;
     TQtDesignerPrompts qtPrompts_;
     TDesignerPrompts *prompts_ = &qtPrompts_;
-    std::map<QString, QAction *> actions_;
+    TActionSet actions_;
     Tfrm_print_fail *failWindow_ = nullptr;
     std::vector<TAssociationRow> rows_;
     QString pdfPath_, queue_;

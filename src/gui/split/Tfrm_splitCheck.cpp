@@ -3,7 +3,6 @@
 // showing the record of a problem.
 #include "SplitFile/BatchCheck.h"
 #include "SplitFile/CsvSplit.h"
-#include "kpdesigner/TfmKPDesigner.h"
 #include "split/Tfrm_split.h"
 
 #include <QAction>

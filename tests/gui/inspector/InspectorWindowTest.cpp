@@ -2,7 +2,7 @@
 // mouse, lines edited through key events, the objects checked.
 #include "../kpdesigner/DesignerTestSupport.h"
 
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "PageSet/Tfrm_set_page.h"
 #include "inspector/TdlKPInspector.h"
 #include "kpclasses/Papers.h"

@@ -1,7 +1,7 @@
 // The active display with real editors: clicks open them over the fields, typing and
 // Tab/Enter/Escape move through the form and write the values back.
 #include "kpcontrols/TKPActiveDisplay.h"
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "kpclasses/KPObject.h"
 #include "kpedit/TKPCheckbox.h"
 #include "kpedit/TKPCombobox.h"

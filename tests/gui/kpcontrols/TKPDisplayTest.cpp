@@ -1,7 +1,7 @@
 // The page display as a window: painting from the cached image, presses through real
 // mouse events, zooming inside a scroll area.
 #include "kpcontrols/TKPDisplay.h"
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "kpclasses/KPObject.h"
 
 #include <QScrollArea>

@@ -2,7 +2,7 @@
 #pragma once
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPObject.h"
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/Prompts.h"
 #include "kpdesigner/DesignerSettings.h"
 #include "kpdesigner/TfmKPDesigner.h"
 

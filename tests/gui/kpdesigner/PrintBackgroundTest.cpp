@@ -5,7 +5,7 @@
 
 #include "QtPrinter.h"
 #include "kpclasses/Print.h"
-#include "kpdesigner/QtPrintDialog.h"
+#include "print/QtPrintDialog.h"
 #include "split/Tfrm_split.h"
 
 #include <QApplication>

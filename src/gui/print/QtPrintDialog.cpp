@@ -1,4 +1,4 @@
-#include "kpdesigner/QtPrintDialog.h"
+#include "print/QtPrintDialog.h"
 
 #include "QtPrinter.h"
 #include "calibration/CalibrationPrompts.h"

@@ -1,4 +1,4 @@
-#include "kpdesigner/DesignerPrompts.h"
+#include "common/Prompts.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

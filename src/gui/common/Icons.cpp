@@ -1,6 +1,11 @@
-// The pictures of the designer's buttons: the desktop's icon theme where it has one, else a
-// small drawing of the command, so that no button of the toolbars is a bare word.
-#include "kpdesigner/DesignerIcons.h"
+// The pictures of the windows' buttons: the desktop's icon theme where it has one, else a
+// small drawing of the command, so that no button of the toolbars is a bare word; the
+// common ones (open, save, close, the page buttons) are the style's own.
+#include "common/Icons.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QWidget>
 
 #include <QIcon>
 #include <QPainter>
@@ -37,9 +42,9 @@ void Bars(QPainter &p, bool right) {
     }
 }
 
-const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
-    static const std::map<QString, std::pair<const char *, Draw>> pictures = {
-        {"faInput",
+const std::map<std::string_view, std::pair<const char *, Draw>> &Pictures() {
+    static const std::map<std::string_view, std::pair<const char *, Draw>> pictures = {
+        {"input",
          {"document-edit",
           [](QPainter &p) {
               Sheet(p, QRectF(3, 2, 14, 19));
@@ -49,13 +54,13 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(QPen(kBlue, 3, Qt::SolidLine, Qt::RoundCap));
               p.drawLine(QPointF(21, 9), QPointF(12, 20));
           }}},
-        {"faBatchPrint",
+        {"batch",
          {"",
           [](QPainter &p) {
               for (int i = 2; i >= 0; --i)
                   Sheet(p, QRectF(3 + i * 3, 2 + i * 3, 13, 16));
           }}},
-        {"faPrint",
+        {"print",
          {"document-print",
           [](QPainter &p) {
               Sheet(p, QRectF(7, 2, 10, 8));
@@ -64,7 +69,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.drawRoundedRect(QRectF(2, 9, 20, 9), 2, 2);
               Sheet(p, QRectF(7, 15, 10, 7));
           }}},
-        {"faPreview",
+        {"preview",
          {"document-print-preview",
           [](QPainter &p) {
               Sheet(p, QRectF(2, 2, 14, 19));
@@ -73,7 +78,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.drawEllipse(QPointF(13, 12), 5, 5);
               p.drawLine(QPointF(17, 16), QPointF(22, 21));
           }}},
-        {"vaProperties",
+        {"properties",
          {"document-properties",
           [](QPainter &p) {
               Sheet(p, QRectF(2, 2, 20, 19));
@@ -83,7 +88,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
                   p.drawLine(QPointF(12, y), QPointF(19, y));
               }
           }}},
-        {"adaAddText",
+        {"text",
          {"",
           [](QPainter &p) {
               QFont f = p.font();
@@ -93,7 +98,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(kInk);
               p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("T"));
           }}},
-        {"adaAddBar",
+        {"barcode",
          {"",
           [](QPainter &p) {
               p.setPen(Qt::NoPen);
@@ -106,20 +111,20 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
                   x += widths[i] + 1;
               }
           }}},
-        {"adaAddLine",
+        {"line",
          {"",
           [](QPainter &p) {
               p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
               p.drawLine(QPointF(4, 20), QPointF(20, 4));
           }}},
-        {"adaAddFrame",
+        {"frame",
          {"",
           [](QPainter &p) {
               p.setPen(QPen(kInk, 2));
               p.setBrush(Qt::NoBrush);
               p.drawRect(QRectF(3, 5, 18, 14));
           }}},
-        {"adaAddLogo",
+        {"logo",
          {"",
           [](QPainter &p) {
               Sheet(p, QRectF(2, 4, 20, 16));
@@ -136,7 +141,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               hills.closeSubpath();
               p.drawPath(hills);
           }}},
-        {"adaAddButton",
+        {"button",
          {"",
           [](QPainter &p) {
               p.setPen(QPen(kInk, 1.2));
@@ -147,7 +152,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(QPen(kInk, 1.5));
               p.drawLine(QPointF(8, 12), QPointF(16, 12));
           }}},
-        {"adaAddField",
+        {"field",
          {"",
           [](QPainter &p) {
               p.setPen(QPen(kInk, 1.2));
@@ -158,7 +163,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(QPen(kInk, 1.2));
               p.drawLine(QPointF(16, 8.5), QPointF(16, 15.5));
           }}},
-        {"adaAddPage",
+        {"page",
          {"document-new",
           [](QPainter &p) {
               Sheet(p, QRectF(4, 2, 15, 20));
@@ -166,21 +171,21 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.drawLine(QPointF(11.5, 8), QPointF(11.5, 17));
               p.drawLine(QPointF(7, 12.5), QPointF(16, 12.5));
           }}},
-        {"aaLeftEdges",
+        {"align-left",
          {"",
           [](QPainter &p) {
               Bars(p, false);
               p.setPen(QPen(kInk, 1.5));
               p.drawLine(QPointF(3, 2), QPointF(3, 22));
           }}},
-        {"aaRightEdges",
+        {"align-right",
          {"",
           [](QPainter &p) {
               Bars(p, true);
               p.setPen(QPen(kInk, 1.5));
               p.drawLine(QPointF(21, 2), QPointF(21, 22));
           }}},
-        {"aaTopEdges",
+        {"align-top",
          {"",
           [](QPainter &p) {
               p.rotate(90);
@@ -190,7 +195,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(QPen(kInk, 1.5));
               p.drawLine(QPointF(2, 3), QPointF(22, 3));
           }}},
-        {"aaBottomEdges",
+        {"align-bottom",
          {"",
           [](QPainter &p) {
               p.rotate(90);
@@ -200,7 +205,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(QPen(kInk, 1.5));
               p.drawLine(QPointF(2, 21), QPointF(22, 21));
           }}},
-        {"aaSpaceHoriz",
+        {"space-horizontal",
          {"",
           [](QPainter &p) {
               p.setPen(Qt::NoPen);
@@ -208,7 +213,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               for (int i = 0; i < 3; ++i)
                   p.drawRect(QRectF(2 + i * 8, 6, 4, 12));
           }}},
-        {"aaSpaceVert",
+        {"space-vertical",
          {"",
           [](QPainter &p) {
               p.setPen(Qt::NoPen);
@@ -216,7 +221,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               for (int i = 0; i < 3; ++i)
                   p.drawRect(QRectF(6, 2 + i * 8, 12, 4));
           }}},
-        {"aaSendBack",
+        {"send-back",
          {"",
           [](QPainter &p) {
               p.setPen(QPen(kInk, 1.2));
@@ -225,7 +230,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setBrush(kBlue);
               p.drawRect(QRectF(3, 3, 12, 12));
           }}},
-        {"haHelpContents",
+        {"help",
          {"help-contents",
           [](QPainter &p) {
               p.setPen(Qt::NoPen);
@@ -238,7 +243,7 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
               p.setPen(Qt::white);
               p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
           }}},
-        {"aaBringFront",
+        {"bring-front",
          {"",
           [](QPainter &p) {
               p.setPen(QPen(kInk, 1.2));
@@ -251,10 +256,34 @@ const std::map<QString, std::pair<const char *, Draw>> &Pictures() {
     return pictures;
 }
 
+// The pictures the style gives.
+const std::map<std::string_view, QStyle::StandardPixmap> &StylePictures() {
+    static const std::map<std::string_view, QStyle::StandardPixmap> pictures = {
+        {"new", QStyle::SP_FileIcon},
+        {"file", QStyle::SP_FileIcon},
+        {"open", QStyle::SP_DialogOpenButton},
+        {"save", QStyle::SP_DialogSaveButton},
+        {"apply", QStyle::SP_DialogApplyButton},
+        {"clear", QStyle::SP_DialogResetButton},
+        {"delete", QStyle::SP_TrashIcon},
+        {"close", QStyle::SP_DialogCloseButton},
+        {"up", QStyle::SP_ArrowUp},
+        {"zoom", QStyle::SP_FileDialogContentsView},
+        {"refresh", QStyle::SP_BrowserReload},
+        {"first", QStyle::SP_MediaSkipBackward},
+        {"prior", QStyle::SP_MediaSeekBackward},
+        {"next", QStyle::SP_MediaSeekForward},
+        {"last", QStyle::SP_MediaSkipForward},
+    };
+    return pictures;
+}
+
 } // namespace
 
-QIcon DesignerIcon(const QString &actionName) {
-    auto it = Pictures().find(actionName);
+QIcon ActionIcon(const QWidget *owner, std::string_view name) {
+    if (auto s = StylePictures().find(name); s != StylePictures().end())
+        return (owner ? owner->style() : QApplication::style())->standardIcon(s->second);
+    auto it = Pictures().find(name);
     if (it == Pictures().end())
         return QIcon();
     QIcon drawn;
