@@ -21,12 +21,12 @@ enum TActionNeed : std::uint32_t {
     anUndelete = 1u << 2,    // a deletion to bring back
     anSurfaceKeys = 1u << 3, // the design surface has its keys (the properties window does not)
     // The batch printing window.
-    anIdle = 1u << 8,        // no batch run going
-    anRunning = 1u << 9,     // a batch run going
+    anIdle = 1u << 8,         // no batch run going
+    anRunning = 1u << 9,      // a batch run going
     anLengthSplit = 1u << 10, // the data is cut by length
     // The preview.
-    anPageBefore = 1u << 16, // a page before the one shown (and the page buttons in use)
-    anPageAfter = 1u << 17,  // a page after the one shown (and the page buttons in use)
+    anPageBefore = 1u << 16,   // a page before the one shown (and the page buttons in use)
+    anPageAfter = 1u << 17,    // a page after the one shown (and the page buttons in use)
     anClearAllowed = 1u << 18, // the options of the showing allow each of these
     anOpenAllowed = 1u << 19,
     anExportAllowed = 1u << 20,

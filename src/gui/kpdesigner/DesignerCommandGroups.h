@@ -21,9 +21,9 @@ void RegisterKeyCommands(TActionTable &table, TfmKPDesigner &d);
 
 // Every group, in the order of the menus.
 inline void RegisterDesignerCommands(TActionTable &table, TfmKPDesigner &d) {
-    for (auto group : {RegisterFileCommands, RegisterEditCommands, RegisterViewCommands,
-                       RegisterAddCommands, RegisterAlignCommands, RegisterToolsCommands,
-                       RegisterHelpCommands, RegisterKeyCommands})
+    for (auto group :
+         {RegisterFileCommands, RegisterEditCommands, RegisterViewCommands, RegisterAddCommands,
+          RegisterAlignCommands, RegisterToolsCommands, RegisterHelpCommands, RegisterKeyCommands})
         group(table, d);
 }
 

@@ -2,6 +2,8 @@
 // mouse, lines edited through key events, the objects checked.
 #include "../kpdesigner/DesignerTestSupport.h"
 
+#include "../common/ActionWalk.h"
+
 #include "common/ErrorReport.h"
 #include "PageSet/Tfrm_set_page.h"
 #include "inspector/TdlKPInspector.h"
@@ -401,6 +403,7 @@ TEST_F(InspectorWindowTest, DesignerCommandsDriveTheWindow) {
     EXPECT_EQ(OI()->Logic().LineIndex(), 0);
     ASSERT_TRUE(Activate(Window()));                  // the window is in use
     EXPECT_FALSE(w->Action("eaDelete")->isEnabled()); // its keys are its own
+    ExpectActionsFollow(w->Actions(), w->ActionState(), anDesign | anPage);
     // The form's password shows masked; typing sets a new one.
     ClickRow("Password");
     EXPECT_EQ(OI()->Editor()->echoMode(), QLineEdit::Password);

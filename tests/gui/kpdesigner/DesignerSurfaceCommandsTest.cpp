@@ -1,6 +1,8 @@
 // The designer window's commands on its design surface, driven by keys and actions.
 #include "DesignerTestSupport.h"
 
+#include "../common/ActionWalk.h"
+
 #include "kpdesigner/DesignSurface.h"
 
 #include <QAction>
@@ -51,6 +53,16 @@ TEST_F(DesignerWindowTest, SelectAllDeleteUndeleteThroughKeys) {
     ClickMenuPath(w.get(), {"编辑(&E)", "取消删除"});
     EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 3);
     EXPECT_FALSE(w->Action("eaUndelete")->isEnabled());
+    EXPECT_TRUE(prompts.Errors.empty());
+}
+
+TEST_F(DesignerWindowTest, EveryActionFollowsTheWindowState) {
+    auto w = Open(MakeWindow(), MakeForm("three.kpt", 3));
+    ExpectActionsFollow(w->Actions(), w->ActionState(), anDesign | anPage | anSurfaceKeys);
+    QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_Delete);
+    ExpectActionsFollow(w->Actions(), w->ActionState(),
+                        anDesign | anPage | anUndelete | anSurfaceKeys);
     EXPECT_TRUE(prompts.Errors.empty());
 }
 

@@ -3,6 +3,8 @@
 // printed to a PDF, export, clear, open, and the options and settings it leaves.
 #include "../kpdesigner/DesignerTestSupport.h"
 
+#include "../common/ActionWalk.h"
+
 #include "QtPrinter.h"
 #include "kpclasses/Print.h"
 #include "kpcontrols/TKPActiveDisplay.h"
@@ -226,6 +228,21 @@ TEST_F(PreviewWindowTest, PageTabsKeysAndTheOptionsTheUserLeaves) {
     EXPECT_EQ(HasPreviewOption(o, kpMaximized),
               QGuiApplication::primaryScreen()->geometry().width() > 640);
     EXPECT_EQ(source.PreviewZoom(), "PW");
+}
+
+TEST_F(PreviewWindowTest, EveryActionFollowsThePageAndTheOptions) {
+    source.AddPage();
+    source.AddPage();
+    source.SetPreviewOptions(kDefaultPreviewOptions & ~PreviewBit(kpAllowExport));
+    Preview([](TdlKPPreview &w) {
+        const TActionNeeds allowed = anClearAllowed | anOpenAllowed | anPrintAllowed;
+        ExpectActionsFollow(w.Actions(), w.ActionState(), allowed | anPageAfter);
+        QTest::keyClick(&w, Qt::Key_PageDown, Qt::ControlModifier);
+        ExpectActionsFollow(w.Actions(), w.ActionState(), allowed | anPageBefore | anPageAfter);
+        QTest::mouseClick(w.Tabs(), Qt::LeftButton, {}, w.Tabs()->tabRect(2).center());
+        ExpectActionsFollow(w.Actions(), w.ActionState(), allowed | anPageBefore);
+        QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    });
 }
 
 TEST_F(PreviewWindowTest, VirtualPagesShowAndPrintThroughTheOwnersEvents) {

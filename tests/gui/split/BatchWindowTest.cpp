@@ -3,6 +3,8 @@
 // runs into a real PDF, checked with poppler and against the logs.
 #include "../kpdesigner/DesignerTestSupport.h"
 
+#include "../common/ActionWalk.h"
+
 #include "QtPrinter.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
@@ -23,7 +25,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <cstdio>
 #include <set>
@@ -169,6 +173,26 @@ std::string Records() {
 }
 
 } // namespace
+
+TEST_F(BatchWindowTest, EveryActionFollowsTheRunAndTheSplitType) {
+    SeparatorSetup(Records());
+    window->SetPdfOutput(Path("out.pdf"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ExpectActionsFollow(window->Actions(), window->ActionState(), anIdle);
+    auto *bar = window->findChild<QToolBar *>(QStringLiteral("ToolBar_split"));
+    ASSERT_NE(bar, nullptr);
+    QWidget *start = bar->widgetForAction(window->Action(QStringLiteral("paStart")));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ExpectActionsFollow(window->Actions(), window->ActionState(), anRunning);
+    WaitForEnd();
+    ExpectActionsFollow(window->Actions(), window->ActionState(), anIdle);
+    // The length tab: its items can be deleted and cleared.
+    QTabBar *tabs = window->PageControl_source->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ExpectActionsFollow(window->Actions(), window->ActionState(), anIdle | anLengthSplit);
+}
 
 TEST_F(BatchWindowTest, SeparatorRunPrintsEveryGoodGroupIntoOnePdfAndLogsEachRecordOnce) {
     SeparatorSetup(Records());
