@@ -1,4 +1,4 @@
-// The questions the designer window asks the user, behind one interface so that tests
+// The questions a window asks the user, behind one interface so that tests
 // answer them: message boxes, file dialogs, input boxes and modal windows.
 #pragma once
 #include <QDialog>

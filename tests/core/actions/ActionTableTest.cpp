@@ -27,8 +27,9 @@ TEST(ActionEnabled, EveryNeedMustBeMet) {
 TEST(ActionTable, RowsAreFoundByNameAndWalkedByState) {
     int runs = 0;
     TActionTable t;
-    t.Add({.Name = "faSave", .Text = "保存", .Key = "Ctrl+S", .Needs = anPage,
-           .Run = [&runs] { ++runs; }});
+    t.Add({.Name = "faSave", .Text = "保存", .Key = "Ctrl+S", .Needs = anPage, .Run = [&runs] {
+               ++runs;
+           }});
     t.Add({
         {.Name = "paStart", .Needs = anIdle, .Run = nullptr},
         {.Name = "paStop", .Needs = anRunning, .Run = nullptr},
