@@ -5,9 +5,8 @@
 
 namespace pressel {
 
-std::unique_ptr<TPrinterBackend> TQtBatchBackends::PdfPrinter(const std::string &path,
-                                                              const std::string &calibration,
-                                                              bool claim) {
+std::unique_ptr<TPrinterBackend>
+TQtBatchBackends::PdfPrinter(const std::string &path, const std::string &calibration, bool claim) {
     auto printer = TQtPrinterBackend::ToPdf(path);
     printer->SetCalibrationName(calibration);
     if (claim)
@@ -24,8 +23,9 @@ bool TQtBatchBackends::WritesPdf(TPrinterBackend &printer) {
     return qt && qt->IsPdf();
 }
 
-std::unique_ptr<IBatchPacing> TQtBatchBackends::Pacing(TPrinterBackend &printer, int maxJobs,
-                                                       std::function<bool(const std::string &)> full) {
+std::unique_ptr<IBatchPacing>
+TQtBatchBackends::Pacing(TPrinterBackend &printer, int maxJobs,
+                         std::function<bool(const std::string &)> full) {
     auto *qt = dynamic_cast<TQtPrinterBackend *>(&printer);
     if (!qt || qt->IsPdf())
         return nullptr;

@@ -11,9 +11,8 @@ namespace pressel {
 
 class TQtBatchBackends : public IBatchBackends {
 public:
-    std::unique_ptr<TPrinterBackend> PdfPrinter(const std::string &path,
-                                                const std::string &calibration,
-                                                bool claim) override;
+    std::unique_ptr<TPrinterBackend>
+    PdfPrinter(const std::string &path, const std::string &calibration, bool claim) override;
     std::unique_ptr<TPrinterBackend> QueuePrinter(const std::string &queue) override;
     bool WritesPdf(TPrinterBackend &printer) override;
     std::unique_ptr<IBatchPacing> Pacing(TPrinterBackend &printer, int maxJobs,

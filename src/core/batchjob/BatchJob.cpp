@@ -172,6 +172,8 @@ void TBatchJob::Start(bool dryRun) {
         run_.SetJobPacer(pacer_, backends_.PollMilliseconds(), backends_.StopWaitMilliseconds());
     run_.SetStopInSteps(stopInSteps_);
     try {
+        if (OnStarting)
+            OnStarting();
         run_.Start(dryRun);
     } catch (...) {
         if (!run_.Running())

@@ -61,9 +61,8 @@ public:
     // A printer into the PDF file, laid out with the calibration of the named queue (none
     // when empty). With claim, a second writer of the file is refused from now on; raises
     // when another one writes it now.
-    virtual std::unique_ptr<TPrinterBackend> PdfPrinter(const std::string &path,
-                                                        const std::string &calibration,
-                                                        bool claim) = 0;
+    virtual std::unique_ptr<TPrinterBackend>
+    PdfPrinter(const std::string &path, const std::string &calibration, bool claim) = 0;
     // A printer of the spooler's queue (the default printer for an empty name).
     virtual std::unique_ptr<TPrinterBackend> QueuePrinter(const std::string &queue) = 0;
     // The program's current printer (not owned); null when there is none.
@@ -73,8 +72,8 @@ public:
     // Paces the printer's jobs on its queue with at most maxJobs unfinished. While the
     // spooler refuses jobs for having too many, `full` gets the spooler's words: true waits
     // and tries again. Null when the printer reaches no queue of the spooler.
-    virtual std::unique_ptr<IBatchPacing>
-    Pacing(TPrinterBackend &printer, int maxJobs, std::function<bool(const std::string &)> full) = 0;
+    virtual std::unique_ptr<IBatchPacing> Pacing(TPrinterBackend &printer, int maxJobs,
+                                                 std::function<bool(const std::string &)> full) = 0;
     // How long a stop waits for the job printing, and how often the queue is asked
     // (milliseconds).
     virtual int StopWaitMilliseconds() { return 15000; }
@@ -144,6 +143,8 @@ public:
     // The spooler refused a job for having too many (its words): true waits and tries
     // again. Without it the job waits.
     std::function<bool(const std::string &words)> OnSpoolerFull;
+    // The output is made and the pacing attached: the run's first group is printed next.
+    std::function<void()> OnStarting;
     // The run ended; its output is let go by then.
     std::function<void(const TBatchResult &)> OnFinish;
 

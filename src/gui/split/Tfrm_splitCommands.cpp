@@ -395,7 +395,9 @@ void Tfrm_split::StartRun(bool dryRun) {
     queueState_ = {};
     spoolerFull_.clear();
     const TBatchProgress before = progress_;
-    progress_.Begin(run_);
+    // The progress counts the groups as the run prints them: on paper once the queue
+    // finished them when the run is paced.
+    job_.OnStarting = [this] { progress_.Begin(run_); };
     try {
         job_.Start(dryRun);
     } catch (...) {

@@ -88,6 +88,11 @@ protected:
             window->ListBox_data->setCurrentRow(k);
             Trigger("oaJoin");
         }
+        // The printer starts with nothing received.
+        QDir got(printer + QStringLiteral("/got"));
+        for (const QString &f : got.entryList(QDir::Files))
+            got.remove(f);
+        QFile::remove(printer + QStringLiteral("/count"));
         window->SetPrinterOutput(queue);
         window->SpinEdit_interval->setMinimum(0);
         window->SpinEdit_interval->setValue(0);
@@ -116,8 +121,7 @@ protected:
         while (!done()) {
             if (deadline.hasExpired())
                 return false;
-            const QString jobs = Output(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
-            mostInQueue = std::max(mostInQueue, static_cast<int>(jobs.count(QLatin1Char('\n'))));
+            mostInQueue = std::max(mostInQueue, QueuedJobs());
             QTest::qWait(50);
         }
         return true;
@@ -134,6 +138,10 @@ protected:
                 r.insert(it.next().captured());
         }
         return r;
+    }
+    int QueuedJobs() const {
+        return static_cast<int>(Output(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue})
+                                    .count(QLatin1Char('\n')));
     }
     size_t ReceivedJobs() const {
         return QDir(printer + QStringLiteral("/got")).entryList({QStringLiteral("*.pdf")}).size();
@@ -155,11 +163,12 @@ protected:
 } // namespace
 
 TEST_F(BatchWindowCups, StartPacesTheJobsAndStopWaitsForTheJobPrintingWhileTheWindowGoesOn) {
-    SetDelay("1");
+    SetDelay("1.5");
     TypeMaxJobs("2");
     Press("paStart");
     ASSERT_TRUE(window->Run().Running());
-    ASSERT_TRUE(WaitFor([&] { return ReceivedJobs() >= 2; }));
+    // A job printed, one printing and one waiting.
+    ASSERT_TRUE(WaitFor([&] { return ReceivedJobs() >= 1 && QueuedJobs() == 2; }));
     EXPECT_LE(mostInQueue, 2);
     EXPECT_GE(mostInQueue, 1);
 
@@ -176,11 +185,10 @@ TEST_F(BatchWindowCups, StartPacesTheJobsAndStopWaitsForTheJobPrintingWhileTheWi
     const std::set<QString> received = Received();
     EXPECT_EQ(LoggedRecords(r.SuccessLog), received);
     EXPECT_EQ(FileBytes(r.FailureLog), "");
-    EXPECT_GE(received.size(), 2u);
+    EXPECT_GE(received.size(), 2u); // the one printing at the stop was waited for
     EXPECT_LT(received.size(), 8u);
     ASSERT_FALSE(r.Left.empty());
-    const QString restart =
-        QStringLiteral("可从第 %1 条记录开始继续打印").arg(received.size() + 1);
+    const QString restart = QStringLiteral("可从第 %1 条记录开始继续打印").arg(received.size() + 1);
     EXPECT_TRUE(window->lb_progress->text().contains(restart))
         << window->lb_progress->text().toStdString();
     EXPECT_TRUE(window->lb_progress->text().contains(QStringLiteral("已取消未开始的作业")));
@@ -202,7 +210,8 @@ TEST_F(BatchWindowCups, AFullSpoolerIsWaitedForWithTheWindowLiveAndStopEndsTheWa
     QTimer person;
     person.setInterval(50);
     QObject::connect(&person, &QTimer::timeout, [&] {
-        if (shown.isEmpty() && window->lb_progress->text().startsWith(QStringLiteral("打印队列已满"))) {
+        if (shown.isEmpty() &&
+            window->lb_progress->text().startsWith(QStringLiteral("打印队列已满"))) {
             shown = window->lb_progress->text();
             Press("paStop");
         }
@@ -224,4 +233,24 @@ TEST_F(BatchWindowCups, AFullSpoolerIsWaitedForWithTheWindowLiveAndStopEndsTheWa
         << window->lb_progress->text().toStdString();
     EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}), QString());
     EXPECT_EQ(ReceivedJobs(), 0u);
+}
+
+TEST_F(BatchWindowCups, ClosingTheWindowDuringARunAsksAndStopsIt) {
+    SetDelay("1");
+    TypeMaxJobs("2");
+    Press("paStart");
+    ASSERT_TRUE(WaitFor([&] { return ReceivedJobs() >= 1; }));
+    // The window's close asks; 是 stops the run, which ends once the job printing is done.
+    prompts.Confirms = {TDesignerPrompts::No, TDesignerPrompts::Yes}; // the template unsaved
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(prompts.Questions.back(), QStringLiteral("是否停止批打印?"));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !window->Run().Running(); }));
+    const TBatchResult &r = window->Run().LastResult();
+    EXPECT_EQ(r.End, beStopped);
+    EXPECT_EQ(LoggedRecords(r.SuccessLog), Received());
+    EXPECT_EQ(FileBytes(r.FailureLog), "");
+    EXPECT_EQ(Output(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}), QString());
+    // The form has its own texts again.
+    EXPECT_EQ(dynamic_cast<TKPText *>(engine.Pages(0)->Child(0))->Text(), "-");
 }
