@@ -1,11 +1,10 @@
 // The benchmarks' batch job: 1,000 invoice records (three a page, a Code 128 barcode per
 // record) from the invoice example, and one run of them through the core into a PDF.
 #pragma once
-#include "QtPrinter.h"
-#include "SplitFile/BatchOutput.h"
+#include "QtBatchBackends.h"
 #include "SplitFile/BatchRun.h"
-#include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/LoopTimer.h"
+#include "batchjob/BatchJob.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
@@ -62,26 +61,23 @@ inline InvoiceJob &TheInvoiceJob() {
     return *job;
 }
 
-// One run of the core alone: the form filled and printed group by group into one PDF, with
-// the calibration of the queue named (none when empty). Returns the groups printed (334).
+// One run of the core alone (a batch job): the form filled and printed group by group into
+// one PDF, with the calibration of the queue named (none when empty). Returns the groups
+// printed (334).
 inline size_t RunInvoiceBatch(const std::string &pdfName, const std::string &calibration = {}) {
     InvoiceJob &job = TheInvoiceJob();
     TKPEngine engine;
     job.Load(engine);
-    auto printer = TQtPrinterBackend::ToPdf(job.Path(pdfName.c_str()));
-    printer->SetCalibrationName(calibration);
-    TContinuingBackend continuing(*printer);
-    TFormBatchTarget target(engine,
-                            [&] { PrintRange(engine, continuing, 1, engine.PreviewPageCount()); });
-    target.SetFinishOutput([&] { continuing.Finish(); });
+    TQtBatchBackends backends;
     TLoopTimer timer;
-    TBatchRun run(target, timer);
+    TBatchJob batch(engine, backends, timer);
+    batch.SetDestination(TBatchDestination::ToPdf(job.Path(pdfName.c_str()), calibration));
+    TBatchRun &run = batch.Run();
     run.SetLogFolder(job.Path("logs"));
-    std::filesystem::create_directories(run.LogFolder());
     run.OpenDataFile(job.Data);
     run.OpenTemplate(job.Template);
     run.SetInterval(0);
-    run.Start(false);
+    batch.Start(false);
     timer.Drive(run);
     return run.LastResult().GroupsDone;
 }

@@ -8,57 +8,22 @@ records=300
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then records=$1; shift; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
-cupsd_pid=
+. "$root/tests/support/private_cupsd.sh"
 cleanup() {
-    [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
+    cupsd_stop
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-srv=$tmp/srv
-mkdir -p "$srv/etc" "$srv/state" "$srv/cache" "$srv/spool/tmp" "$srv/log" "$srv/bin/backend"
-chmod 755 "$tmp" "$srv" "$srv/bin" "$srv/bin/backend"
-for d in /usr/lib/cups/*; do
-    [ "$(basename "$d")" = backend ] || ln -s "$d" "$srv/bin/"
-done
-cat >"$srv/bin/backend/presseldiscard" <<'EOF'
+why=$(cupsd_missing)
+[ -z "$why" ] || { echo "$why" >&2; exit 1; }
+cupsd_prepare "$tmp"
+cupsd_backend presseldiscard <<'EOF'
 #!/bin/sh
 [ $# -eq 0 ] && { echo 'direct presseldiscard "Unknown" "Pressel discarding printer"'; exit 0; }
 if [ $# -ge 6 ]; then cat "$6"; else cat; fi >/dev/null
 exit 0
 EOF
-chmod 700 "$srv/bin/backend/presseldiscard"
-cat >"$srv/etc/cups-files.conf" <<EOF
-ServerRoot $srv/etc
-StateDir $srv/state
-CacheDir $srv/cache
-RequestRoot $srv/spool
-TempDir $srv/spool/tmp
-ServerBin $srv/bin
-DataDir /usr/share/cups
-AccessLog $srv/log/access_log
-ErrorLog $srv/log/error_log
-PageLog $srv/log/page_log
-SystemGroup root
-EOF
-cat >"$srv/etc/cupsd.conf" <<EOF
-Listen $srv/cups.sock
-LogLevel warn
-Browsing Off
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-export CUPS_SERVER=$srv/cups.sock
-/usr/sbin/cupsd -f -c "$srv/etc/cupsd.conf" -s "$srv/etc/cups-files.conf" &
-cupsd_pid=$!
-for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.2; done
-lpstat -r >/dev/null 2>&1 || { echo "cupsd did not start" >&2; exit 1; }
+cupsd_start || { echo "$cupsd_why" >&2; exit 1; }
 lpadmin -p PresselDiscard -E -v presseldiscard:/ || { echo "lpadmin failed" >&2; exit 1; }
 python3 - "$root/examples/invoice/invoice.txt" "$tmp/data.txt" "$records" <<'PY'
 import sys

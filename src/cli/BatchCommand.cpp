@@ -4,15 +4,14 @@
 #include "BatchOptions.h"
 #include "Cli.h"
 
-#include "QtPrinter.h"
+#include "QtBatchBackends.h"
 #include "SplitFile/BatchCheck.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/DataConvert.h"
-#include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/LoopTimer.h"
 #include "SplitFile/SplitErrors.h"
-#include "kpclasses/DrawProblems.h"
+#include "batchjob/BatchJob.h"
 #include "kpclasses/FormFiles.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
@@ -202,57 +201,45 @@ int CmdBatch(int argc, char **argv) {
             skipped);
     });
 
-    ApplyBackgroundOption(a, engine);
+    TQtBatchBackends backends;
+    TLoopTimer timer;
+    TBatchJob job(engine, backends, timer);
+    job.SetPrintBackground(job.PrintsBackground() || a.Has("background"));
     // The rectangles of the form as laid out, before a record fills it.
     std::unique_ptr<TCheckLayout> layout;
     if (check)
         layout = std::make_unique<TCheckLayout>(engine);
     // Pictures that cannot be drawn would be missing from every page.
     if (!a.Has("dry-run") && !check) {
-        std::vector<std::string> problems = PictureProblems(engine);
+        std::vector<std::string> problems = job.PictureProblems();
         for (const std::string &p : problems)
             Message(in + ": " + p);
         if (!problems.empty())
-            throw std::runtime_error("Nothing was printed: the form has pictures that cannot "
-                                     "be drawn");
+            throw std::runtime_error(TBatchJob::kPicturesRefused);
     }
 
-    std::unique_ptr<TQtPrinterBackend> printer;
-    std::unique_ptr<TContinuingBackend> continuing;
-    TPrinterBackend *backend = nullptr;
-    if (a.Has("pdf")) {
+    const bool toPdf = a.Has("pdf");
+    if (toPdf) {
         RefuseInputAsOutput(a.Get("pdf"), {in, a.positional[1], a.Get("template")});
-        printer = TQtPrinterBackend::ToPdf(a.Get("pdf"));
-        printer->SetCalibrationName(calibration);
-        // A second run on the same file is refused here, before anything is logged.
-        printer->Claim();
-        continuing = std::make_unique<TContinuingBackend>(*printer);
-        backend = continuing.get();
+        job.SetDestination(TBatchDestination::ToPdf(a.Get("pdf"), calibration));
     } else if (a.Has("printer")) {
-        printer = TQtPrinterBackend::ToPrinter(a.Get("printer"));
-        backend = printer.get();
+        job.SetDestination(TBatchDestination::ToQueue(a.Get("printer")));
     }
-    if (printer)
-        CheckCalibration(printer->CalibrationName());
+    job.SetMaxJobs(maxJobs);
     std::unique_ptr<TBatchQueue> queue;
     if (a.Has("printer"))
-        queue = std::make_unique<TBatchQueue>(*printer, a.Get("printer"), maxJobs, gInterrupted);
-    TFormBatchTarget target(engine, [&] {
-        try {
-            PrintRange(engine, *backend, 1, engine.PreviewPageCount());
-        } catch (const EPrintError &e) {
-            throw std::runtime_error(e.Describe());
-        }
-    });
-    if (continuing)
-        target.SetFinishOutput([&] { continuing->Finish(); }, [&] { continuing->Abandon(); });
+        queue = std::make_unique<TBatchQueue>(job, a.Get("printer"), gInterrupted);
+    if (toPdf || a.Has("printer")) {
+        // A second run on the same file is refused here, before anything is logged.
+        job.OpenOutput();
+        CheckCalibration(job.BasePrinter()->CalibrationName());
+    }
 
     auto encoding = ParseDataEncoding(a.Get("data-encoding", "auto"));
     if (!encoding)
         throw UsageError("unknown --data-encoding \"" + a.Get("data-encoding") +
                          "\" (auto, gbk, gb18030 or utf-8)");
-    TLoopTimer timer;
-    TBatchRun run(target, timer);
+    TBatchRun &run = job.Run();
     run.SetDataEncoding(*encoding);
     run.OpenDataFile(a.positional[1]);
     if (run.DataEncoding() == deMixed)
@@ -263,15 +250,8 @@ int CmdBatch(int argc, char **argv) {
         run.SetStopRecord(stop);
         return RunBatchCheck(run, engine, *layout, a);
     }
-    std::string logDir = a.Has("log-dir")  ? a.Get("log-dir")
-                         : a.Has("resume") ? a.Get("resume")
-                                           : DefaultBatchLogFolder();
-    // The folders above the log folder are made as usual; the log folder itself is made
-    // (0700) and checked when the run starts.
-    std::error_code ec;
-    if (auto parent = std::filesystem::path(logDir).parent_path(); !parent.empty())
-        std::filesystem::create_directories(parent, ec);
-    run.SetLogFolder(logDir);
+    if (a.Has("log-dir") || a.Has("resume"))
+        run.SetLogFolder(a.Has("log-dir") ? a.Get("log-dir") : a.Get("resume"));
     if (queue) {
         queue->Attach(run);
         if (a.Has("resume"))
@@ -316,7 +296,7 @@ int CmdBatch(int argc, char **argv) {
 
     {
         TStopSignals stopSignals;
-        run.Start(a.Has("dry-run"));
+        job.Start(a.Has("dry-run"));
         timer.Drive(run, [] { return gInterrupted.load(); });
     }
     if (tty)
@@ -333,10 +313,10 @@ int CmdBatch(int argc, char **argv) {
     if (!r.ReasonsLog.empty())
         std::cerr << "pressel-cli: failure reasons: " << r.ReasonsLog << "\n";
     const std::string pdf = a.Get("pdf");
-    if (continuing && r.GroupsDone > 0)
+    if (toPdf && r.GroupsDone > 0)
         std::cerr << "pressel-cli: output: " << pdf << " holds records " << r.FirstRecord << " to "
                   << r.LastRecord << "\n";
-    if (continuing && r.GroupsLost > 0)
+    if (toPdf && r.GroupsLost > 0)
         Message("no record was logged as printed: the " + std::to_string(r.GroupsLost) +
                 " groups printed so far are in no file, since " +
                 (r.OutputKept ? "the logs could not be written; " + pdf + " was left as it was"
@@ -356,7 +336,7 @@ int CmdBatch(int argc, char **argv) {
     std::string hint =
         lost ? "nothing of this run was kept: start again with --start " + std::to_string(resume)
              : "start again there with --start " + std::to_string(resume);
-    if (continuing && r.GroupsDone > 0 && IsRegularOrMissing(pdf))
+    if (toPdf && r.GroupsDone > 0 && IsRegularOrMissing(pdf))
         hint += " --pdf " + ShellQuoted(ResumeName(pdf, resume));
     if (r.End == beStopped)
         Message("stopped at record " + std::to_string(r.StoppedAtRecord) + "; " + hint);

@@ -1,10 +1,11 @@
 #include "BatchQueue.h"
 
 #include "Cli.h"
-#include "QtPrinter.h"
+#include "CupsQueue.h"
 #include "base/Errors.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace pressel::cli {
 
@@ -15,29 +16,33 @@ std::string Records(size_t first, size_t last) {
 }
 } // namespace
 
-TBatchQueue::TBatchQueue(TQtPrinterBackend &printer, const std::string &queue, int maxJobs,
+TBatchQueue::TBatchQueue(TBatchJob &job, const std::string &queue,
                          const std::atomic<bool> &interrupted)
-    : pacing_(printer, queue, maxJobs,
-              [this, &interrupted](const std::string &words) {
-                  if (interrupted)
-                      return false;
-                  if (!fullSaid_) {
-                      Message("the print spooler holds too many jobs (" + words +
-                              "): waiting for it");
-                      // Often because the queue does not print: say why.
-                      if (std::string text = QueueWaitText(queue_.Name(), queue_.QueueState());
-                          !text.empty())
-                          Message(text);
-                  }
-                  fullSaid_ = true;
-                  return true;
-              }),
-      queue_(pacing_.Queue()) {}
+    : job_(job), name_(queue) {
+    job.OnSpoolerFull = [this, &interrupted](const std::string &words) {
+        if (interrupted)
+            return false;
+        if (!fullSaid_) {
+            Message("the print spooler holds too many jobs (" + words + "): waiting for it");
+            // Often because the queue does not print: say why.
+            if (std::string text = QueueWaitText(Queue().Name(), Queue().QueueState());
+                !text.empty())
+                Message(text);
+        }
+        fullSaid_ = true;
+        return true;
+    };
+}
+
+IPrintQueue &TBatchQueue::Queue() const {
+    if (!job_.Pacer())
+        throw std::runtime_error("The print queue " + name_ + " cannot be reached");
+    return job_.Pacer()->Queue();
+}
 
 void TBatchQueue::Attach(TBatchRun &run) {
-    pacing_.Attach(run);
     run.OnQueueWait = [this](const std::string &text) {
-        Message(text.empty() ? "the queue " + queue_.Name() + " goes on" : text);
+        Message(text.empty() ? "the queue " + name_ + " goes on" : text);
     };
 }
 
@@ -60,7 +65,7 @@ size_t TBatchQueue::Resume(TBatchRun &run, const std::string &logFolder, int rec
     size_t keep = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         int id = JobIdOf(entries[i].Job);
-        TJobStage stage = id > 0 ? queue_.JobState(id).Stage : jsFailed;
+        TJobStage stage = id > 0 ? Queue().JobState(id).Stage : jsFailed;
         if (stage == jsCompleted || stage == jsWaiting || stage == jsPrinting ||
             logged.count(entries[i].First))
             keep = i + 1;

@@ -3,10 +3,8 @@
 #include <cups/cups.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
 namespace pressel {
 
@@ -180,8 +178,6 @@ int SubmitToQueue(const std::string &queue, const std::string &file, const std::
         std::string words = cupsLastErrorString();
         bool tooMany = cupsLastError() == IPP_STATUS_ERROR_NOT_POSSIBLE &&
                        words.find("Too many") != std::string::npos;
-        if (tooMany && full)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
         if (!tooMany || !full || !full(words)) {
             cupsFreeOptions(n, options);
             throw std::runtime_error("The print spooler refused the job: " + words);

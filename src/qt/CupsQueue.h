@@ -39,8 +39,8 @@ private:
 };
 
 // Hands the file to the queue as one job (cupsPrintFile2) and gives its id. While the
-// spooler refuses it for having too many jobs it waits a second and asks `full` (with the
-// spooler's words): true tries again, false gives up. Raises with the spooler's reason.
+// spooler refuses it for having too many jobs it asks `full` (with the spooler's words),
+// which waits a while: true tries again, false gives up. Raises with the spooler's reason.
 struct TCupsOption {
     std::string Name, Value;
 };

@@ -8,14 +8,11 @@ cli=$1
 root=$2
 tmp=$(mktemp -d)
 queue=PresselSlow
-cupsd_pid=
 run_pid=
+. "$root/tests/support/private_cupsd.sh"
 cleanup() {
     [ -n "$run_pid" ] && kill -9 "$run_pid" 2>/dev/null
-    if [ -n "$cupsd_pid" ]; then
-        kill "$cupsd_pid" 2>/dev/null
-        wait "$cupsd_pid" 2>/dev/null
-    fi
+    cupsd_stop
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -24,77 +21,21 @@ skip() {
     echo "0 passed, 0 failed, 1 skipped"
     exit 0
 }
-[ "$(id -u)" -eq 0 ] || skip "starting a CUPS scheduler needs root"
-[ -x /usr/sbin/cupsd ] || skip "cupsd is not installed (package cups)"
-command -v lpadmin >/dev/null || skip "lpadmin is not installed"
-command -v pdftotext >/dev/null || skip "poppler-utils are not installed"
+why=$(cupsd_missing pdftotext)
+[ -z "$why" ] || skip "$why"
 
 # The scheduler's own programs, with our printer beside the system's backends.
-srv=$tmp/srv
+cupsd_prepare "$tmp"
+srv=$cupsd_srv
 ctl=$tmp/printer
-mkdir -p "$srv/etc" "$srv/state" "$srv/cache" "$srv/spool/tmp" "$srv/log" "$srv/bin/backend" "$ctl/got"
-chmod 755 "$tmp" "$srv" "$srv/bin" "$srv/bin/backend" "$ctl" "$ctl/got"
-for d in /usr/lib/cups/*; do
-    [ "$(basename "$d")" = backend ] || ln -s "$d" "$srv/bin/"
-done
+mkdir -p "$ctl/got"
+chmod 755 "$ctl" "$ctl/got"
 # The test printer: takes DELAY seconds a job, keeps it as got/JOB.pdf; the job whose
 # number in the order received is in fail-at jams (the queue aborts that job).
-cat >"$srv/bin/backend/presseltest" <<'EOF2'
-#!/bin/sh
-[ $# -eq 0 ] && { echo 'direct presseltest "Unknown" "Pressel test printer"'; exit 0; }
-ctl=${DEVICE_URI#presseltest:}
-n=$(( $(cat "$ctl/count" 2>/dev/null || echo 0) + 1 ))
-echo $n >"$ctl/count"
-sleep "$(cat "$ctl/delay")"
-if [ "$(cat "$ctl/fail-at" 2>/dev/null)" = "$n" ]; then
-    echo "ERROR: paper jam in the test printer" >&2
-    exit 1
-fi
-if [ $# -ge 6 ]; then cat "$6"; else cat; fi >"$ctl/got/$1.pdf.part"
-mv "$ctl/got/$1.pdf.part" "$ctl/got/$1.pdf"
-exit 0
-EOF2
-chmod 700 "$srv/bin/backend/presseltest"
+cupsd_backend presseltest <"$root/tests/support/slow_backend.sh"
 echo 0.4 >"$ctl/delay"
-cat >"$srv/etc/cups-files.conf" <<EOF
-ServerRoot $srv/etc
-StateDir $srv/state
-CacheDir $srv/cache
-RequestRoot $srv/spool
-TempDir $srv/spool/tmp
-ServerBin $srv/bin
-DataDir /usr/share/cups
-AccessLog $srv/log/access_log
-ErrorLog $srv/log/error_log
-PageLog $srv/log/page_log
-SystemGroup root
-EOF
 # Few active jobs, so that a run longer than that meets the spooler's limit.
-cat >"$srv/etc/cupsd.conf" <<EOF
-Listen $srv/cups.sock
-LogLevel warn
-Browsing Off
-MaxJobs 3
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-chmod 644 "$srv/etc/cupsd.conf" "$srv/etc/cups-files.conf"
-export CUPS_SERVER=$srv/cups.sock
-/usr/sbin/cupsd -f -c "$srv/etc/cupsd.conf" -s "$srv/etc/cups-files.conf" 2>"$srv/log/start" &
-cupsd_pid=$!
-for _ in $(seq 50); do
-    lpstat -r >/dev/null 2>&1 && break
-    kill -0 "$cupsd_pid" 2>/dev/null || break
-    sleep 0.2
-done
-lpstat -r >/dev/null 2>&1 || skip "cupsd did not start: $(head -c 300 "$srv/log/start" "$srv/log/error_log" 2>/dev/null | tr '\n' ' ')"
+CUPSD_MAX_JOBS=3 cupsd_start || skip "$cupsd_why"
 lpadmin -p "$queue" -E -v "presseltest:$ctl" -o printer-error-policy=abort-job 2>"$tmp/lpadmin.err" ||
     skip "lpadmin could not create the queue: $(cat "$tmp/lpadmin.err")"
 

@@ -9,12 +9,9 @@ tmp=$(mktemp -d)
 queue=PresselPDF
 conf_name=pressel$$
 conf=/etc/cups/cups-pdf-$conf_name.conf
-cupsd_pid=
+. "$root/tests/support/private_cupsd.sh"
 cleanup() {
-    if [ -n "$cupsd_pid" ]; then
-        kill "$cupsd_pid" 2>/dev/null
-        wait "$cupsd_pid" 2>/dev/null
-    fi
+    cupsd_stop
     rm -f "$conf"
     rm -rf "$tmp"
 }
@@ -25,10 +22,9 @@ skip() {
     exit 0
 }
 
-[ "$(id -u)" -eq 0 ] || skip "starting a CUPS scheduler needs root"
-[ -x /usr/sbin/cupsd ] || skip "cupsd is not installed (package cups)"
+why=$(cupsd_missing)
+[ -z "$why" ] || skip "$why"
 [ -x /usr/lib/cups/backend/cups-pdf ] || skip "the cups-pdf backend is not installed (package printer-driver-cups-pdf)"
-command -v lpadmin >/dev/null || skip "lpadmin is not installed"
 command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null || skip "poppler-utils are not installed"
 ppd=
 for p in /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/cups/model/CUPS-PDF_opt.ppd \
@@ -40,38 +36,11 @@ done
 
 # A scheduler of our own: its own configuration, spool and a socket in the temp folder,
 # so a system scheduler (if any) is neither used nor disturbed.
-srv=$tmp/srv
+cupsd_prepare "$tmp"
+srv=$cupsd_srv
 out=$tmp/out
-mkdir -p "$srv/etc/ppd" "$srv/state" "$srv/cache" "$srv/spool/tmp" "$srv/log" "$out" "$tmp/cpspool"
-chmod 755 "$tmp" "$srv" "$out"
-cat >"$srv/etc/cups-files.conf" <<EOF
-ServerRoot $srv/etc
-StateDir $srv/state
-CacheDir $srv/cache
-RequestRoot $srv/spool
-TempDir $srv/spool/tmp
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-AccessLog $srv/log/access_log
-ErrorLog $srv/log/error_log
-PageLog $srv/log/page_log
-SystemGroup root
-EOF
-cat >"$srv/etc/cupsd.conf" <<EOF
-Listen $srv/cups.sock
-LogLevel warn
-Browsing Off
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-chmod 644 "$srv/etc/cupsd.conf" "$srv/etc/cups-files.conf"
+mkdir -p "$out" "$tmp/cpspool"
+chmod 755 "$out"
 # cups-pdf reads the configuration named after the queue's device URI.
 cat >"$conf" <<EOF
 Out $out
@@ -79,15 +48,7 @@ AnonDirName $out
 Spool $tmp/cpspool
 Log $srv/log
 EOF
-export CUPS_SERVER=$srv/cups.sock
-/usr/sbin/cupsd -f -c "$srv/etc/cupsd.conf" -s "$srv/etc/cups-files.conf" 2>"$srv/log/start" &
-cupsd_pid=$!
-for _ in $(seq 50); do
-    lpstat -r >/dev/null 2>&1 && break
-    kill -0 "$cupsd_pid" 2>/dev/null || break
-    sleep 0.2
-done
-lpstat -r >/dev/null 2>&1 || skip "cupsd did not start: $(head -c 300 "$srv/log/start" "$srv/log/error_log" 2>/dev/null | tr '\n' ' ')"
+cupsd_start || skip "$cupsd_why"
 lpadmin -p "$queue" -E -v "cups-pdf:/$conf_name" -P "$ppd" 2>"$tmp/lpadmin.err" ||
     skip "lpadmin could not create the queue: $(cat "$tmp/lpadmin.err")"
 # The PostScript step of this queue keeps the text readable only with this renderer.

@@ -676,6 +676,8 @@ void TBatchRun::Start(bool dryRun, const std::tm &now) {
     }
     target_.RunBegins();
     running_ = true;
+    stopAsked_ = false;
+    settling_ = false;
     dryRun_ = dryRun;
     failureSeen_ = false;
     pending_ = false;
@@ -761,17 +763,30 @@ bool TBatchRun::PaceJobs() {
 // printing are waited for a little, and what the queue then says is logged. The rest is
 // in neither log and named in the result.
 void TBatchRun::SettleJobs() {
-    std::vector<TJobPacer::TLeft> left = pacer_->CancelWaiting();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleTime_);
-    std::string error;
-    for (;;) {
-        std::string e = LogOutcomes();
-        if (!e.empty() && error.empty())
-            error = e;
-        if (pacer_->Empty() || std::chrono::steady_clock::now() >= until)
-            break;
+    BeginSettle();
+    while (!SettlePoll())
         std::this_thread::sleep_for(std::chrono::milliseconds(pollInterval_));
-    }
+    EndSettle();
+}
+
+void TBatchRun::BeginSettle() {
+    settleLeft_ = pacer_->CancelWaiting();
+    settleUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleTime_);
+    settleError_.clear();
+}
+
+bool TBatchRun::SettlePoll() {
+    std::string e = LogOutcomes();
+    if (!e.empty() && settleError_.empty())
+        settleError_ = e;
+    return pacer_->Empty() || std::chrono::steady_clock::now() >= settleUntil_;
+}
+
+void TBatchRun::EndSettle() {
+    std::vector<TJobPacer::TLeft> left = std::move(settleLeft_);
+    settleLeft_.clear();
+    const std::string error = std::move(settleError_);
+    settleError_.clear();
     for (TJobPacer::TLeft &l : pacer_->Abandon())
         left.push_back(std::move(l));
     std::sort(left.begin(), left.end(),
@@ -798,6 +813,16 @@ void TBatchRun::TimerStep() {
     if (!running_)
         return;
     timer_.SetEnabled(false);
+    if (settling_) {
+        if (!SettlePoll()) {
+            timer_.SetEnabled(true);
+            return;
+        }
+        settling_ = false;
+        EndSettle();
+        Complete();
+        return;
+    }
     if (pacer_ && !dryRun_ && !PaceJobs())
         return;
     if (!dryRun_ && pending_) {
@@ -811,8 +836,18 @@ void TBatchRun::TimerStep() {
                                          pendingLog = pendingLog_;
         const std::shared_ptr<TBatchReasons> reasons = reasons_;
         try {
+            printing_ = true;
             target_.PrintAll();
+            printing_ = false;
         } catch (const std::exception &e) {
+            printing_ = false;
+            if (stopAsked_ && run == runId_ && running_) {
+                // The stop broke the print off: the group is in neither log, and the run
+                // ends on it.
+                stopAsked_ = false;
+                Finish(beStopped, kRunFinished);
+                return;
+            }
             std::string message = e.what();
             try {
                 failureLog->Append(group);
@@ -889,7 +924,15 @@ void TBatchRun::TimerStep() {
     if (!running_) // OnStep may have stopped the run
         return;
     const size_t rpp = static_cast<size_t>(rule_.RecordsPerPage);
-    if (lines_.Has(index_ + rpp) && static_cast<int64_t>(index_) < stopRecord_ - 1) {
+    const bool more = lines_.Has(index_ + rpp) && static_cast<int64_t>(index_) < stopRecord_ - 1;
+    if (stopAsked_) {
+        // Asked while the group printed: the run ends before the next one.
+        stopAsked_ = false;
+        if (more)
+            Next();
+        if (running_)
+            Finish(beStopped, kRunFinished);
+    } else if (more) {
         timer_.SetEnabled(true);
         Next();
     } else {
@@ -898,8 +941,39 @@ void TBatchRun::TimerStep() {
 }
 
 void TBatchRun::Stop() {
-    if (running_)
-        Finish(beStopped, kRunFinished);
+    if (!running_)
+        return;
+    if (stopInSteps_ && printing_) {
+        stopAsked_ = true;
+        return;
+    }
+    if (settling_) {
+        // Asked again while waiting for the job printing: no more waiting.
+        settleUntil_ = std::chrono::steady_clock::now();
+        TimerStep();
+        return;
+    }
+    Finish(beStopped, kRunFinished);
+}
+
+void TBatchRun::StopNow() {
+    const bool steps = stopInSteps_;
+    stopInSteps_ = false;
+    try {
+        if (settling_) {
+            settling_ = false;
+            while (!SettlePoll())
+                std::this_thread::sleep_for(std::chrono::milliseconds(pollInterval_));
+            EndSettle();
+            Complete();
+        } else if (running_) {
+            Finish(beStopped, kRunFinished);
+        }
+    } catch (...) {
+        stopInSteps_ = steps;
+        throw;
+    }
+    stopInSteps_ = steps;
 }
 
 void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
@@ -911,15 +985,39 @@ void TBatchRun::Finish(TBatchEnd end, const std::string &message) {
         timer_.SetEnabled(true);
         return;
     }
-    running_ = false;
+    if (settling_)
+        return; // ends when the wait for the job printing is over
+    const bool settle = pacer_ && !dryRun_ && successLog_;
+    stopAsked_ = false;
     draining_ = false;
     pending_ = false;
     timer_.SetEnabled(false);
     result_.End = end;
     result_.Message = message;
     result_.StoppedAtRecord = index_ + 1;
-    if (pacer_ && !dryRun_ && successLog_)
+    if (settle && stopInSteps_) {
+        // The run goes on until the queue finished the job printing, in steps of the timer.
+        BeginSettle();
+        if (!SettlePoll()) {
+            settling_ = true;
+            timer_.SetInterval(pollInterval_);
+            timer_.SetEnabled(true);
+            return;
+        }
+        EndSettle();
+        Complete();
+        return;
+    }
+    running_ = false;
+    if (settle)
         SettleJobs();
+    Complete();
+}
+
+void TBatchRun::Complete() {
+    running_ = false;
+    settling_ = false;
+    timer_.SetEnabled(false);
     CompleteOutput();
     for (const auto &log : {successLog_, failureLog_}) {
         try {

@@ -170,7 +170,12 @@ public:
     // Prints the prepared group (not in a dry run), logs it as done, and prepares the next
     // group or finishes. Does nothing when no run is active.
     void TimerStep();
-    void Stop(); // ends an active run
+    // Ends an active run. A run that stops in steps (SetStopInSteps) and is printing a group
+    // ends once that group is accounted for; one waiting for the job printing after a stop
+    // ends at once.
+    void Stop();
+    // Ends an active run now, waiting for the job printing here if need be.
+    void StopNow();
     void PrintCurrent() { target_.PrintAll(); }
 
     // --- pacing on a print queue (JobPacing): a printed group is logged once its jobs
@@ -180,6 +185,13 @@ public:
     // written to a journal beside the logs ("..._作业.txt") as it is accepted.
     void SetJobPacer(TJobPacer *pacer, int pollMilliseconds = 250, int settleMilliseconds = 15000);
     TJobPacer *JobPacer() const { return pacer_; }
+    // A stop waits for the job printing in steps of the timer, the run going on (Running)
+    // until the queue finished it or the wait is over, rather than at once; a stop asked
+    // while a group prints takes effect once that group is accounted for, and a group whose
+    // print the stop broke off (a spooler that was full) is in neither log.
+    void SetStopInSteps(bool on) { stopInSteps_ = on; }
+    // A stop was asked and the run has not ended yet.
+    bool Stopping() const { return running_ && (stopAsked_ || settling_); }
     // A resumed run: these groups' jobs are already in the queue (JOB, first, last line,
     // 0-based); they are waited for and logged as the run's own, before its new groups.
     void AdoptJobs(std::vector<std::tuple<int, size_t, size_t>> jobs) {
@@ -224,6 +236,10 @@ private:
     bool PaceJobs();           // false when the step must wait (or the run ended)
     std::string LogOutcomes(); // logs the groups the queue decided; the error, if any
     void SettleJobs();         // a run that ends early: cancel, wait briefly, account
+    void BeginSettle();        // SettleJobs in parts: cancels what has not started,
+    bool SettlePoll();         // logs what the queue finished (true: nothing left to wait for)
+    void EndSettle();          // and names what is left
+    void Complete();           // the end of Finish: output, logs, the form, OnFinish
     void AddError(const std::string &message);
     void Finish(TBatchEnd end, const std::string &message);
     void RequireData() const;
@@ -273,6 +289,13 @@ private:
     TJobPacer *pacer_ = nullptr;
     int pollInterval_ = 250, settleTime_ = 15000;
     bool draining_ = false; // all groups printed: waiting for the queue to finish them
+    bool stopInSteps_ = false;
+    bool printing_ = false;  // the target prints a group
+    bool stopAsked_ = false; // while it printed
+    bool settling_ = false;  // stopped: waiting in steps for the job printing
+    std::chrono::steady_clock::time_point settleUntil_;
+    std::vector<TJobPacer::TLeft> settleLeft_;
+    std::string settleError_;
     std::chrono::steady_clock::time_point lastPoll_;
     std::string waitText_;
     std::vector<std::tuple<int, size_t, size_t>> adopted_;

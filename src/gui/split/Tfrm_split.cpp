@@ -1,8 +1,6 @@
 // The batch printing window: its actions, controls and the refresh of what it shows.
 #include "split/Tfrm_split.h"
 
-#include "QtPrinter.h"
-#include "QueuePacing.h"
 #include "SplitFile/BatchOutput.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
@@ -122,10 +120,15 @@ TActionTable Tfrm_split::ActionTable() {
 
 Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
     : QMainWindow(parent, Qt::Window), engine_(engine), timer_(this),
-      target_(*engine, [this] { PrintAllPages(); }), run_(target_, timer_) {
+      job_(*engine, backends_, timer_), target_(job_.Target()), run_(job_.Run()) {
     setObjectName(QStringLiteral("frm_split"));
     setWindowTitle(QStringLiteral("批量打印"));
-    run_.SetLogFolder(DefaultBatchLogFolder());
+    // The run goes on in steps of the timer: neither a full spooler nor a stop that waits
+    // for the job printing holds the window up.
+    job_.SetStopInSteps(true);
+    backends_.Wait = [this](int ms) { WaitLive(ms); };
+    job_.OnSpoolerFull = [this](const std::string &words) { return SpoolerFull(words); };
+    run_.OnQueueWait = [this](const std::string &text) { QueueWaits(text); };
     CreateActions();
     CreateControls();
     failWindow_ = new Tfrm_print_fail(this);
@@ -133,7 +136,7 @@ Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
     connect(timer_.Timer(), &QTimer::timeout, this, [this] {
         Guard([this] { run_.TimerStep(); });
         // A run waiting for its queue shows how the queue goes on.
-        if (pacer_ && run_.Running())
+        if (job_.Pacer() && run_.Running())
             RefreshProgress();
     });
     // During a run the window follows the groups a few times a second, so that showing
@@ -155,10 +158,11 @@ Tfrm_split::Tfrm_split(TKPEngine *engine, QWidget *parent)
             GroupShown();
     };
     run_.OnStep = [this](size_t index) {
+        spoolerFull_.clear();
         progress_.Step(index);
         ScheduleRefresh();
     };
-    run_.OnFinish = [this](const TBatchResult &r) { RunFinished(r); };
+    job_.OnFinish = [this](const TBatchResult &r) { RunFinished(r); };
     ShowTemplateName();
     UpdateActions();
 }
@@ -167,15 +171,11 @@ Tfrm_split::~Tfrm_split() {
     quiet_ = true;
     run_.OnGroupShown = nullptr;
     run_.OnStep = nullptr;
-    if (run_.Running()) {
-        try {
-            run_.Stop();
-        } catch (const std::exception &) {
-            // Nobody is left to tell; the logs say what was printed.
-        }
-    }
-    run_.OnFinish = nullptr;
-    ReleaseOutput();
+    run_.OnQueueWait = nullptr;
+    job_.OnFinish = nullptr;
+    job_.OnSpoolerFull = nullptr;
+    backends_.Wait = nullptr;
+    // The job stops a run still going when it goes.
 }
 
 QAction *Tfrm_split::Action(const QString &name) const {
@@ -383,9 +383,7 @@ void Tfrm_split::CreateControls() {
             if (printBackground_->isChecked() != on)
                 printBackground_->trigger();
         } else {
-            const TkpPaintOptions bit = 1u << kpPrintBackground;
-            const TkpPaintOptions opts = engine_->PaintOptions();
-            engine_->SetPaintOptions(static_cast<TkpPaintOptions>(on ? opts | bit : opts & ~bit));
+            job_.SetPrintBackground(on);
         }
         ShowPrintBackground();
     });
@@ -447,7 +445,7 @@ void Tfrm_split::SetPrintBackgroundAction(QAction *action) {
 }
 
 void Tfrm_split::ShowPrintBackground() {
-    const bool on = HasOption(engine_->PaintOptions(), kpPrintBackground);
+    const bool on = job_.PrintsBackground();
     CheckBox_printbackground->setChecked(on);
     CheckBox_printbackground->setToolTip(BackgroundNote(on));
 }
@@ -617,9 +615,14 @@ void Tfrm_split::RefreshGrid() {
 
 void Tfrm_split::RefreshProgress() {
     std::string text = progress_.Text(run_);
-    if (pacer_ && run_.Running())
-        text += "；" + QueueStatusText(pacer_->JobsInFlight(), queueState_);
-    lb_progress->setText(QString::fromStdString(text));
+    if (TJobPacer *pacer = job_.Pacer(); pacer && run_.Running())
+        text += "；" + QueueStatusText(pacer->JobsInFlight(), queueState_);
+    QString shown = QString::fromStdString(text);
+    if (run_.Stopping())
+        shown += QStringLiteral("；正在停止，等待正在打印的作业");
+    else if (!spoolerFull_.isEmpty() && run_.Running())
+        shown = QStringLiteral("打印队列已满 (%1)，等待中").arg(spoolerFull_);
+    lb_progress->setText(shown);
     const TBatchResult &r = run_.LastResult();
     lb_success_log->setText(QStringLiteral("成功记录文件: ") + FileNameText(r.SuccessLog));
     QString failure = QStringLiteral("失败记录文件: ") + FileNameText(r.FailureLog);

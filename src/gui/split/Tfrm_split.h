@@ -1,12 +1,17 @@
 // The batch printing window: a data file cut into items, the items associated with the
 // text and barcode objects of the designer's form, split templates, and the timed run that
 // fills and prints the form group by group with its success and failure logs. The window
-// is a view over TBatchRun: the cutting, association, logging and stop rules live there.
+// is a view over a batch job (TBatchJob): the cutting, association, logging and stop rules
+// live in its run, the output's decisions in the job, which prints through its own
+// printer. The run goes on in steps of the window's timer, so the window stays live while
+// the queue is full and while a stop waits for the job printing.
 #pragma once
+#include "QtBatchBackends.h"
 #include "SplitFile/BatchRun.h"
 #include "SplitFile/BatchView.h"
 #include "SplitFile/FormBatchTarget.h"
 #include "SplitFile/JobPacing.h"
+#include "batchjob/BatchJob.h"
 #include "common/ActionSet.h"
 #include "common/Prompts.h"
 
@@ -34,12 +39,8 @@ class QTableWidget;
 
 namespace pressel {
 
-class TContinuingBackend;
 class TKPDisplay;
 class TKPEngine;
-class TPrinterBackend;
-class TQtPrinterBackend;
-class TQueuePacing;
 class Tfrm_print_fail;
 
 // The run's timer on a QTimer: it fires on the GUI thread and steps the run.
@@ -65,6 +66,7 @@ public:
 
     void SetPrompts(TDesignerPrompts *prompts) { prompts_ = prompts; }
     TBatchRun &Run() { return run_; }
+    TBatchJob &Job() { return job_; }
     // Runs `save` with the form's texts as designed: the texts the window lent to the form
     // (the record shown) are given back for it and shown again after.
     void WithDesignedTexts(const std::function<void()> &save) {
@@ -91,9 +93,10 @@ public:
     void SetPrinterOutput(const QString &queue);
     // A run to a printer paces its jobs on the printer's queue of the spooler; this queue
     // stands in for it (a printer the program does not reach through the spooler). Not owned.
-    void SetPrintQueue(IPrintQueue *queue) { printQueue_ = queue; }
+    void SetPrintQueue(IPrintQueue *queue) { job_.SetPrintQueue(queue); }
     const QString &PdfOutput() const { return pdfPath_; }
     QString OutputText() const;
+    TBatchDestination Destination() const; // of the output chosen
     // The check box 打印背景 works the owner's toggle of it (the designer's View menu item),
     // and follows it; without one it switches the engine's option itself.
     void SetPrintBackgroundAction(QAction *action);
@@ -198,16 +201,17 @@ private:
     bool AskTemplateQuestion(); // false: cancelled
     size_t RulerSelectionStart() const;
     void SelectInRuler(size_t byteStart, size_t byteLength);
-    TPrinterBackend &RunBackend(bool wholeRun);
-    void ReleaseOutput();
-    void PrintAllPages();
     void RunFinished(const TBatchResult &result);
-    void AttachQueue(bool paced); // a run to a printer: its jobs paced on the queue
+    void QueueWaits(const std::string &text);   // the run waits for its queue, or goes on
+    bool SpoolerFull(const std::string &words); // false: the run stops
+    void WaitLive(int milliseconds);            // the window goes on meanwhile
 
     TKPEngine *engine_;
     TQtBatchTimer timer_;
-    TFormBatchTarget target_;
-    TBatchRun run_;
+    TQtBatchBackends backends_;
+    TBatchJob job_;
+    TFormBatchTarget &target_;
+    TBatchRun &run_;
     TBatchProgress progress_;
     TQtDesignerPrompts qtPrompts_;
     TDesignerPrompts *prompts_ = &qtPrompts_;
@@ -215,17 +219,8 @@ private:
     Tfrm_print_fail *failWindow_ = nullptr;
     std::vector<TAssociationRow> rows_;
     QString pdfPath_, queue_;
-    // The output of the run or print going on: an own printer or PDF, and the document
-    // that keeps a run's groups together.
-    std::unique_ptr<TQtPrinterBackend> ownPrinter_;
-    std::unique_ptr<TContinuingBackend> continuing_;
-    TPrinterBackend *printer_ = nullptr;
-    TPrinterBackend *queueBase_ = nullptr; // the printer of a whole run to a print queue
-    IPrintQueue *printQueue_ = nullptr;
-    std::unique_ptr<TQueuePacing> pacing_; // a run on the spooler's queue
-    std::unique_ptr<TJobPacer> ownPacer_;  // a run on printQueue_
-    TJobPacer *pacer_ = nullptr;
     TQueueState queueState_; // as the queue said when the run last waited for it
+    QString spoolerFull_;    // the spooler holds too many jobs: its words
     QAction *printBackground_ = nullptr;
     QString lastFind_;
     bool lastFindDown_ = true;

@@ -1,11 +1,8 @@
 // The commands of the batch printing window: data source, split templates, item
 // definitions, associations, navigation, find, the output and the run.
-#include "QtPrinter.h"
-#include "QueuePacing.h"
 #include "SplitFile/BatchOutput.h"
 #include "SplitFile/SplitErrors.h"
 #include "calibration/CalibrationPrompts.h"
-#include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 #include "print/QtPrintDialog.h"
@@ -14,8 +11,10 @@
 #include "split/Tfrm_split.h"
 #include "text/CodePage.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +30,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <limits>
 
 namespace pressel {
@@ -338,6 +336,16 @@ void Tfrm_split::SetPrinterOutput(const QString &queue) {
     lb_output->setText(OutputText());
 }
 
+// The output the job prints to: the PDF file chosen, else the queue chosen, else the
+// program's current printer.
+TBatchDestination Tfrm_split::Destination() const {
+    if (!pdfPath_.isEmpty())
+        return TBatchDestination::ToPdf(FileNameBytes(pdfPath_));
+    if (!queue_.isEmpty())
+        return TBatchDestination::ToQueue(queue_.toStdString());
+    return {};
+}
+
 QString Tfrm_split::OutputText() const {
     if (!pdfPath_.isEmpty())
         return QStringLiteral("输出到 PDF 文件: ") + pdfPath_;
@@ -369,117 +377,32 @@ void Tfrm_split::SelectPrinter() {
         SetPrinterOutput(printer.printerName());
 }
 
-// The printer of a print or a run: a run into a PDF keeps one document open across its
-// groups and completes it at its end, as the run's target asks.
-TPrinterBackend &Tfrm_split::RunBackend(bool wholeRun) {
-    ReleaseOutput();
-    TPrinterBackend *base = nullptr;
-    bool pdf = false;
-    if (!pdfPath_.isEmpty()) {
-        ownPrinter_ = TQtPrinterBackend::ToPdf(FileNameBytes(pdfPath_));
-        if (wholeRun)
-            ownPrinter_->Claim(); // a second writer of the file is refused before any log
-        base = ownPrinter_.get();
-        pdf = true;
-    } else if (!queue_.isEmpty()) {
-        ownPrinter_ = TQtPrinterBackend::ToPrinter(queue_.toStdString());
-        base = ownPrinter_.get();
-    } else if (TPrinterBackend *current = TPrinterBackend::Current()) {
-        base = current;
-        auto *qt = dynamic_cast<TQtPrinterBackend *>(current);
-        pdf = qt && qt->IsPdf();
-    } else {
-        ownPrinter_ = TQtPrinterBackend::ToPrinter(std::string());
-        base = ownPrinter_.get();
-    }
-    printer_ = base;
-    queueBase_ = wholeRun && !pdf ? base : nullptr;
-    if (wholeRun && pdf) {
-        continuing_ = std::make_unique<TContinuingBackend>(*base);
-        printer_ = continuing_.get();
-        target_.SetFinishOutput(
-            [this] {
-                if (continuing_)
-                    continuing_->Finish();
-            },
-            [this] {
-                if (continuing_)
-                    continuing_->Abandon();
-            });
-    }
-    return *printer_;
-}
-
-void Tfrm_split::ReleaseOutput() {
-    target_.SetFinishOutput(nullptr);
-    // The pacing lets go of the printer before it goes.
-    run_.SetJobPacer(nullptr);
-    run_.OnQueueWait = nullptr;
-    pacer_ = nullptr;
-    pacing_.reset();
-    ownPacer_.reset();
-    queueBase_ = nullptr;
-    printer_ = nullptr;
-    continuing_.reset();
-    ownPrinter_.reset();
-}
-
-void Tfrm_split::PrintAllPages() {
-    if (!printer_)
-        throw EPrintError("Error printing page", "Unable to initialize printer");
-    try {
-        PrintRange(*engine_, *printer_, 1, engine_->PreviewPageCount());
-    } catch (const EPrintError &e) {
-        throw std::runtime_error(e.Describe());
-    }
-}
-
 void Tfrm_split::PrintCurrent() {
     if (run_.Running())
         return;
-    RunBackend(false);
-    try {
-        PrintAllPages();
-    } catch (...) {
-        ReleaseOutput();
-        throw;
-    }
-    ReleaseOutput();
+    job_.SetDestination(Destination());
+    job_.PrintOnce();
 }
 
 void Tfrm_split::StartRun(bool dryRun) {
     if (run_.Running())
         return;
-    if (!dryRun) {
-        // Pictures that cannot be drawn would be missing from every page.
-        std::vector<std::string> problems = PictureProblems(*engine_);
-        if (!problems.empty()) {
-            std::string text = "Nothing was printed: the form has pictures that cannot be drawn";
-            for (const std::string &p : problems)
-                text += "\n" + p;
-            throw std::runtime_error(text);
-        }
-    }
     run_.SetStartRecord(SpinEdit_start->value());
     run_.SetStopRecord(SpinEdit_stop->value());
     run_.SetInterval(SpinEdit_interval->value());
-    run_.CheckStart(); // before an output is claimed
-    std::error_code ec;
-    std::filesystem::create_directories(run_.LogFolder(), ec);
-    if (dryRun)
-        ReleaseOutput();
-    else
-        RunBackend(true);
-    AttachQueue(!dryRun);
+    job_.SetDestination(Destination());
+    job_.SetMaxJobs(SpinEdit_maxjobs->value());
+    queueState_ = {};
+    spoolerFull_.clear();
     const TBatchProgress before = progress_;
-    progress_.Begin(run_);
+    // The progress counts the groups as the run prints them: on paper once the queue
+    // finished them when the run is paced.
+    job_.OnStarting = [this] { progress_.Begin(run_); };
     try {
-        run_.Start(dryRun);
+        job_.Start(dryRun);
     } catch (...) {
-        if (!run_.Running()) {
-            ReleaseOutput();
+        if (!run_.Running())
             progress_ = before;
-        }
         RefreshProgress();
         throw;
     }
@@ -487,43 +410,39 @@ void Tfrm_split::StartRun(bool dryRun) {
     RefreshProgress();
 }
 
-void Tfrm_split::AttachQueue(bool paced) {
-    queueState_ = {};
-    if (!paced || !queueBase_)
-        return;
-    const int maxJobs = SpinEdit_maxjobs->value();
-    if (printQueue_) {
-        ownPacer_ = std::make_unique<TJobPacer>(*printQueue_, maxJobs);
-        pacer_ = ownPacer_.get();
-    } else if (auto *qt = dynamic_cast<TQtPrinterBackend *>(queueBase_)) {
-        // The default printer is named once the spooler was asked for it.
-        if (qt->PrinterName().empty())
-            qt->HasDeviceMode();
-        // While the spooler holds too many jobs the print waits for it, as the status says.
-        pacing_ = std::make_unique<TQueuePacing>(
-            *qt, qt->PrinterName(), maxJobs, [this](const std::string &words) {
-                lb_progress->setText(
-                    QStringLiteral("打印队列已满 (%1)，等待中").arg(QString::fromStdString(words)));
-                lb_progress->repaint();
-                return true;
-            });
-        pacer_ = &pacing_->Pacer();
-    }
-    if (!pacer_)
-        return;
-    TQueuePacing::AttachPacer(run_, *pacer_);
-    run_.OnQueueWait = [this](const std::string &text) {
-        queueState_ = text.empty() || !pacer_ ? TQueueState{} : pacer_->Queue().QueueState();
-        RefreshProgress();
-    };
+void Tfrm_split::QueueWaits(const std::string &text) {
+    TJobPacer *pacer = job_.Pacer();
+    queueState_ = text.empty() || !pacer ? TQueueState{} : pacer->Queue().QueueState();
+    RefreshProgress();
+}
+
+// While the spooler holds too many jobs the print waits for it, as the status says; a stop
+// ends the wait.
+bool Tfrm_split::SpoolerFull(const std::string &words) {
+    if (run_.Stopping() || !run_.Running())
+        return false;
+    spoolerFull_ = QString::fromStdString(words);
+    RefreshProgress();
+    return true;
+}
+
+void Tfrm_split::WaitLive(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    // A stop pressed meanwhile ends the wait at once.
+    QMetaObject::Connection stop = connect(Action(QStringLiteral("paStop")), &QAction::triggered,
+                                           &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    disconnect(stop);
 }
 
 void Tfrm_split::StopRun() {
     run_.Stop();
+    RefreshProgress();
 }
 
 void Tfrm_split::RunFinished(const TBatchResult &result) {
-    ReleaseOutput();
+    spoolerFull_.clear();
     UpdateActions();
     refreshTimer_->stop();
     refreshPending_ = false;

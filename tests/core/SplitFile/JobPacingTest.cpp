@@ -4,7 +4,9 @@
 #include "SplitTestSupport.h"
 #include "text/StringList.h"
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 
 using namespace pressel;
 using namespace pressel::test;
@@ -50,7 +52,17 @@ public:
     HandQueue &queue;
     std::vector<std::string> ObjectNames() override { return {"Name"}; }
     void SetObjectText(const std::string &, const std::string &) override {}
-    void PrintAll() override { queue.Submit(); }
+    // What happens while a group prints (a stop pressed); `refuse` then fails the print, as
+    // a spooler that was full does once the stop ends its wait.
+    std::function<void()> whilePrinting;
+    bool refuse = false;
+    void PrintAll() override {
+        if (whilePrinting)
+            std::exchange(whilePrinting, nullptr)();
+        if (refuse)
+            throw std::runtime_error("The print spooler refused the job: Too many active jobs");
+        queue.Submit();
+    }
 };
 
 class StepTimer : public IBatchTimer {
@@ -165,6 +177,75 @@ TEST_F(JobPacing, StopCancelsWhatHasNotStartedAndNamesWhatIsLeft) {
     EXPECT_EQ(r.Left[0].Jobs, "Q-2");
     EXPECT_TRUE(r.Left[1].Cancelled);
     EXPECT_EQ(r.StoppedAtRecord, 2u);
+}
+
+TEST_F(JobPacing, AStopInStepsWaitsForTheJobPrintingAsTheTimerGoesOn) {
+    run.SetJobPacer(&pacer, 1, 600000);
+    run.SetStopInSteps(true);
+    pacer.SetMaxJobs(4);
+    run.Start(false);
+    Steps(10);
+    ASSERT_EQ(queue.jobs.size(), 4u);
+    queue.jobs[1] = {jsCompleted, {}};
+    queue.jobs[2] = {jsPrinting, {}};
+    run.Stop();
+    // The jobs not started are cancelled at once; the run lasts while job 2 prints.
+    EXPECT_EQ(queue.cancelled, (std::vector<int>{3, 4}));
+    EXPECT_TRUE(run.Running());
+    EXPECT_TRUE(run.Stopping());
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(Success(), "R1\r\n");
+    Steps(3);
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(queue.jobs.size(), 4u); // nothing more is printed
+    queue.jobs[2] = {jsCompleted, {}};
+    Steps(1);
+    ASSERT_FALSE(run.Running());
+    const TBatchResult &r = run.LastResult();
+    EXPECT_EQ(r.End, beStopped);
+    EXPECT_EQ(ReadFileBytes(r.SuccessLog), "R1\r\nR2\r\n");
+    ASSERT_EQ(r.Left.size(), 2u);
+    EXPECT_TRUE(r.Left[0].Cancelled);
+    EXPECT_EQ(r.StoppedAtRecord, 3u);
+
+    // A second stop ends the wait at once: the job printing is named as left.
+    run.SetStartRecord(5);
+    run.Start(false);
+    queue.jobs[5] = {jsPrinting, {}};
+    run.Stop();
+    EXPECT_TRUE(run.Running());
+    run.Stop();
+    ASSERT_FALSE(run.Running());
+    ASSERT_EQ(run.LastResult().Left.size(), 1u);
+    EXPECT_FALSE(run.LastResult().Left[0].Cancelled);
+    EXPECT_EQ(run.LastResult().Left[0].Jobs, "Q-5");
+}
+
+TEST_F(JobPacing, AStopInStepsAskedWhileAGroupPrintsTakesEffectAfterIt) {
+    run.SetStopInSteps(true);
+    // The group printed when the stop came is the run's last: its job is accounted for
+    // (cancelled, as it had not started) and no other is printed.
+    form.whilePrinting = [&] { run.Stop(); };
+    run.Start(false);
+    Steps(5);
+    ASSERT_FALSE(run.Running());
+    EXPECT_EQ(queue.jobs.size(), 1u);
+    EXPECT_EQ(queue.cancelled, std::vector<int>{1});
+    EXPECT_EQ(run.LastResult().End, beStopped);
+    ASSERT_EQ(run.LastResult().Left.size(), 1u);
+    EXPECT_EQ(run.LastResult().Left[0].Jobs, "Q-1");
+    EXPECT_EQ(run.LastResult().StoppedAtRecord, 1u);
+
+    // A print the stop broke off leaves its group in neither log, the run ending on it.
+    run.SetStartRecord(2);
+    form.whilePrinting = [&] { run.Stop(); };
+    form.refuse = true;
+    run.Start(false);
+    ASSERT_FALSE(run.Running());
+    EXPECT_EQ(run.LastResult().End, beStopped);
+    EXPECT_EQ(Success(), "");
+    EXPECT_EQ(Failure(), "");
+    EXPECT_EQ(run.LastResult().StoppedAtRecord, 2u);
 }
 
 TEST(QueueStatusText, JobsAndWhyTheQueueDoesNotPrint) {
