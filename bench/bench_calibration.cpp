@@ -10,7 +10,10 @@
 //   build/bench/bench_calibration --benchmark_filter=Overhead --benchmark_repetitions=5
 #include "InvoiceBatch.h"
 #include "QtPlatform.h"
+#include "QtPrinter.h"
 #include "formats/StandardFormats.h"
+#include "kpclasses/Calibration.h"
+#include "kpclasses/Print.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
