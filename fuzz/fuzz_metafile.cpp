@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "metafile/MetafilePlayer.h"
 #include "picture/Picture.h"
+#include "picture/PictureSource.h"
 
 #include <cstddef>
 #include <cstdint>

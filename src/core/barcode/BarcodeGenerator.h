@@ -1,3 +1,7 @@
+// barcode/ renders barcode symbols, as bitmaps (this file, with the two-dimensional styles
+// in MatrixBarcode) and as printer-dot rectangles on a canvas (BarcodeDraw). It includes
+// canvas/ and text/ only.
+//
 // Renders a barcode symbol into a bitmap from the barcode object's settings, on libzint:
 // the linear styles Code 39, Code 128 A/B/C, Interleaved 2 of 5, Codabar, EAN-8/13,
 // UPC-A/E and the two-dimensional styles QR Code, Data Matrix and PDF417.

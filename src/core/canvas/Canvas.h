@@ -1,3 +1,9 @@
+// canvas/ is the bottom of the drawing folders: this surface, the raster-canvas factory,
+// the mapped canvas (form units to device pixels), geometry and drawing types, 32-bit
+// bitmaps with their BMP writer and the device-independent bitmap reader, and the
+// bounds-checked byte reads. It includes base/ only; metafile/, picture/ and barcode/
+// build on it.
+//
 // The drawing surface painting works on: GDI-like pen, brush and font state and the
 // operations pages and objects need. The Qt layer implements it over QPainter; core
 // tests use a recording fake. Texts are byte strings in the system code page.

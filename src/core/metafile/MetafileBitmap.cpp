@@ -2,7 +2,7 @@
 
 #include "metafile/MetafilePlayback.h"
 
-#include "picture/PictureDecode.h"
+#include "canvas/Dib.h"
 
 #include <algorithm>
 #include <string>

@@ -452,10 +452,7 @@ bool PlayMetafile(TCanvas &canvas, const TRect &r, std::string_view data,
     return played;
 }
 
-std::shared_ptr<const std::string> PlayableMetafile(const TPicture &picture) {
-    if (picture.GraphicClass() != kGraphicMetafile)
-        return nullptr;
-    const std::string &data = picture.Data();
+std::shared_ptr<const std::string> PlayableMetafileData(const std::string &data) {
     if (IsEnhancedMetafile(data))
         return std::shared_ptr<const std::string>(std::shared_ptr<void>(), &data);
     if (!IsWindowsMetafile(data))

@@ -1,9 +1,12 @@
+// metafile/ holds the vector graphic format: enhanced and Windows metafiles read, written,
+// converted into each other, recorded from a canvas and played onto one. It includes
+// canvas/ and text/ only; it knows bytes, not pictures (picture/ builds on it).
+//
 // Plays metafiles onto a canvas: enhanced metafiles record by record, Windows metafiles
 // after their conversion to enhanced ones, scaled so that the picture frame fills a target
 // rectangle. The output stays vector drawing, so it is sharp on printers and in PDF files.
 #pragma once
 #include "canvas/Canvas.h"
-#include "picture/Picture.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,10 +34,10 @@ struct TMetafileLimits {
 bool PlayMetafile(TCanvas &canvas, const TRect &r, std::string_view data,
                   const TMetafileLimits &limits = {});
 
-// The enhanced metafile a picture of class TMetafile plays: its own bytes, or a Windows
-// metafile converted (the last conversions are cached). nullptr when the picture holds
-// no metafile with a readable header. The bytes of an enhanced metafile are the picture's
-// own: the pointer is good while the picture is unchanged.
-std::shared_ptr<const std::string> PlayableMetafile(const TPicture &picture);
+// The enhanced metafile that data plays: data itself when it is an enhanced metafile,
+// else the Windows metafile converted (the last conversions are cached). nullptr when data
+// is no metafile with a readable header. For an enhanced metafile the pointer owns nothing:
+// it is good while data lives unchanged.
+std::shared_ptr<const std::string> PlayableMetafileData(const std::string &data);
 
 } // namespace pressel

@@ -1,3 +1,9 @@
+// picture/ holds the document's picture values and everything that turns them into
+// something to paint: the raster codecs (BMP through canvas/, JPEG, GIF, icon), the GIF
+// writer, and the picture source that renders or prepares any graphic, metafiles played
+// through metafile/. It includes canvas/, metafile/ and text/; nothing of the drawing
+// folders includes it.
+//
 // A picture value of the document: at most one graphic, kept exactly as the form
 // file stores it (class name plus the graphic's own file bytes), with its pixel size.
 #pragma once

@@ -2,6 +2,7 @@
 // bitmap for painting. Hostile or broken data gives false, never a crash.
 #pragma once
 #include "canvas/Bitmap.h"
+#include "canvas/Dib.h" // DecodeBmp, the BMP reader pictures share with metafiles
 #include "picture/Picture.h"
 
 #include <string_view>
@@ -14,7 +15,6 @@ namespace pressel {
 // Metafiles are not raster graphics: false (the metafile player draws them).
 bool DecodePicture(const TPicture &picture, TBitmap32 &out);
 
-bool DecodeBmp(std::string_view file, TBitmap32 &out);  // a BMP file ("BM")
 bool DecodeJpeg(std::string_view file, TBitmap32 &out); // baseline or progressive
 bool DecodeGif(std::string_view file, TBitmap32 &out);  // the first frame
 bool DecodeIcon(std::string_view file, TBitmap32 &out); // the biggest image, no PNG

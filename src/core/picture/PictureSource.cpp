@@ -140,6 +140,12 @@ std::shared_ptr<const TBitmap32> RenderGraphic(const TPicture &picture) {
     return bitmap;
 }
 
+std::shared_ptr<const std::string> PlayableMetafile(const TPicture &picture) {
+    if (picture.GraphicClass() != kGraphicMetafile)
+        return nullptr;
+    return PlayableMetafileData(picture.Data());
+}
+
 TSize GraphicSize(const TPicture &picture, const TBitmap32 *rendered) {
     if (picture.Width() > 0 && picture.Height() > 0)
         return {picture.Width(), picture.Height()};

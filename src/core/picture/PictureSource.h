@@ -6,6 +6,7 @@
 #include "canvas/Bitmap.h"
 
 #include <memory>
+#include <string>
 
 namespace pressel {
 
@@ -58,6 +59,12 @@ struct TPreparedGraphic {
 // Nothing (false) for an empty picture or one that cannot be read; a metafile's bytes are
 // good while the picture is unchanged.
 TPreparedGraphic PrepareGraphic(const TPicture &picture);
+
+// The enhanced metafile a picture of class TMetafile plays: its own bytes, or a Windows
+// metafile converted (the last conversions are cached). nullptr when the picture holds
+// no metafile with a readable header. The bytes of an enhanced metafile are the picture's
+// own: the pointer is good while the picture is unchanged.
+std::shared_ptr<const std::string> PlayableMetafile(const TPicture &picture);
 
 // Draws the graphic into r (raster graphics by plain pixel copies); false (nothing
 // drawn) when the graphic cannot be read.
