@@ -1,7 +1,7 @@
 // Barcode regeneration (every barcode setter in a batch run) and picture decoding
 // (every paint of a background scan converts it afresh).
-#include "graphics/BarcodeGenerator.h"
-#include "graphics/PictureDecode.h"
+#include "barcode/BarcodeGenerator.h"
+#include "picture/PictureDecode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // PDF export of a 100-page form with 50 objects and one picture on every page: the whole
 // document built in memory (content streams, images, deflate, cross-reference table).
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpPDF/KP6toPDFConverter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // A scan laid under a form: an A4 page scanned at 300 dpi (2480 x 3508 pixels) stored as a
 // bitmap (grey scans as 8-bit, colour scans as 24-bit), and scaled to 96 pixels per inch for
 // a page it does not fill.
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpeditors/PictureImport.h"
 
 #include <benchmark/benchmark.h>

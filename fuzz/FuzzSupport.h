@@ -2,7 +2,7 @@
 // metafile player and painting run at full speed), and a scratch file for readers that only
 // take file names.
 #pragma once
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 
 #include <cstdio>
 #include <memory>

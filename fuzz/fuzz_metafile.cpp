@@ -1,8 +1,9 @@
 // Metafiles played onto a canvas: the bytes as they come (the player takes enhanced and
 // Windows metafiles), and as the metafile picture of a form.
 #include "FuzzSupport.h"
-#include "graphics/MetafilePlayer.h"
-#include "graphics/Picture.h"
+#include "metafile/MetafilePlayer.h"
+#include "picture/Picture.h"
+#include "picture/PictureSource.h"
 
 #include <cstddef>
 #include <cstdint>

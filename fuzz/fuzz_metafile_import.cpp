@@ -1,7 +1,7 @@
 // Importing a drawing: an enhanced metafile, or a Windows metafile converted first, becomes
 // page objects.
 #include "FuzzSupport.h"
-#include "graphics/WmfToEmf.h"
+#include "metafile/WmfToEmf.h"
 #include "kpconvert/MetafileImport.h"
 #include "kpclasses/KPForm.h"
 

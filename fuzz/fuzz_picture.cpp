@@ -1,7 +1,7 @@
 // Pictures: the first byte picks the decoder (BMP, JPEG, GIF, icon, or a picture value of
 // the form stream decoded with TPicture::DecodeData), the rest is the data.
-#include "graphics/Picture.h"
-#include "graphics/PictureDecode.h"
+#include "picture/Picture.h"
+#include "picture/PictureDecode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Writes the seed corpus of the fuzz targets: small valid inputs of every reader, made with
 // the same generators the tests use. Usage: fuzz_make_seeds OUT_DIR REPO_ROOT
-#include "graphics/Bitmap.h"
-#include "graphics/GifEncode.h"
-#include "graphics/Picture.h"
+#include "canvas/Bitmap.h"
+#include "picture/GifEncode.h"
+#include "picture/Picture.h"
 #include "korvanstream/TextForm.h"
 #include "kpconvert/MetafileWriters.h"
 #include "kpconvert/QznWriter.h"

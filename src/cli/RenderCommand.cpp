@@ -4,7 +4,7 @@
 #include "QtCanvas.h"
 #include "QtOutput.h"
 #include "QtPlatform.h"
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpclasses/DrawProblems.h"
 #include "kpclasses/FormFiles.h"
 

@@ -1,7 +1,7 @@
 // Canvases over QPainter: TQtCanvas draws on any painter (widgets, printers, images),
 // TQtRasterCanvas owns a QImage, TQtCanvasFactory makes those for the core.
 #pragma once
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 
 #include "FontRules.h"
 #include "QtCanvas.h"
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

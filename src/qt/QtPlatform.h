@@ -2,8 +2,8 @@
 // (offscreen when no platform is chosen), the canvas factory and the picture codec
 // fallback.
 #pragma once
-#include "graphics/Picture.h"
-#include "graphics/Bitmap.h"
+#include "picture/Picture.h"
+#include "canvas/Bitmap.h"
 
 namespace pressel {
 

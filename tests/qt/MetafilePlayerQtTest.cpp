@@ -1,7 +1,7 @@
 // A logo holding an enhanced metafile painted with the Qt canvas: the drawing is played at
 // the target's scale, so its pixels land where the frame mapping puts them at any zoom.
 #include "QtCanvas.h"
-#include "graphics/EmfWriter.h"
+#include "metafile/EmfWriter.h"
 #include "kpclasses/KPEngine.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // orientation, fonts are embedded, and failed jobs leave no file.
 #include "QtPlatform.h"
 #include "QtPrinter.h"
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Papers.h"
 #include "text/CodePage.h"

@@ -2,7 +2,7 @@
 // metric-compatible or CJK fonts, and the GDI-like text operations behave.
 #include "QtCanvas.h"
 #include "QtPlatform.h"
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
 

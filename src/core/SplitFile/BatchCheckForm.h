@@ -1,7 +1,7 @@
 // The form side of the check run: the rectangles of the form as laid out, and the checks of
 // the objects a group filled, measured as painting measures them.
 #pragma once
-#include "graphics/Geometry.h"
+#include "canvas/Geometry.h"
 
 #include <functional>
 #include <map>

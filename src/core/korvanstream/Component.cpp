@@ -1,7 +1,7 @@
 #include "korvanstream/Component.h"
 
 #include "base/Errors.h"
-#include "graphics/Picture.h"
+#include "picture/Picture.h"
 #include "korvanstream/PictureShare.h"
 #include "korvanstream/ComponentStream.h"
 #include "korvanstream/MemoryStream.h"

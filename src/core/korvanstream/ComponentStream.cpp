@@ -1,7 +1,7 @@
 #include "korvanstream/ComponentStream.h"
 
 #include "base/Errors.h"
-#include "graphics/Picture.h"
+#include "picture/Picture.h"
 #include "korvanstream/PictureShare.h"
 #include "text/CodePage.h"
 

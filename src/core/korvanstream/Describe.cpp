@@ -1,6 +1,6 @@
 #include "korvanstream/Describe.h"
 
-#include "graphics/Picture.h"
+#include "picture/Picture.h"
 #include "text/CodePage.h"
 #include "text/FormatFloat.h"
 

@@ -4,7 +4,7 @@
 // read back at once, as the preview's copy and the form's assignment do) then shares its
 // pictures' bytes with the original instead of encoding and decoding every one of them.
 #pragma once
-#include "graphics/Picture.h"
+#include "picture/Picture.h"
 
 #include <string>
 #include <string_view>

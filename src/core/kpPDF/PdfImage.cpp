@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 
 namespace pressel {
 

@@ -1,7 +1,7 @@
 // Pixels of a picture object for a PDF image: the graphic on white, stretched over the
 // object's box, as packed top-down RGB rows.
 #pragma once
-#include "graphics/Picture.h"
+#include "picture/Picture.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "kpRTF/ImageExports.h"
 
 #include "base/Errors.h"
-#include "graphics/EmfRecorder.h"
-#include "graphics/EmfToWmf.h"
-#include "graphics/GifEncode.h"
+#include "metafile/EmfRecorder.h"
+#include "metafile/EmfToWmf.h"
+#include "picture/GifEncode.h"
 #include "text/StringList.h"
 
 namespace pressel {

@@ -1,7 +1,7 @@
 // Pages as pictures: the first page of a form saved as an enhanced or Windows metafile,
 // a BMP or a GIF file, painted in the plain view mode one design pixel to one unit.
 #pragma once
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpclasses/KPForm.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "kpRTF/RtfWriter.h"
 
-#include "graphics/Bytes.h"
-#include "graphics/EmfRecords.h"
-#include "graphics/EmfToWmf.h"
+#include "canvas/Bytes.h"
+#include "metafile/EmfRecords.h"
+#include "metafile/EmfToWmf.h"
 #include "kpRTF/ImageExports.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"

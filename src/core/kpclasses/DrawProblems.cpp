@@ -1,6 +1,6 @@
 #include "kpclasses/DrawProblems.h"
 
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 #include "text/CodePage.h"

@@ -1,8 +1,8 @@
 // The form document: TKPForm (the root, with its seven object templates and its pages)
 // and TKPPage (paper, orientation, size, background and the objects in paint order).
 #pragma once
-#include "graphics/Geometry.h"
-#include "graphics/Picture.h"
+#include "canvas/Geometry.h"
+#include "picture/Picture.h"
 #include "korvanstream/Component.h"
 #include "kpclasses/KPTypes.h"
 #include "kpclasses/PaintMode.h"

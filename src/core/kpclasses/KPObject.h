@@ -1,7 +1,7 @@
 // The objects on a page: the TKPObject base with the template mechanism, and the kinds
 // (lines, frames, logos, barcodes, buttons, texts, fields) with their templates.
 #pragma once
-#include "graphics/BarcodeGenerator.h"
+#include "barcode/BarcodeGenerator.h"
 #include "kpParser/FieldValues.h"
 #include "kpclasses/KPForm.h"
 

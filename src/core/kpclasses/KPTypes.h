@@ -1,7 +1,7 @@
 // Enumerations and type descriptors of the form document classes; the colours and the pen,
-// brush and font styles are the drawing vocabulary of graphics/.
+// brush and font styles are the drawing vocabulary of canvas/.
 #pragma once
-#include "graphics/DrawingTypes.h"
+#include "canvas/DrawingTypes.h"
 #include "korvanstream/TypeInfo.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Shared pieces of page and object painting: device coordinates, border rings, fonts,
 // line splitting and wrapping, and the printer geometry the design aids show.
 #pragma once
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "kpclasses/KPObject.h"
 
 #include <string>

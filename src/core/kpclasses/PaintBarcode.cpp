@@ -1,6 +1,6 @@
 // Painting of barcodes: the bitmap on screens and images, the symbol in printer dots on a
 // printer's canvas.
-#include "graphics/BarcodeDraw.h"
+#include "barcode/BarcodeDraw.h"
 #include "kpclasses/Paint.h"
 
 namespace pressel {

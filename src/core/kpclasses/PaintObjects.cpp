@@ -1,5 +1,5 @@
 // Painting of the object base and of lines, frames, pictures and buttons.
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 

@@ -1,7 +1,7 @@
 // Painting of a page: colour, background picture, the design grid and printable-area
 // frame, then its objects as the paint mode and options allow.
 #include "base/Errors.h"
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 

@@ -2,8 +2,8 @@
 #include "kpclasses/Print.h"
 
 #include "base/IntMath.h"
-#include "graphics/Canvas.h"
-#include "graphics/MappedCanvas.h"
+#include "canvas/Canvas.h"
+#include "canvas/MappedCanvas.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 #include "kpclasses/Papers.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include "base/Errors.h"
 #include "base/ScopedInstall.h"
-#include "graphics/Geometry.h"
+#include "canvas/Geometry.h"
 #include "kpclasses/Calibration.h"
 #include "kpclasses/Paint.h"
 

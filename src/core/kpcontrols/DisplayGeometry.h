@@ -2,7 +2,7 @@
 // which object a point on the page hits. Shared by the page display, the active display
 // and the design surface; no toolkit involved.
 #pragma once
-#include "graphics/Geometry.h"
+#include "canvas/Geometry.h"
 #include "kpclasses/KPTypes.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // threshold, move, resize, rubber band). A widget feeds it mouse positions in control
 // pixels and paints what it reports (handles, outline figures, cursor).
 #pragma once
-#include "graphics/Geometry.h"
+#include "canvas/Geometry.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
 #include "kpcontrols/KPDisplayLogic.h"

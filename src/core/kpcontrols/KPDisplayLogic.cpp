@@ -1,6 +1,6 @@
 #include "kpcontrols/KPDisplayLogic.h"
 
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "kpclasses/KPObject.h"
 
 #include <algorithm>

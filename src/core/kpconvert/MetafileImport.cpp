@@ -2,10 +2,10 @@
 
 #include "base/Errors.h"
 #include "base/IntMath.h"
-#include "graphics/EmfRecords.h"
-#include "graphics/EmfText.h"
-#include "graphics/EmfWriter.h"
-#include "graphics/WmfToEmf.h"
+#include "metafile/EmfRecords.h"
+#include "metafile/EmfText.h"
+#include "metafile/EmfWriter.h"
+#include "metafile/WmfToEmf.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"
 

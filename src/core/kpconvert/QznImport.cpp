@@ -1,8 +1,8 @@
 #include "kpconvert/QznImport.h"
 
 #include "base/Errors.h"
-#include "graphics/EmfRecords.h"
-#include "graphics/WmfToEmf.h"
+#include "metafile/EmfRecords.h"
+#include "metafile/WmfToEmf.h"
 #include "text/StringList.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Picture files for the picture editor and their placement at true size.
 #include "kpeditors/PictureImport.h"
 
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 #include "kpclasses/KPForm.h"
 #include "kpclasses/KPObject.h"
 #include "text/CodePage.h"

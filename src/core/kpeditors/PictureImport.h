@@ -2,8 +2,8 @@
 // (scans in PNG and TIFF become bitmaps), what the file says about its resolution, and
 // placing the picture on pages and logos at true size when the resolution is known.
 #pragma once
-#include "graphics/Bitmap.h"
-#include "graphics/Picture.h"
+#include "canvas/Bitmap.h"
+#include "picture/Picture.h"
 
 #include <functional>
 #include <string>

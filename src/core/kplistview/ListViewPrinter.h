@@ -4,7 +4,7 @@
 // letting the engine print or preview that form. The list is plain data, so any front end
 // (a widget, a text file) can hand it over.
 #pragma once
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "kpclasses/KPTypes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "inspector/FontEditDialog.h"
 
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "inspector/PropertyText.h"
 #include "common/DocText.h"
 

@@ -1,6 +1,6 @@
 #include "inspector/LineEditors.h"
 
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "inspector/FontEditDialog.h"
 #include "inspector/PropertyText.h"
 #include "korvanstream/Component.h"

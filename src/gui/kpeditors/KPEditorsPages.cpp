@@ -5,7 +5,7 @@
 #include "kpeditors/QtRasterReader.h"
 #include "kpeditors/TdlKPEditors.h"
 
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // Pixels of raster files that the form files cannot hold as they are (PNG, TIFF), read
 // with Qt's image readers.
 #pragma once
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // use: strings, tab order, picture, and the field link list and tree. The caller writes
 // back what the page holds when the window closes with OK.
 #pragma once
-#include "graphics/Picture.h"
+#include "picture/Picture.h"
 #include "kpeditors/PictureImport.h"
 #include "kpeditors/TabOrderList.h"
 #include "text/StringList.h"

@@ -1,8 +1,8 @@
 // Process-wide services installed through guards come back as they were, also when an
 // exception passes; roots made outside a form are owned by the pointer that made them.
 #include "base/Errors.h"
-#include "graphics/Canvas.h"
-#include "graphics/PictureSource.h"
+#include "canvas/Canvas.h"
+#include "picture/PictureSource.h"
 #include "korvanstream/Component.h"
 #include "kpclasses/KPForm.h"
 #include "kpclasses/KPObject.h"

@@ -1,7 +1,7 @@
 // Reading back what the PDF writer wrote: objects through the cross-reference table,
 // inflated streams, and running the poppler and qpdf command-line readers.
 #pragma once
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpPDF/KP6toPDFConverter.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "PdfTestSupport.h"
 #include "base/Errors.h"
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "kpclasses/FormFiles.h"
 #include "text/CodePage.h"
 #include "text/StringList.h"

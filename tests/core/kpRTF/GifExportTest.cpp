@@ -1,6 +1,6 @@
 // The GIF encoding of exported pages: exact palettes for few colours, median cut for
 // many, and the files read back with giflib's decoder.
-#include "graphics/GifEncode.h"
+#include "picture/GifEncode.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

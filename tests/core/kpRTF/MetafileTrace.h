@@ -3,8 +3,8 @@
 // objects are created before use and never deleted while a current or saved state
 // selects them.
 #pragma once
-#include "graphics/EmfRecords.h"
-#include "graphics/EmfText.h"
+#include "metafile/EmfRecords.h"
+#include "metafile/EmfText.h"
 #include "text/CodePage.h"
 
 #include <gtest/gtest.h>

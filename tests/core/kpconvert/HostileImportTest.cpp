@@ -4,8 +4,8 @@
 #include "QznWriter.h"
 
 #include "base/Errors.h"
-#include "graphics/EmfRecords.h"
-#include "graphics/WmfToEmf.h"
+#include "metafile/EmfRecords.h"
+#include "metafile/WmfToEmf.h"
 #include "kpconvert/MetafileImport.h"
 #include "kpconvert/QznImport.h"
 

@@ -1,7 +1,7 @@
 #include "MetafileWriters.h"
 
 #include "base/Errors.h"
-#include "graphics/WmfToEmf.h"
+#include "metafile/WmfToEmf.h"
 #include "kpclasses/FormFiles.h"
 #include "kpconvert/MetafileImport.h"
 #include "text/CodePage.h"

@@ -1,7 +1,7 @@
 #include "kpeditors/PictureImport.h"
 
-#include "../graphics/GraphicFixtures.h"
-#include "graphics/PictureDecode.h"
+#include "../picture/GraphicFixtures.h"
+#include "picture/PictureDecode.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/KPObject.h"
 

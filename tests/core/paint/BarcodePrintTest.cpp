@@ -1,8 +1,8 @@
 // Barcodes on a printer's canvas: the symbol in whole printer dots from the encoding, the
 // bitmap everywhere else, nothing for a text that cannot be encoded.
 #include "FakeCanvas.h"
-#include "graphics/BarcodeDraw.h"
-#include "graphics/MappedCanvas.h"
+#include "barcode/BarcodeDraw.h"
+#include "canvas/MappedCanvas.h"
 #include "kpclasses/DrawProblems.h"
 #include "kpclasses/KPEngine.h"
 

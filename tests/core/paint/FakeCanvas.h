@@ -2,8 +2,8 @@
 // measures text with fixed metrics (each byte |height| / 2 pixels wide, at least 1;
 // text height |height|, 13 for height 0).
 #pragma once
-#include "graphics/Canvas.h"
-#include "graphics/PictureSource.h"
+#include "canvas/Canvas.h"
+#include "picture/PictureSource.h"
 
 #include <algorithm>
 #include <cstdint>

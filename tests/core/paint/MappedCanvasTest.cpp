@@ -1,7 +1,7 @@
 // A moved and stretched canvas hands every drawing on with its coordinates mapped and
 // rounded, and with the drawing state it was made in.
 #include "FakeCanvas.h"
-#include "graphics/MappedCanvas.h"
+#include "canvas/MappedCanvas.h"
 
 #include <gtest/gtest.h>
 

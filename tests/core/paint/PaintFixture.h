@@ -2,7 +2,7 @@
 // and small BMP pictures with a decoder for them.
 #pragma once
 #include "FakeCanvas.h"
-#include "graphics/PictureSource.h"
+#include "picture/PictureSource.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
 
