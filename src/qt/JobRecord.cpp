@@ -109,8 +109,8 @@ void TRecordingCanvas::ResetClip() {
     Add(TOpKind::ResetClip);
 }
 
-void PlayBack(const TJobRecord &record, const TJobPage &page, TQtCanvas *&canvas,
-              QPainter &painter, const std::function<void()> &renew) {
+void PlayBack(const TJobRecord &record, const TJobPage &page, TQtCanvas *&canvas, QPainter &painter,
+              const std::function<void()> &renew) {
     for (const TCanvasOp &op : page.Ops) {
         if (op.Kind == TOpKind::Transform) {
             const TAffine &t = op.Transform;

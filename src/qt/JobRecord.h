@@ -46,8 +46,8 @@ enum class TOpKind : uint8_t {
 
 struct TCanvasOp {
     TOpKind Kind = TOpKind::NewCanvas;
-    int State = 0; // index into TJobRecord::States
-    TRect Rect;    // rectangle, clip, or a text's clip box
+    int State = 0;                      // index into TJobRecord::States
+    TRect Rect;                         // rectangle, clip, or a text's clip box
     int32_t A = 0, B = 0, C = 0, D = 0; // a line's ends, a text's position, corners
     std::vector<TPoint> Points;
     std::vector<TRect> Rects;
@@ -110,7 +110,7 @@ private:
 
 // Draws a recorded page onto a canvas over painter; `renew` makes the canvas anew where the
 // recording canvas was.
-void PlayBack(const TJobRecord &record, const TJobPage &page, TQtCanvas *&canvas,
-              QPainter &painter, const std::function<void()> &renew);
+void PlayBack(const TJobRecord &record, const TJobPage &page, TQtCanvas *&canvas, QPainter &painter,
+              const std::function<void()> &renew);
 
 } // namespace pressel

@@ -125,7 +125,8 @@ std::string PdfText(const QString &text) {
 }
 
 std::string Compressed(const std::string &data) {
-    QByteArray z = qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())));
+    // The fastest level: a job is written once and read once, by a spooler nearby.
+    QByteArray z = qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), 1);
     return std::string(z.constData() + 4, size_t(z.size() - 4)); // without Qt's length
 }
 
@@ -164,8 +165,8 @@ struct TFace {
     bool Bold = false, Italic = false; // the face's own style
     std::string Name;
     struct TGlyph {
-        std::string Bytes;              // without hinting instructions, 4-byte aligned
-        std::vector<size_t> IndexAt;    // where a composite glyph names its components
+        std::string Bytes;           // without hinting instructions, 4-byte aligned
+        std::vector<size_t> IndexAt; // where a composite glyph names its components
         std::vector<uint16_t> Components;
     };
     std::unordered_map<uint32_t, TGlyph> Glyphs;
@@ -249,7 +250,8 @@ const TFace::TGlyph &TFace::Glyph(uint32_t gid) {
         return it->second;
     TGlyph g;
     if (gid < NumGlyphs) {
-        uint32_t from = LongLoca ? U32(Loca, 4 * qsizetype(gid)) : 2u * U16(Loca, 2 * qsizetype(gid));
+        uint32_t from =
+            LongLoca ? U32(Loca, 4 * qsizetype(gid)) : 2u * U16(Loca, 2 * qsizetype(gid));
         uint32_t to =
             LongLoca ? U32(Loca, 4 * qsizetype(gid) + 4) : 2u * U16(Loca, 2 * qsizetype(gid) + 2);
         if (to > from && to <= uint32_t(Glyf.size()) && to - from >= 10) {
@@ -339,9 +341,8 @@ std::string TFace::Program(std::vector<uint32_t> &order) {
         const char *Tag;
         const std::string *Data;
     };
-    const TTable tables[] = {{"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
-                             {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp},
-                             {"post", &post}};
+    const TTable tables[] = {{"glyf", &glyf}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx},
+                             {"loca", &loca}, {"maxp", &maxp}, {"post", &post}};
     const uint16_t count = uint16_t(std::size(tables));
     std::string out;
     Put32(out, 0x00010000);
@@ -385,7 +386,7 @@ struct TRun {
     bool SynthBold = false, SynthItalic = false;
     double LineThickness = 0;
     std::vector<uint32_t> Glyphs;
-    std::vector<QPointF> Positions; // from the pen position on the baseline
+    std::vector<QPointF> Positions;                  // from the pen position on the baseline
     std::vector<std::pair<uint32_t, QString>> Chars; // what the glyphs show
 };
 
@@ -690,8 +691,7 @@ bool TPdfJobWriter::TImpl::Runs(const TShaped &shaped, double x, double base) {
 
 // Writes text with its cell's top-left corner (or the aligned reference point) at (x, y),
 // as the canvas over a painter places it.
-bool TPdfJobWriter::TImpl::Text(const TCanvasState &st, double x, double y,
-                                std::string_view text) {
+bool TPdfJobWriter::TImpl::Text(const TCanvasState &st, double x, double y, std::string_view text) {
     if (st.Font.Color == clNone)
         return true;
     if (st.Font.Escapement % 3600 != 0 ||
@@ -744,8 +744,8 @@ bool TPdfJobWriter::TImpl::Text(const TCanvasState &st, double x, double y,
     return true;
 }
 
-bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page,
-                                std::string &content, std::vector<int> &fontsUsed) {
+bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std::string &content,
+                                std::vector<int> &fontsUsed) {
     Content.clear();
     PageFonts = &fontsUsed;
     Pdf = {};
@@ -764,8 +764,7 @@ bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page,
         const TCanvasState &st = job.States[size_t(op.State)];
         if (op.Kind != TOpKind::NewCanvas && op.Kind != TOpKind::SetClip &&
             op.Kind != TOpKind::ResetClip && op.Kind != TOpKind::Transform &&
-            st.Pen.Mode != pmCopy &&
-            (op.Kind != TOpKind::TextOut && op.Kind != TOpKind::TextRect))
+            st.Pen.Mode != pmCopy && (op.Kind != TOpKind::TextOut && op.Kind != TOpKind::TextRect))
             return false; // exclusive-or drawing
         switch (op.Kind) {
         case TOpKind::NewCanvas:
@@ -1004,9 +1003,8 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
             out += ' ';
         }
         const double ascent = S16(face.Hhea, 4) * s, descent = S16(face.Hhea, 6) * s;
-        const double cap = U16(face.Os2, 0) >= 2 && face.Os2.size() >= 90
-                               ? S16(face.Os2, 88) * s
-                               : ascent;
+        const double cap =
+            U16(face.Os2, 0) >= 2 && face.Os2.size() >= 90 ? S16(face.Os2, 88) * s : ascent;
         out += "] /ItalicAngle ";
         Num(out, face.Post.size() >= 8 ? S16(face.Post, 4) + U16(face.Post, 6) / 65536.0 : 0);
         out += "/Ascent ";

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,26 @@ std::string MakeSpoolName() {
         throw std::runtime_error("Cannot create a spool file: " + SystemError());
     close(fd);
     return pattern;
+}
+
+void WriteSpoolFile(const std::string &path, const std::string &bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("Cannot write the print job: " + SystemError());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::string why = n < 0 ? SystemError() : std::string("nothing written");
+            ::close(fd);
+            throw std::runtime_error("Cannot write the print job: " + why);
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw std::runtime_error("Cannot write the print job: " + SystemError());
 }
 
 bool SameSize(const QSizeF &a, const QSizeF &b) { // millimetres
@@ -336,14 +357,10 @@ void TQtPrinterBackend::BeginDoc() {
         Claim();
         job->Out = std::move(claimed_);
     } else {
-        std::string spool = MakeSpoolName();
-        try {
-            job->Out = std::make_unique<TOutputFile>(spool);
-        } catch (...) {
-            std::remove(spool.c_str());
-            throw;
-        }
-        job->SpoolPath = spool;
+        job->SpoolPath = MakeSpoolName(); // removed with the job
+        // A recorded job's spool file is written at once when it ends.
+        if (!recordJobs_)
+            job->Out = std::make_unique<TOutputFile>(job->SpoolPath);
     }
     job->Mode = mode_;
     job->Title = CodePage::System().ToUtf8(title_);
@@ -361,6 +378,8 @@ void TQtPrinterBackend::BeginDoc() {
 }
 
 void TQtPrinterBackend::OpenWriter(Job &job, const QPageLayout &layout) {
+    if (!job.Out)
+        job.Out = std::make_unique<TOutputFile>(job.SpoolPath);
     job.Device = std::make_unique<TOutputDevice>(*job.Out);
     job.Writer = std::make_unique<QPdfWriter>(job.Device.get());
     QPdfWriter &p = *job.Writer;
@@ -411,6 +430,13 @@ void TQtPrinterBackend::EndDoc() {
         job->Record.reset();
     }
     bool ended = true;
+    if (job->Record && !job->Out) {
+        // The spool file is the spooler's to read once: written whole, no more.
+        WriteSpoolFile(job->SpoolPath, written);
+        Submit(*job);
+        ++jobsDone_;
+        return;
+    }
     if (job->Record) {
         job->Out->Write(written);
     } else {
