@@ -2,11 +2,14 @@
 
 #include "text/CodePage.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QIODevice>
+#include <QImage>
+#include <QImageWriter>
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -405,6 +408,51 @@ struct TFontEntry {
     std::optional<QFontMetricsF> Exact;  // of the resolved font (justified parts)
 };
 
+// A picture as an image stream: encoded once a run for a picture every job shows, as Qt's
+// writer encodes it (JPEG of quality 94 where Qt can write JPEG, else the samples).
+struct TImage {
+    std::shared_ptr<const TBitmap32> Source;
+    std::string Stream;
+    int Width = 0, Height = 0;
+    bool Jpeg = false;
+};
+
+std::shared_ptr<TImage> Encode(const std::shared_ptr<const TBitmap32> &bitmap, int level) {
+    static const bool jpeg = QImageWriter::supportedImageFormats().contains("jpeg");
+    auto image = std::make_shared<TImage>();
+    const TBitmap32 &b = *bitmap;
+    image->Source = bitmap;
+    image->Width = b.Width();
+    image->Height = b.Height();
+    const QImage view(reinterpret_cast<const uchar *>(b.Scanline(0)), b.Width(), b.Height(),
+                      qsizetype(b.Width()) * 4, QImage::Format_RGB32);
+    if (jpeg) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(94);
+        if (writer.write(view)) {
+            image->Jpeg = true;
+            image->Stream.assign(data.constData(), size_t(data.size()));
+            return image;
+        }
+    }
+    std::string samples;
+    samples.reserve(size_t(b.Width()) * size_t(b.Height()) * 3);
+    for (int y = 0; y < b.Height(); ++y) {
+        const TPixel32 *row = b.Scanline(y);
+        for (int x = 0; x < b.Width(); ++x) {
+            samples += char((row[x] >> 16) & 0xFF);
+            samples += char((row[x] >> 8) & 0xFF);
+            samples += char(row[x] & 0xFF);
+        }
+    }
+    QByteArray z =
+        qCompress(QByteArray::fromRawData(samples.data(), qsizetype(samples.size())), level);
+    image->Stream.assign(z.constData() + 4, size_t(z.size() - 4));
+    return image;
+}
+
 } // namespace
 
 struct TPdfJobWriter::TImpl {
@@ -418,6 +466,7 @@ struct TPdfJobWriter::TImpl {
     std::vector<std::unique_ptr<TFontEntry>> Fonts;
     std::unordered_map<std::string, TShaped> Shaped;
     std::unordered_map<std::string, QString> Texts;
+    std::vector<std::shared_ptr<TImage>> Images; // the pictures shown lately, newest last
 
     // The document being written.
     struct TDocFont {
@@ -428,6 +477,8 @@ struct TPdfJobWriter::TImpl {
         std::map<uint16_t, QString> Chars;
     };
     std::vector<TDocFont> DocFonts;
+    std::vector<std::pair<std::shared_ptr<TImage>, int>> DocImages; // and their objects
+    std::vector<int> *PageImages = nullptr;
     std::string Content;
     int NextObject = 0;
     // The drawing state last written into the page's content.
@@ -458,12 +509,13 @@ struct TPdfJobWriter::TImpl {
     const TShaped &Shape(TFontEntry &font, const std::string &key, const QString &s);
 
     bool Page(const TJobRecord &job, const TJobPage &page, std::string &content,
-              std::vector<int> &fontsUsed);
+              std::vector<int> &fontsUsed, std::vector<int> &imagesUsed);
     bool Text(const TCanvasState &st, double x, double y, std::string_view text);
     bool Runs(const TShaped &shaped, double x, double base);
     void SyncClip();
     bool Pen(const TCanvasPen &p);
     void FillColour(TColor c);
+    int ImageObject(const std::shared_ptr<const TBitmap32> &bitmap, bool shared);
     std::vector<int> *PageFonts = nullptr;
 };
 
@@ -577,7 +629,66 @@ const TShaped &TPdfJobWriter::TImpl::Shape(TFontEntry &font, const std::string &
                 run.Chars.emplace_back(gid, std::move(text));
         shaped.Runs.push_back(std::move(run));
     }
+    // The glyphs go out as the painter draws them, item after item from left to right (a
+    // font's glyphs after a change of font are a new run), which text extraction follows.
+    if (shaped.Usable && shaped.Runs.size() > 1) {
+        struct TAt {
+            double X;
+            size_t Run, Glyph;
+        };
+        std::vector<TAt> order;
+        for (size_t r = 0; r < shaped.Runs.size(); ++r)
+            for (size_t g = 0; g < shaped.Runs[r].Glyphs.size(); ++g)
+                order.push_back({shaped.Runs[r].Positions[g].x(), r, g});
+        std::stable_sort(order.begin(), order.end(),
+                         [](const TAt &a, const TAt &b) { return a.X < b.X; });
+        std::vector<TRun> runs;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const TRun &from = shaped.Runs[order[i].Run];
+            if (i == 0 || order[i].Run != order[i - 1].Run) {
+                TRun run = from;
+                run.Glyphs.clear();
+                run.Positions.clear();
+                runs.push_back(std::move(run));
+            }
+            runs.back().Glyphs.push_back(from.Glyphs[order[i].Glyph]);
+            runs.back().Positions.push_back(from.Positions[order[i].Glyph]);
+        }
+        shaped.Runs = std::move(runs);
+    }
     return Shaped.emplace(key, std::move(shaped)).first->second;
+}
+
+// The document's image object for a bitmap. A shared bitmap (a picture of the form, shown
+// on every job) is encoded once for the run.
+int TPdfJobWriter::TImpl::ImageObject(const std::shared_ptr<const TBitmap32> &bitmap, bool shared) {
+    std::shared_ptr<TImage> image;
+    if (shared) {
+        auto it = std::find_if(Images.begin(), Images.end(),
+                               [&](const auto &i) { return i->Source == bitmap; });
+        if (it != Images.end()) {
+            image = *it;
+            Images.erase(it);
+        } else {
+            image = Encode(bitmap, -1);
+            if (Images.size() >= 8)
+                Images.erase(Images.begin());
+        }
+        Images.push_back(image);
+    }
+    int object = 0;
+    for (const auto &[im, o] : DocImages)
+        if (shared && im == image)
+            object = o;
+    if (object == 0) {
+        if (!image)
+            image = Encode(bitmap, 1);
+        object = NextObject++;
+        DocImages.emplace_back(image, object);
+    }
+    if (std::find(PageImages->begin(), PageImages->end(), object) == PageImages->end())
+        PageImages->push_back(object);
+    return object;
 }
 
 void TPdfJobWriter::TImpl::FillColour(TColor c) {
@@ -652,7 +763,8 @@ bool TPdfJobWriter::TImpl::Runs(const TShaped &shaped, double x, double base) {
             Hex16(ids, it->second);
         }
         for (const auto &[gid, text] : run.Chars)
-            f->Chars.emplace(f->Ids[gid], text);
+            if (auto id = f->Ids.find(gid); id != f->Ids.end())
+                f->Chars.emplace(id->second, text);
         std::string &c = Content;
         const char *matrix = run.SynthItalic ? "1 0 .3 -1 0 0 Tm\n" : "1 0 0 -1 0 0 Tm\n";
         c += "BT\n/F";
@@ -745,9 +857,10 @@ bool TPdfJobWriter::TImpl::Text(const TCanvasState &st, double x, double y, std:
 }
 
 bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std::string &content,
-                                std::vector<int> &fontsUsed) {
+                                std::vector<int> &fontsUsed, std::vector<int> &imagesUsed) {
     Content.clear();
     PageFonts = &fontsUsed;
+    PageImages = &imagesUsed;
     Pdf = {};
     Clip.clear();
     WrittenClip.clear();
@@ -882,7 +995,33 @@ bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std
                 return false;
             break;
         }
-        default: // pictures, ellipses, rounded rectangles
+        case TOpKind::StretchDraw:
+        case TOpKind::StretchDrawShared: {
+            const TRect &r = op.Rect;
+            if (!Drawable(r) || !op.Bitmap || op.Bitmap->Empty())
+                break;
+            SyncClip();
+            int object = ImageObject(op.Bitmap, op.Kind == TOpKind::StretchDrawShared);
+            // The image's top row at the rectangle's top, in the steps Qt's writer takes.
+            const int w = op.Bitmap->Width(), h = op.Bitmap->Height();
+            Content += "q ";
+            Num(Content, double(r.Width()) / w);
+            Content += "0 0 ";
+            Num(Content, double(r.Height()) / h);
+            Num(Content, r.Left);
+            Num(Content, r.Top);
+            Content += "cm ";
+            Num(Content, w);
+            Content += "0 0 ";
+            Num(Content, -h);
+            Content += "0 ";
+            Num(Content, h);
+            Content += "cm /Im";
+            Int(Content, object);
+            Content += " Do Q\n";
+            break;
+        }
+        default: // ellipses, rounded rectangles
             return false;
         }
     }
@@ -906,6 +1045,7 @@ TQtCanvas &TPdfJobWriter::Measure() {
 bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::string &out) {
     TImpl &d = *impl_;
     d.DocFonts.clear();
+    d.DocImages.clear();
     // Objects: 1 catalog, 2 page tree, 3 information, then two a page, then five a font.
     const int pages = int(job.Pages.size());
     if (pages == 0)
@@ -913,8 +1053,10 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
     d.NextObject = 4 + 2 * pages;
     std::vector<std::string> contents(static_cast<size_t>(pages));
     std::vector<std::vector<int>> fonts(static_cast<size_t>(pages));
+    std::vector<std::vector<int>> images(static_cast<size_t>(pages));
     for (int p = 0; p < pages; ++p)
-        if (!d.Page(job, job.Pages[size_t(p)], contents[size_t(p)], fonts[size_t(p)]))
+        if (!d.Page(job, job.Pages[size_t(p)], contents[size_t(p)], fonts[size_t(p)],
+                    images[size_t(p)]))
             return false;
 
     std::vector<size_t> offsets(size_t(d.NextObject), 0);
@@ -960,12 +1102,20 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
         out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
         Num(out, size.width());
         Num(out, size.height());
-        out += "] /Resources << /ProcSet [/PDF /Text] /Font << ";
+        out += "] /Resources << /ProcSet [/PDF /Text /ImageB /ImageC] /Font << ";
         for (int f : fonts[size_t(p)]) {
             out += "/F";
             Int(out, d.DocFonts[size_t(f)].Object);
             out += ' ';
             Int(out, d.DocFonts[size_t(f)].Object);
+            out += " 0 R ";
+        }
+        out += ">> /XObject << ";
+        for (int o : images[size_t(p)]) {
+            out += "/Im";
+            Int(out, o);
+            out += ' ';
+            Int(out, o);
             out += " 0 R ";
         }
         out += ">> >> /Contents ";
@@ -1041,6 +1191,20 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
         cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
         stream(o + 4, cmap, "");
     }
+    for (const auto &[image, o] : d.DocImages) {
+        begin(o);
+        out += "<< /Type /XObject /Subtype /Image /Width ";
+        Int(out, image->Width);
+        out += " /Height ";
+        Int(out, image->Height);
+        out += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+        out += image->Jpeg ? " /Filter /DCTDecode /Length " : " /Filter /FlateDecode /Length ";
+        Int(out, (long long)image->Stream.size());
+        out += " >>\nstream\n";
+        out += image->Stream;
+        out += "\nendstream\nendobj\n";
+    }
+    d.DocImages.clear(); // the run keeps only the shared pictures
     const size_t xref = out.size();
     out += "xref\n0 ";
     Int(out, d.NextObject);

@@ -415,19 +415,19 @@ void TQtPrinterBackend::EndDoc() {
     std::string written;
     if (job->Record && !jobWriter_->Write(*job->Record, job->Title, written)) {
         // Something only Qt's writer draws: the recorded pages go to it.
-        const std::vector<TJobPage> &pages = job->Record->Pages;
+        std::unique_ptr<TJobRecord> record = std::move(job->Record);
+        const std::vector<TJobPage> &pages = record->Pages;
         OpenWriter(*job, pages.front().Layout);
+        MakeCanvas(*job);
+        TQtCanvas *canvas = job->Canvas.get();
         for (size_t i = 0; i < pages.size(); ++i) {
             if (i > 0 && (!job->Writer->setPageLayout(pages[i].Layout) || !job->Writer->newPage()))
                 throw std::runtime_error("Cannot start a new page");
-            MakeCanvas(*job);
-            TQtCanvas *canvas = job->Canvas.get();
-            PlayBack(*job->Record, pages[i], canvas, job->Painter, [&] {
+            PlayBack(*record, pages[i], canvas, job->Painter, [&] {
                 MakeCanvas(*job);
                 canvas = job->Canvas.get();
             });
         }
-        job->Record.reset();
     }
     bool ended = true;
     if (job->Record && !job->Out) {
