@@ -180,7 +180,9 @@ std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &p
 std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::string &name) {
     std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
     b->toPdf_ = false;
-    b->recordJobs_ = true;
+    // PRESSEL_PDF_JOBS=qt has Qt's writer make every job (the bench compares the two).
+    const char *writer = std::getenv("PRESSEL_PDF_JOBS");
+    b->recordJobs_ = !(writer && std::strcmp(writer, "qt") == 0);
     b->target_ = name;
     return b;
 }

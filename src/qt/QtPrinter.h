@@ -43,7 +43,8 @@ public:
     // Prints into the PDF file at path; the file appears only when a job ends well, and
     // then completely (a symbolic link is written through, a FIFO or device directly).
     static std::unique_ptr<TQtPrinterBackend> ToPdf(const std::string &path);
-    // Prints on a CUPS queue (the default queue when name is empty).
+    // Prints on a CUPS queue (the default queue when name is empty). Its jobs are recorded
+    // (SetRecordedJobs) unless PRESSEL_PDF_JOBS is "qt".
     static std::unique_ptr<TQtPrinterBackend> ToPrinter(const std::string &name);
     ~TQtPrinterBackend() override;
 
