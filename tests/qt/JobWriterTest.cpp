@@ -87,8 +87,8 @@ DotDiff CompareDots(const std::string &qt, const std::string &recorded, int page
     std::vector<Word> words = Words(qt);
     auto inText = [&](int x, int y) {
         for (const Word &w : words) // boxes in points, dots at 300 per inch, a margin
-            if (x >= w.X0 * 300 / 72 - 4 && x <= w.X1 * 300 / 72 + 4 &&
-                y >= w.Y0 * 300 / 72 - 4 && y <= w.Y1 * 300 / 72 + 4)
+            if (x >= w.X0 * 300 / 72 - 4 && x <= w.X1 * 300 / 72 + 4 && y >= w.Y0 * 300 / 72 - 4 &&
+                y <= w.Y1 * 300 / 72 + 4)
                 return true;
         return false;
     };
@@ -135,15 +135,21 @@ protected:
         return f;
     }
 
-    // A delivery note: a bold title the CJK face has no bold of, Latin and CJK texts and
-    // fields (clipped to their boxes, one right-aligned), a frame, a thick rule, a barcode
-    // and a picture.
+    // A delivery note: a bold title and a slanted note the CJK face has no bold or italic
+    // of, Latin and CJK texts and fields (clipped to their boxes, aligned), a frame, a thick
+    // rule, a barcode and a picture; a second page on another paper.
     void Form(const std::string &customer, const std::string &number) {
         TKPPage *page = engine.Pages(0);
         page->SetPaperSize(kpA4);
         AddText(page, "送货单", 60, 40, 1 << fsBold, "宋体")->SetFontSize(24);
         AddText(page, "Customer / 客户:", 60, 110, 0);
         AddText(page, "Fine print, italic", 60, 700, 1 << fsItalic);
+        AddText(page, "备注 (斜体)", 300, 700, 1 << fsItalic, "宋体"); // a made-up slant
+        // A second page on another paper: the terms.
+        TKPPage *terms = engine.AddPage();
+        terms->SetPaperSize(kpA5);
+        AddText(terms, "Terms 条款", 60, 60, 0);
+        AddField(terms, customer, 60, 120, 200)->SetAlignment(kpCentered);
         AddField(page, customer, 200, 110, 260);
         AddField(page, number, 520, 40, 180)->SetAlignment(kpRight);
         auto *frame = new TKPFrame;
@@ -200,10 +206,14 @@ protected:
             EXPECT_NEAR(got[i].X1, want[i].X1, 0.02) << want[i].Text;
             EXPECT_NEAR(got[i].Y1, want[i].Y1, 0.02) << want[i].Text;
         }
-        DotDiff d = CompareDots(qt, recorded, 1, tmp);
-        EXPECT_EQ(d.Elsewhere, 0) << "lines, barcodes and pictures print dot for dot";
-        EXPECT_LT(d.InText, d.Ink / 200) << "glyphs differ at most by an edge dot here and there";
-        EXPECT_GT(d.Ink, 1000);
+        EXPECT_EQ(Shell("pdfinfo '" + recorded + "' | grep -E 'Pages|Page.*size'"),
+                  Shell("pdfinfo '" + qt + "' | grep -E 'Pages|Page.*size'"));
+        for (int page = 1; page <= 2; ++page) {
+            DotDiff d = CompareDots(qt, recorded, page, tmp);
+            EXPECT_EQ(d.Elsewhere, 0) << "lines, barcodes and pictures print dot for dot";
+            EXPECT_LT(d.InText, d.Ink / 200) << "glyphs differ at most by an edge dot or so";
+            EXPECT_GT(d.Ink, 1000);
+        }
     }
 
     TKPEngine engine;
@@ -226,8 +236,8 @@ TEST_F(JobWriterTest, JobsOfARunPrintAsQtWritesThem) {
         Form(customer, number);
         std::string qt = tmp / ("qt" + std::to_string(n) + ".pdf");
         auto plain = TQtPrinterBackend::ToPdf(qt);
-        PrintRange(engine, *plain, 1, 1);
-        PrintRange(engine, *recorded, 1, 1);
+        PrintRange(engine, *plain, 1, 2);
+        PrintRange(engine, *recorded, 1, 2);
         std::string mine = tmp / ("job" + std::to_string(n++) + ".pdf");
         fs::rename(tmp / "out.pdf", mine);
         SCOPED_TRACE(customer);
@@ -257,16 +267,16 @@ TEST_F(JobWriterTest, WhatOnlyQtDrawsIsPlayedBack) {
 
     std::string qt = tmp / "qt.pdf", mine = tmp / "mine.pdf";
     auto plain = TQtPrinterBackend::ToPdf(qt);
-    PrintRange(engine, *plain, 1, 2);
+    PrintRange(engine, *plain, 1, 3);
     auto recorded = TQtPrinterBackend::ToPdf(mine);
     recorded->SetRecordedJobs(true);
-    PrintRange(engine, *recorded, 1, 2);
+    PrintRange(engine, *recorded, 1, 3);
 
     EXPECT_EQ(Shell("pdfinfo '" + mine + "' | grep -E 'Pages|Producer'"),
               Shell("pdfinfo '" + qt + "' | grep -E 'Pages|Producer'"));
     EXPECT_EQ(Shell("pdftotext -bbox '" + mine + "' - | grep word"),
               Shell("pdftotext -bbox '" + qt + "' - | grep word"));
-    for (int page = 1; page <= 2; ++page) {
+    for (int page = 1; page <= 3; ++page) {
         QImage a = Dots(qt, page, tmp / "a"), b = Dots(mine, page, tmp / "b");
         ASSERT_FALSE(a.isNull());
         EXPECT_EQ(a, b) << "page " << page;
