@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 using namespace pressel;
@@ -250,36 +251,57 @@ TEST_F(JobWriterTest, JobsOfARunPrintAsQtWritesThem) {
     EXPECT_EQ(recorded->JobsDone(), 3);
 }
 
-// A job with something only Qt's writer draws (an ellipse, underlined text) is played back
-// onto it: the document is Qt's own, page for page.
+// A job with something only Qt's writer draws is played back onto it: the document is
+// Qt's own, page for page.
 TEST_F(JobWriterTest, WhatOnlyQtDrawsIsPlayedBack) {
-    Form("华北纸业有限公司", "NO00001216");
-    TKPPage *page = engine.AddPage();
-    page->SetPaperSize(kpA5);
-    auto *ellipse = new TKPFrame;
-    page->AddChild(ellipse);
-    ellipse->SetFrameType(kpEllipse);
-    ellipse->SetLeft(50);
-    ellipse->SetTop(60);
-    ellipse->SetWidth(200);
-    ellipse->SetHeight(100);
-    AddText(page, "Signed", 60, 200, 1 << fsUnderline);
+    const std::function<void(TKPPage *)> cases[] = {
+        [](TKPPage *page) {
+            auto *ellipse = new TKPFrame;
+            page->AddChild(ellipse);
+            ellipse->SetFrameType(kpEllipse);
+            ellipse->SetLeft(50);
+            ellipse->SetTop(60);
+            ellipse->SetWidth(200);
+            ellipse->SetHeight(100);
+        },
+        [](TKPPage *page) {
+            auto *rounded = new TKPFrame;
+            page->AddChild(rounded);
+            rounded->SetFrameType(kpRound);
+            rounded->SetLeft(50);
+            rounded->SetTop(60);
+            rounded->SetWidth(200);
+            rounded->SetHeight(100);
+        },
+        [this](TKPPage *page) { AddText(page, "Signed", 60, 200, 1 << fsUnderline); },
+        // A face of PostScript outlines, not TrueType ones.
+        [this](TKPPage *page) { AddText(page, "Signed", 60, 200, 0, "C059"); },
+    };
+    int n = 0;
+    for (const auto &decorate : cases) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        engine.NewForm();
+        Form("华北纸业有限公司", "NO00001216");
+        TKPPage *page = engine.AddPage();
+        page->SetPaperSize(kpA5);
+        decorate(page);
+        std::string qt = tmp / ("qt" + std::to_string(n) + ".pdf");
+        std::string mine = tmp / ("mine" + std::to_string(n++) + ".pdf");
+        auto plain = TQtPrinterBackend::ToPdf(qt);
+        PrintRange(engine, *plain, 1, 3);
+        auto recorded = TQtPrinterBackend::ToPdf(mine);
+        recorded->SetRecordedJobs(true);
+        PrintRange(engine, *recorded, 1, 3);
 
-    std::string qt = tmp / "qt.pdf", mine = tmp / "mine.pdf";
-    auto plain = TQtPrinterBackend::ToPdf(qt);
-    PrintRange(engine, *plain, 1, 3);
-    auto recorded = TQtPrinterBackend::ToPdf(mine);
-    recorded->SetRecordedJobs(true);
-    PrintRange(engine, *recorded, 1, 3);
-
-    EXPECT_EQ(Shell("pdfinfo '" + mine + "' | grep -E 'Pages|Producer'"),
-              Shell("pdfinfo '" + qt + "' | grep -E 'Pages|Producer'"));
-    EXPECT_EQ(Shell("pdftotext -bbox '" + mine + "' - | grep word"),
-              Shell("pdftotext -bbox '" + qt + "' - | grep word"));
-    for (int page = 1; page <= 3; ++page) {
-        QImage a = Dots(qt, page, tmp / "a"), b = Dots(mine, page, tmp / "b");
-        ASSERT_FALSE(a.isNull());
-        EXPECT_EQ(a, b) << "page " << page;
+        EXPECT_EQ(Shell("pdfinfo '" + mine + "' | grep -E 'Pages|Producer'"),
+                  Shell("pdfinfo '" + qt + "' | grep -E 'Pages|Producer'"));
+        EXPECT_EQ(Shell("pdftotext -bbox '" + mine + "' - | grep word"),
+                  Shell("pdftotext -bbox '" + qt + "' - | grep word"));
+        for (int page = 1; page <= 3; ++page) {
+            QImage a = Dots(qt, page, tmp / "a"), b = Dots(mine, page, tmp / "b");
+            ASSERT_FALSE(a.isNull());
+            EXPECT_EQ(a, b) << "page " << page;
+        }
     }
 }
 
