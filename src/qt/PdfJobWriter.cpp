@@ -190,6 +190,29 @@ struct TFace {
     // The font program of the glyphs in order (glyph 0 first), which is extended by the
     // components of composite glyphs; the glyphs are numbered by their place in it.
     std::string Program(std::vector<uint32_t> &order);
+    // The program compressed, kept for the run: the form's fixed texts often need the
+    // same glyphs of a face job after job.
+    struct TProgram {
+        std::vector<uint32_t> Order; // with the components
+        std::string Bytes;
+        size_t Length = 0;
+    };
+    std::map<std::vector<uint32_t>, TProgram> Programs;
+    const TProgram &CompressedProgram(std::vector<uint32_t> &order) {
+        auto it = Programs.find(order);
+        if (it == Programs.end()) {
+            if (Programs.size() >= 32)
+                Programs.clear();
+            TProgram p;
+            p.Order = order;
+            std::string program = Program(p.Order);
+            p.Length = program.size();
+            p.Bytes = Compressed(program);
+            it = Programs.emplace(order, std::move(p)).first;
+        }
+        order = it->second.Order;
+        return it->second;
+    }
 };
 
 void TFace::Load(const QRawFont &raw) {
@@ -876,8 +899,7 @@ bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std
     for (const TCanvasOp &op : page.Ops) {
         const TCanvasState &st = job.States[size_t(op.State)];
         if (op.Kind != TOpKind::NewCanvas && op.Kind != TOpKind::SetClip &&
-            op.Kind != TOpKind::ResetClip && op.Kind != TOpKind::Transform &&
-            st.Pen.Mode != pmCopy && (op.Kind != TOpKind::TextOut && op.Kind != TOpKind::TextRect))
+            op.Kind != TOpKind::ResetClip && op.Kind != TOpKind::Transform && st.Pen.Mode != pmCopy)
             return false; // exclusive-or drawing
         switch (op.Kind) {
         case TOpKind::NewCanvas:
@@ -1067,8 +1089,7 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
         Int(out, object);
         out += " 0 obj\n";
     };
-    auto stream = [&](int object, const std::string &data, const std::string &extra) {
-        std::string z = Compressed(data);
+    auto compressed = [&](int object, const std::string &z, const std::string &extra) {
         begin(object);
         out += "<< /Length ";
         Int(out, (long long)z.size());
@@ -1077,6 +1098,9 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
         out += " >>\nstream\n";
         out += z;
         out += "\nendstream\nendobj\n";
+    };
+    auto stream = [&](int object, const std::string &data, const std::string &extra) {
+        compressed(object, Compressed(data), extra);
     };
     begin(1);
     out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
@@ -1126,7 +1150,7 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
     for (auto &font : d.DocFonts) {
         TFace &face = *font.Face;
         const int o = font.Object;
-        std::string program = face.Program(font.Order);
+        const TFace::TProgram &program = face.CompressedProgram(font.Order);
         const double s = face.Scale();
         begin(o);
         out += "<< /Type /Font /Subtype /Type0 /BaseFont /" + face.Name +
@@ -1167,8 +1191,8 @@ bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::
         Int(out, o + 3);
         out += " 0 R >>\nendobj\n";
         std::string length1 = " /Length1 ";
-        Int(length1, (long long)program.size());
-        stream(o + 3, program, length1);
+        Int(length1, (long long)program.Length);
+        compressed(o + 3, program.Bytes, length1);
         std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 "
                            ">> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
