@@ -6,8 +6,8 @@
 # Qt's PDF writer (PRESSEL_PDF_JOBS=qt, a document with its fonts built anew per job), and
 # the share of the second's CPU the first takes (the target: at most 50%). Needs root.
 #   bash bench/queue_batch.sh [RECORDS] CLI [CLI...]     (several CLIs: compared in turn)
-# Measured (300 records, 100 jobs, 2 shared cores): Qt's writer 9.9-10.7 ms per job,
-# 14-26 jobs/s; the job writer 3.2-3.5 ms per job, 35-44 jobs/s (about a third).
+# Measured (300 records, 100 jobs, 2 shared cores): Qt's writer 9.6-10.7 ms per job,
+# 14-25 jobs/s; the job writer 2.3-2.4 ms per job, 65-72 jobs/s (22-24% of the CPU).
 set -euo pipefail
 records=300
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then records=$1; shift; fi
