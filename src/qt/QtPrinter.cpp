@@ -1,6 +1,8 @@
 #include "QtPrinter.h"
 
 #include "CupsQueue.h"
+#include "JobRecord.h"
+#include "PdfJobWriter.h"
 #include "QtCanvas.h"
 #include "QtOutput.h"
 #include "kpclasses/Papers.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +43,14 @@ struct TQtPrinterBackend::Job {
     std::shared_ptr<TQtKeptImages> Images = std::make_shared<TQtKeptImages>();
     std::string SpoolPath;   // the spool file once it is complete
     TPrinterDeviceMode Mode; // the settings in force
+    std::string Title;       // in UTF-8
     bool PageOpen = false;
+    // A recorded job: what is drawn, written out when the job ends.
+    std::unique_ptr<TJobRecord> Record;
+    std::unique_ptr<TRecordingCanvas> Recorder;
 
     ~Job() {
+        Recorder.reset();
         Canvas.reset();
         if (Painter.isActive())
             Painter.end();
@@ -70,6 +78,26 @@ std::string MakeSpoolName() {
         throw std::runtime_error("Cannot create a spool file: " + SystemError());
     close(fd);
     return pattern;
+}
+
+void WriteSpoolFile(const std::string &path, const std::string &bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("Cannot write the print job: " + SystemError());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::string why = n < 0 ? SystemError() : std::string("nothing written");
+            ::close(fd);
+            throw std::runtime_error("Cannot write the print job: " + why);
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw std::runtime_error("Cannot write the print job: " + SystemError());
 }
 
 bool SameSize(const QSizeF &a, const QSizeF &b) { // millimetres
@@ -152,6 +180,9 @@ std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &p
 std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::string &name) {
     std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
     b->toPdf_ = false;
+    // PRESSEL_PDF_JOBS=qt has Qt's writer make every job (the bench compares the two).
+    const char *writer = std::getenv("PRESSEL_PDF_JOBS");
+    b->recordJobs_ = !(writer && std::strcmp(writer, "qt") == 0);
     b->target_ = name;
     return b;
 }
@@ -281,7 +312,7 @@ bool TQtPrinterBackend::ResetContext() {
     // queue's filters put every page on the job's paper): other settings need a new job.
     if (!toPdf_ && !(mode_ == job_->Mode))
         return false;
-    if (!job_->Writer->setPageLayout(Layout(mode_)))
+    if (!job_->Record && !job_->Writer->setPageLayout(Layout(mode_)))
         return false;
     job_->Mode = mode_;
     return true;
@@ -328,29 +359,39 @@ void TQtPrinterBackend::BeginDoc() {
         Claim();
         job->Out = std::move(claimed_);
     } else {
-        std::string spool = MakeSpoolName();
-        try {
-            job->Out = std::make_unique<TOutputFile>(spool);
-        } catch (...) {
-            std::remove(spool.c_str());
-            throw;
-        }
-        job->SpoolPath = spool;
+        job->SpoolPath = MakeSpoolName(); // removed with the job
+        // A recorded job's spool file is written at once when it ends.
+        if (!recordJobs_)
+            job->Out = std::make_unique<TOutputFile>(job->SpoolPath);
     }
     job->Mode = mode_;
-    job->Device = std::make_unique<TOutputDevice>(*job->Out);
-    job->Writer = std::make_unique<QPdfWriter>(job->Device.get());
-    QPdfWriter &p = *job->Writer;
-    p.setResolution(resolution_);
-    p.setTitle(QString::fromStdString(CodePage::System().ToUtf8(title_)));
-    p.setCreator(QStringLiteral("Pressel"));
-    p.setPageLayout(Layout(mode_));
-    if (!job->Painter.begin(&p))
-        throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
-                                        : std::string("Cannot create a spool file"));
+    job->Title = CodePage::System().ToUtf8(title_);
+    if (recordJobs_ && (!jobWriter_ || jobWriter_->Resolution() != resolution_))
+        jobWriter_ = std::make_unique<TPdfJobWriter>(resolution_);
+    if (recordJobs_) {
+        job->Record = std::make_unique<TJobRecord>();
+        job->Record->Pages.push_back({Layout(mode_), {}});
+    } else {
+        OpenWriter(*job, Layout(mode_));
+    }
     job->PageOpen = true;
     MakeCanvas(*job);
     job_ = std::move(job);
+}
+
+void TQtPrinterBackend::OpenWriter(Job &job, const QPageLayout &layout) {
+    if (!job.Out)
+        job.Out = std::make_unique<TOutputFile>(job.SpoolPath);
+    job.Device = std::make_unique<TOutputDevice>(*job.Out);
+    job.Writer = std::make_unique<QPdfWriter>(job.Device.get());
+    QPdfWriter &p = *job.Writer;
+    p.setResolution(resolution_);
+    p.setTitle(QString::fromStdString(job.Title));
+    p.setCreator(QStringLiteral("Pressel"));
+    p.setPageLayout(layout);
+    if (!job.Painter.begin(&p))
+        throw std::runtime_error(toPdf_ ? "Cannot create file " + target_
+                                        : std::string("Cannot create a spool file"));
 }
 
 void TQtPrinterBackend::EndPage() {
@@ -361,7 +402,9 @@ void TQtPrinterBackend::EndPage() {
 void TQtPrinterBackend::NewPage() {
     if (!job_)
         throw std::runtime_error("The print job was aborted");
-    if (!job_->Writer->newPage())
+    if (job_->Record)
+        job_->Record->Pages.push_back({Layout(job_->Mode), {}});
+    else if (!job_->Writer->newPage())
         throw std::runtime_error("Cannot start a new page");
     job_->PageOpen = true;
 }
@@ -370,10 +413,40 @@ void TQtPrinterBackend::EndDoc() {
     if (!job_)
         throw std::runtime_error("The print job was aborted");
     std::unique_ptr<Job> job = std::move(job_);
-    job->Canvas.reset();
-    bool ended = job->Painter.end();
-    job->Writer.reset();
-    job->Device->close(); // the last buffered bytes
+    job->Recorder.reset();
+    std::string written;
+    if (job->Record && !jobWriter_->Write(*job->Record, job->Title, written)) {
+        // Something only Qt's writer draws: the recorded pages go to it.
+        std::unique_ptr<TJobRecord> record = std::move(job->Record);
+        const std::vector<TJobPage> &pages = record->Pages;
+        OpenWriter(*job, pages.front().Layout);
+        MakeCanvas(*job);
+        TQtCanvas *canvas = job->Canvas.get();
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0 && (!job->Writer->setPageLayout(pages[i].Layout) || !job->Writer->newPage()))
+                throw std::runtime_error("Cannot start a new page");
+            PlayBack(*record, pages[i], canvas, job->Painter, [&] {
+                MakeCanvas(*job);
+                canvas = job->Canvas.get();
+            });
+        }
+    }
+    bool ended = true;
+    if (job->Record && !job->Out) {
+        // The spool file is the spooler's to read once: written whole, no more.
+        WriteSpoolFile(job->SpoolPath, written);
+        Submit(*job);
+        ++jobsDone_;
+        return;
+    }
+    if (job->Record) {
+        job->Out->Write(written);
+    } else {
+        job->Canvas.reset();
+        ended = job->Painter.end();
+        job->Writer.reset();
+        job->Device->close(); // the last buffered bytes
+    }
     // Every byte, the flush and the close are checked; only a complete file takes the
     // place of the old one (or goes to the spooler).
     job->Out->Commit();
@@ -415,6 +488,10 @@ TCanvas &TQtPrinterBackend::Canvas() {
         throw std::runtime_error("The print job was aborted");
     if (!job_->PageOpen)
         throw std::runtime_error("No page is open");
+    if (job_->Recorder) {
+        job_->Recorder->SetDotGrid(Grid());
+        return *job_->Recorder;
+    }
     job_->Canvas->SetDotGrid(Grid());
     return *job_->Canvas;
 }
@@ -426,6 +503,13 @@ void TQtPrinterBackend::RefreshCanvas() {
 }
 
 void TQtPrinterBackend::MakeCanvas(Job &job) {
+    if (job.Record) {
+        if (job.Recorder) // the painter's canvas would be made anew here
+            job.Record->Pages.back().Ops.emplace_back().Kind = TOpKind::NewCanvas;
+        job.Recorder =
+            std::make_unique<TRecordingCanvas>(*job.Record, jobWriter_->Measure(), resolution_);
+        return;
+    }
     job.Canvas = std::make_unique<TQtCanvas>(&job.Painter);
     job.Canvas->SetPixelsPerInch(resolution_);
     job.Canvas->SetKeepTextWidths(true);
@@ -439,6 +523,12 @@ std::string TQtPrinterBackend::CalibrationName() const {
 void TQtPrinterBackend::SetPageTransform(const TAffine &t) {
     if (!job_) {
         TPrinterBackend::SetPageTransform(t);
+        return;
+    }
+    if (job_->Record) {
+        TCanvasOp &op = job_->Record->Pages.back().Ops.emplace_back();
+        op.Kind = TOpKind::Transform;
+        op.Transform = t;
         return;
     }
     job_->Painter.setWorldTransform(QTransform(t.A, t.D, t.B, t.E, t.C, t.F));

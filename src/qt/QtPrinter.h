@@ -36,12 +36,15 @@ struct TPrintQueues {
 };
 TPrintQueues PrintQueues();
 
+class TPdfJobWriter;
+
 class TQtPrinterBackend : public TPrinterBackend {
 public:
     // Prints into the PDF file at path; the file appears only when a job ends well, and
     // then completely (a symbolic link is written through, a FIFO or device directly).
     static std::unique_ptr<TQtPrinterBackend> ToPdf(const std::string &path);
-    // Prints on a CUPS queue (the default queue when name is empty).
+    // Prints on a CUPS queue (the default queue when name is empty). Its jobs are recorded
+    // (SetRecordedJobs) unless PRESSEL_PDF_JOBS is "qt".
     static std::unique_ptr<TQtPrinterBackend> ToPrinter(const std::string &name);
     ~TQtPrinterBackend() override;
 
@@ -63,6 +66,15 @@ public:
     // A PDF output gets the calibration of this print queue, so it holds exactly what the
     // queue would receive (none by default). A queue always gets its own.
     void SetCalibrationName(const std::string &queue) { calibrationName_ = queue; }
+
+    // Whether each job is recorded and written out when it ends, with the fonts and the
+    // shaped texts the run prepared once, rather than drawn through Qt's PDF writer (which
+    // writes the fonts anew for every document). On for a queue, whose run is many small
+    // documents; off for a PDF file.
+    void SetRecordedJobs(bool on) {
+        if (!job_)
+            recordJobs_ = on;
+    }
 
     // A queue's jobs: told each job the spooler accepted; asked, with the spooler's words,
     // while it refuses jobs for having too many (true waits and tries again).
@@ -94,6 +106,7 @@ private:
     QPageLayout Layout(const TPrinterDeviceMode &mode);
     void Submit(const Job &job);
     void MakeCanvas(Job &job);
+    void OpenWriter(Job &job, const QPageLayout &layout);
     void SetDots(int dpi);
     TDotGrid Grid();
 
@@ -113,6 +126,8 @@ private:
     QPageLayout layout_;
     std::unique_ptr<Job> job_;
     std::unique_ptr<TOutputFile> claimed_;
+    bool recordJobs_ = false;
+    std::unique_ptr<TPdfJobWriter> jobWriter_; // for the run
 };
 
 } // namespace pressel
