@@ -1,7 +1,9 @@
 #include "kpdesigner/DesignerSettings.h"
 
+#include "kpcontrols/ZoomSteps.h"
 #include "text/SmallFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -43,9 +45,25 @@ const char *UnitsCode(TkpRulerUnits units) {
         return "CM";
     case kpPixels:
         return "PX";
+    case kpMillimeters:
+        return "MM";
     default:
         return "IN";
     }
+}
+
+std::string TDesignerState::ZoomText() const {
+    return ZoomLevel > 0 ? std::to_string(ZoomLevel) : std::string(ZoomCode(Zoom));
+}
+
+void TDesignerState::SetZoomPercent(int percent) {
+    for (int z = 0; z < dzCount; ++z)
+        if (ZoomPercent(static_cast<TDesignerZoom>(z)) == percent) {
+            Zoom = static_cast<TDesignerZoom>(z);
+            ZoomLevel = 0;
+            return;
+        }
+    ZoomLevel = percent;
 }
 
 bool THistoryList::Update(const std::string &value,
@@ -89,8 +107,17 @@ void TDesignerState::Read(const TStringList &settings) {
         Units = kpCentimeters;
     else if (units == "PX")
         Units = kpPixels;
-    if (TDesignerZoom z = ZoomFromCode(settings.Value("zoom")); z != dzCount)
+    else if (units == "MM")
+        Units = kpMillimeters;
+    const std::string zoom = settings.Value("zoom");
+    if (TDesignerZoom z = ZoomFromCode(zoom); z != dzCount) {
         Zoom = z;
+        ZoomLevel = 0;
+    } else if (zoom.size() <= 3 && !zoom.empty() && zoom[0] != '0' &&
+               std::all_of(zoom.begin(), zoom.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+               IsZoomLevel(std::stoi(zoom))) {
+        SetZoomPercent(std::stoi(zoom));
+    }
     for (int i = 0; i < THistoryList::kSize; ++i)
         History.Entries[i] = settings.Value("history" + std::to_string(i));
 }
@@ -101,7 +128,7 @@ void TDesignerState::Write(TStringList &settings) const {
         settings.SetValue(ToggleSettingName(static_cast<TDesignerToggle>(t)),
                           Toggles[t] ? "Y" : "N");
     settings.SetValue("units", UnitsCode(Units));
-    settings.SetValue("zoom", ZoomCode(Zoom));
+    settings.SetValue("zoom", ZoomText());
     // A path with a line break cannot be a line of the file: it is left out.
     for (int i = 0; i < THistoryList::kSize; ++i) {
         const std::string &e = History.Entries[i];

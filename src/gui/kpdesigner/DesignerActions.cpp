@@ -115,6 +115,14 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
         {"za100", "&100%", "F6", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz100); }},
         {"za75", "&75%", "", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz75); }},
         {"za50", "&50%", "", acZoom, 2, false, naAlways, [](D *d) { d->ZoomTo(dz50); }},
+        // ---- Millimetres and the stepped zoom: one block of rows, kept together ----------
+        {"vaMM", "坐标用毫米", "", acView, 2, false, naAlways,
+         [](D *d) { d->ViewUnits(kpMillimeters); }},
+        {"zaZoomIn", "放大", "Ctrl+=", acZoom, 0, false, naAlways, [](D *d) { d->ZoomStep(1); }},
+        {"zaZoomOut", "缩小", "Ctrl+-", acZoom, 0, false, naAlways, [](D *d) { d->ZoomStep(-1); }},
+        {"kaZoomInPlus", "", "Ctrl++", acKeys, 0, true, naAlways, [](D *d) { d->ZoomStep(1); }},
+        {"kaZoom100", "", "Ctrl+0", acKeys, 0, true, naAlways, [](D *d) { d->ZoomStep(0); }},
+        // ---- end of the millimetres and stepped zoom rows ----------------------------------
         // Add
         {"adaCancelAdd", "取消添加(&C)", "", acAdd, 0, false, naDesign,
          [](D *d) { d->CancelAdd(); }},
