@@ -206,7 +206,11 @@ void TfmKPDesigner::CreateCentre() {
         ZoomAt(StepZoomLevel(design_->Scale(), steps), design_->mapTo(scrollBox_->viewport(), at));
     });
     connect(design_, &TKPDesigner::xyChange, this, [this] {
-        const int x = design_->Designer().MouseX(), y = design_->Designer().MouseY();
+        // The surface reports screen pixels from the page corner; the status bar shows form
+        // pixels, so the position reads true at every zoom.
+        const TDisplayGeometry g = design_->Geometry();
+        const int x = g.ScreenToPageLength(design_->Designer().MouseX());
+        const int y = g.ScreenToPageLength(design_->Designer().MouseY());
         pointerX_ = x;
         pointerY_ = y;
         TKPForm *f = engine_->Form();

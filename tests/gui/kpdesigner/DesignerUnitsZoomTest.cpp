@@ -92,6 +92,15 @@ TEST_F(DesignerUnitsZoomTest, MillimetresFromTheViewMenu) {
     EXPECT_GT(dotted, 10);
     EXPECT_LT(dotted, 70);
 
+    // At 200% the position is still in form units.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w.get(), Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_EQ(d->Scale(), 200);
+    const TRect r2 = d->PageRect();
+    QTest::mouseMove(d, QPoint(r2.Left + 756, r2.Top + 378));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->StatusText(4) == "100.0, 50.0 MM"; }))
+        << w->StatusText(4).toStdString();
+
     w.reset();
     EXPECT_EQ(ReadSettings().Value("units"), "MM");
     auto again = MakeWindow();
