@@ -53,7 +53,7 @@ TRulerSteps RulerStepsOf(TkpRulerUnits units, int32_t ppi) {
         s.Major = {ppi * kCmNum, kCmDen};
         break;
     case kpMillimeters:
-        s.Major = {ppi * kCmNum, kCmDen}; // 10 mm
+        s.Major = {ppi * kCmNum, kCmDen};     // 10 mm
         s.Minor = {ppi * kCmNum / 2, kCmDen}; // 5 mm; kCmNum is even
         s.LabelPerMajor = 10;
         break;

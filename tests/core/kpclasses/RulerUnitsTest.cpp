@@ -78,10 +78,12 @@ TEST(RulerUnits, GridSnapsOntoTheRulerLines) {
         double zoom;
         int64_t stepNum, stepDen;
     } cases[] = {
-        {kpInches, 96, 1, 24, 1},         {kpCentimeters, 96, 1, 4800, 127},
+        {kpInches, 96, 1, 24, 1},
+        {kpCentimeters, 96, 1, 4800, 127},
         {kpMillimeters, 96, 1, 24000, 1270}, // 5 mm
         {kpMillimeters, 96, 2, 4800, 1270},  // 1 mm
-        {kpMillimeters, 300, 1, 15000, 1270}, {kpPixels, 96, 1, 25, 1},
+        {kpMillimeters, 300, 1, 15000, 1270},
+        {kpPixels, 96, 1, 25, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.units) + " zoom " + std::to_string(c.zoom));

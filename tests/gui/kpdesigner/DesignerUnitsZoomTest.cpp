@@ -135,7 +135,8 @@ TEST_F(DesignerUnitsZoomTest, CtrlWheelZoomsAboutThePointer) {
         EXPECT_EQ(w->Action("za200")->isChecked(), s.scale == 200);
         EXPECT_EQ(w->Action("za150")->isChecked(), s.scale == 150);
         EXPECT_EQ(w->Action("za100")->isChecked(), false);
-        EXPECT_EQ(s.menuChecked, w->Action("za200")->isChecked() || w->Action("za150")->isChecked());
+        EXPECT_EQ(s.menuChecked,
+                  w->Action("za200")->isChecked() || w->Action("za150")->isChecked());
     }
     // A zoom no menu choice names is kept in the settings.
     TurnWheel(w.get(), at, -1, Qt::ControlModifier);
