@@ -167,6 +167,8 @@ TEST_F(DesignerUnitsZoomTest, ZoomKeysStepBetween25And400) {
     for (int i = 0; i < 8; ++i)
         QTest::keyClick(w.get(), Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(w->Design()->Scale(), 25);
+    QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier); // the keypad's plus
+    EXPECT_EQ(w->Design()->Scale(), 33);
     // Fit width, then a step in goes to the next level above the fitted zoom.
     w->Action("zaPW")->trigger();
     const double fitted = w->Design()->Scale();
