@@ -6,11 +6,6 @@
 
 namespace pressel {
 
-bool IsZoomLevel(int percent) {
-    return std::find(std::begin(kZoomLevels), std::end(kZoomLevels), percent) !=
-           std::end(kZoomLevels);
-}
-
 int StepZoomLevel(double percent, int steps) {
     constexpr int count = static_cast<int>(std::size(kZoomLevels));
     // A zoom within a hair of a level counts as that level (scales keep three decimals).

@@ -11,8 +11,6 @@ inline constexpr int kZoomLevels[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 30
 constexpr int kMinZoomLevel = 25;
 constexpr int kMaxZoomLevel = 400;
 
-// True when percent is one of the levels.
-bool IsZoomLevel(int percent);
 // The level steps away from a zoom in per cent (a fitted zoom lies between levels):
 // steps > 0 goes to larger levels, steps < 0 to smaller ones; the ends hold.
 int StepZoomLevel(double percent, int steps);

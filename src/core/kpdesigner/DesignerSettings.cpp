@@ -3,7 +3,6 @@
 #include "kpcontrols/ZoomSteps.h"
 #include "text/SmallFile.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -113,10 +112,10 @@ void TDesignerState::Read(const TStringList &settings) {
     if (TDesignerZoom z = ZoomFromCode(zoom); z != dzCount) {
         Zoom = z;
         ZoomLevel = 0;
-    } else if (zoom.size() <= 3 && !zoom.empty() && zoom[0] != '0' &&
-               std::all_of(zoom.begin(), zoom.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-               IsZoomLevel(std::stoi(zoom))) {
-        SetZoomPercent(std::stoi(zoom));
+    } else {
+        for (int level : kZoomLevels)
+            if (zoom == std::to_string(level))
+                SetZoomPercent(level);
     }
     for (int i = 0; i < THistoryList::kSize; ++i)
         History.Entries[i] = settings.Value("history" + std::to_string(i));

@@ -20,8 +20,6 @@ TEST(ZoomSteps, StepsThroughTheLevels) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(StepZoomLevel(c.from, c.steps), c.want) << c.from << " " << c.steps;
-    EXPECT_TRUE(IsZoomLevel(125));
-    EXPECT_FALSE(IsZoomLevel(120));
 }
 
 TEST(ZoomSteps, ScrollKeepsThePointUnderThePointer) {
