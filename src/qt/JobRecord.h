@@ -4,7 +4,7 @@
 // something only that writer draws.
 #pragma once
 #include "QtCanvas.h"
-#include "graphics/Canvas.h"
+#include "canvas/Canvas.h"
 #include "kpclasses/Calibration.h"
 
 #include <QPageLayout>

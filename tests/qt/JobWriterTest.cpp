@@ -3,7 +3,7 @@
 // pages (the same words at the same places, the same lines, barcodes and pictures dot for
 // dot), from the first job of a run to the later ones that reuse its fonts and texts.
 #include "QtPrinter.h"
-#include "graphics/Bitmap.h"
+#include "canvas/Bitmap.h"
 #include "kpclasses/KPEngine.h"
 #include "text/CodePage.h"
 

@@ -68,7 +68,8 @@ const TTypeInfo PaperSize = Enum("TkpPaperSize", {"kpLetter",
                                                   "kpCustomPaper"});
 const TTypeInfo Orientation = Enum("TkpOrientation", {"kpPortrait", "kpLandscape"});
 const TTypeInfo BackgroundAlign = Enum("TkpBackgroundAlign", {"kpNormal", "kpTile", "kpStretch"});
-const TTypeInfo RulerUnits = Enum("TkpRulerUnits", {"kpInches", "kpCentimeters", "kpPixels"});
+const TTypeInfo RulerUnits =
+    Enum("TkpRulerUnits", {"kpInches", "kpCentimeters", "kpPixels", "kpMillimeters"});
 const TTypeInfo PaintOption =
     Enum("TkpPaintOption",
          {"kpShowRulers", "kpShowMargins", "kpShowForm", "kpShowFields", "kpShowBackground",

@@ -64,7 +64,7 @@ enum TkpPaperSize : uint8_t {
 };
 enum TkpOrientation : uint8_t { kpPortrait, kpLandscape };
 enum TkpBackgroundAlign : uint8_t { kpNormal, kpTile, kpStretch };
-enum TkpRulerUnits : uint8_t { kpInches, kpCentimeters, kpPixels };
+enum TkpRulerUnits : uint8_t { kpInches, kpCentimeters, kpPixels, kpMillimeters };
 enum TkpPaintOption : uint8_t {
     kpShowRulers,
     kpShowMargins,

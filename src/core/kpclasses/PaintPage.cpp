@@ -4,6 +4,7 @@
 #include "picture/PictureSource.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/Paint.h"
+#include "kpclasses/RulerUnits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,50 +64,19 @@ void DrawGrid(TCanvas &c, const TRect &r, double s, int32_t width, int32_t heigh
               TkpRulerUnits units) {
     c.Pen = TCanvasPen{kSilver, psSolid, 1, pmCopy};
     c.Font = AidFont(c, kSilver, 0);
-    int32_t major = 0, minor = 0;
-    switch (units) {
-    case kpInches:
-        major = ppi;
-        minor = ppi / 2;
-        break;
-    case kpCentimeters:
-        major = static_cast<int32_t>(ppi * 0.397);
-        break;
-    case kpPixels:
-        major = 100;
-        minor = 50;
-        break;
-    }
-    auto label = [&](int32_t b) { return std::to_string(units == kpPixels ? b : b / major); };
-    // Only multiples of the two steps matter; visiting just those keeps huge pages cheap.
-    auto visit = [&](int32_t limit, auto draw) {
-        int64_t nextMajor = major > 0 ? major : INT64_MAX;
-        int64_t nextMinor = minor > 0 ? minor : INT64_MAX;
-        for (;;) {
-            int64_t b = std::min(nextMajor, nextMinor);
-            if (b > limit)
-                break;
-            bool isMajor = b == nextMajor;
-            if (b == nextMajor)
-                nextMajor += major;
-            if (b == nextMinor)
-                nextMinor += minor;
-            draw(static_cast<int32_t>(b), isMajor);
-        }
-    };
-    visit(width, [&](int32_t b, bool isMajor) {
-        int32_t x = DeviceCoord(r.Left, s, b);
-        c.Pen.Style = isMajor ? psSolid : psDot;
+    ForEachRulerTick(units, ppi, width, [&](const TRulerTick &t) {
+        int32_t x = DeviceCoord(r.Left, s, t.Position);
+        c.Pen.Style = t.Major ? psSolid : psDot;
         c.Line(x, r.Top, x, r.Bottom);
-        if (isMajor)
-            c.TextOut(x + 2, r.Top, label(b));
+        if (t.Major)
+            c.TextOut(x + 2, r.Top, std::to_string(t.Label));
     });
-    visit(height, [&](int32_t b, bool isMajor) {
-        int32_t y = DeviceCoord(r.Top, s, b);
-        c.Pen.Style = isMajor ? psSolid : psDot;
+    ForEachRulerTick(units, ppi, height, [&](const TRulerTick &t) {
+        int32_t y = DeviceCoord(r.Top, s, t.Position);
+        c.Pen.Style = t.Major ? psSolid : psDot;
         c.Line(r.Left, y, r.Right, y);
-        if (isMajor)
-            c.TextOut(r.Left, y - 2, label(b));
+        if (t.Major)
+            c.TextOut(r.Left, y - 2, std::to_string(t.Label));
     });
 }
 

@@ -400,19 +400,11 @@ void TKPDesignerLogic::SpaceVertically() {
     EndEdit();
 }
 
-int32_t TKPDesignerLogic::GridStep() const {
+TUnitStep TKPDesignerLogic::GridStep() const {
     int32_t ppi = 96;
     if (engine_ && engine_->Form())
         ppi = engine_->Form()->PixelsPerInch();
-    TkpRulerUnits units = engine_ ? engine_->RulerUnits() : kpInches;
-    switch (units) {
-    case kpInches:
-        return ppi / 4;
-    case kpCentimeters:
-        return Trunc(ppi * 0.397);
-    default:
-        return 25;
-    }
+    return GridStepOf(engine_ ? engine_->RulerUnits() : kpInches, ppi, ZoomFactor());
 }
 
 void TKPDesignerLogic::SnapToGrid() {
@@ -420,12 +412,12 @@ void TKPDesignerLogic::SnapToGrid() {
     auto objs = SelectedObjects();
     if (objs.empty())
         return;
-    int32_t g = GridStep();
-    if (g <= 0)
+    const TUnitStep g = GridStep();
+    if (g.Num <= 0)
         return; // a resolution too small for a grid: nothing to snap to
     for (TKPObject *o : objs) {
-        o->SetLeft(o->Left() / g * g);
-        o->SetTop(o->Top() / g * g);
+        o->SetLeft(SnapToGridPoint(o->Left(), g));
+        o->SetTop(SnapToGridPoint(o->Top(), g));
     }
     EndEdit();
 }

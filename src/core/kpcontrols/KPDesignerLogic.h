@@ -7,6 +7,7 @@
 #include "canvas/Geometry.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/RulerUnits.h"
 #include "kpcontrols/KPDisplayLogic.h"
 
 #include <array>
@@ -146,8 +147,8 @@ public:
     void CopyFieldLinks();
     void PasteFieldLinks();
     void OptimizeForm();
-    // The snap grid step in form pixels for the engine's ruler units.
-    int32_t GridStep() const;
+    // The snap grid for the engine's ruler units (millimetres: finer at a larger zoom).
+    TUnitStep GridStep() const;
 
     TKPPage &ClipPage() { return *clipPage_; }
     TKPPage &UndeletePage() { return *undeletePage_; }

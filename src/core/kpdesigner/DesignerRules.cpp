@@ -3,7 +3,6 @@
 #include "kpclasses/KPObject.h"
 #include "text/CodePage.h"
 
-#include <charconv>
 #include <set>
 
 namespace pressel {
@@ -25,12 +24,6 @@ std::set<std::string> ShownNames(const TKPForm &form, const TKPObject *except) {
         }
     }
     return names;
-}
-
-std::string Fixed2(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    return std::string(buf, r.ptr);
 }
 
 std::string FileNamePart(const std::string &path) {
@@ -104,21 +97,6 @@ std::vector<TKPObject *> FindObjects(const TKPPage &page, const std::string &tex
             found.push_back(o);
     }
     return found;
-}
-
-std::string PositionText(TkpRulerUnits units, int pixelsPerInch, int x, int y) {
-    switch (units) {
-    case kpPixels:
-        return std::to_string(x) + ", " + std::to_string(y) + " PX";
-    case kpCentimeters: {
-        double d = pixelsPerInch * 0.397;
-        return Fixed2(x / d) + ", " + Fixed2(y / d) + " CM";
-    }
-    default: {
-        double d = pixelsPerInch;
-        return Fixed2(x / d) + ", " + Fixed2(y / d) + " IN";
-    }
-    }
 }
 
 TStatusTexts MakeStatusTexts(const TStatusInput &in) {

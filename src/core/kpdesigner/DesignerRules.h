@@ -5,6 +5,7 @@
 #include "korvanstream/ReadWarnings.h"
 #include "kpclasses/KPForm.h"
 #include "kpclasses/KPTypes.h"
+#include "kpclasses/RulerUnits.h"
 #include "text/StringList.h"
 
 #include <string>
@@ -47,8 +48,6 @@ struct TStatusInput {
     int X = 0, Y = 0; // pointer position in form pixels
 };
 TStatusTexts MakeStatusTexts(const TStatusInput &in);
-// Panel 4 alone: the pointer position in the unit.
-std::string PositionText(TkpRulerUnits units, int pixelsPerInch, int x, int y);
 
 // The main window's caption (UTF-8): the file's name without its folder, "*" when the form
 // is modified, then " — Pressel"; "未命名" stands for a new form (the name "untitled").

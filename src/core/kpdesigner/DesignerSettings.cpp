@@ -1,5 +1,6 @@
 #include "kpdesigner/DesignerSettings.h"
 
+#include "kpcontrols/ZoomSteps.h"
 #include "text/SmallFile.h"
 
 #include <cstdlib>
@@ -43,9 +44,25 @@ const char *UnitsCode(TkpRulerUnits units) {
         return "CM";
     case kpPixels:
         return "PX";
+    case kpMillimeters:
+        return "MM";
     default:
         return "IN";
     }
+}
+
+std::string TDesignerState::ZoomText() const {
+    return ZoomLevel > 0 ? std::to_string(ZoomLevel) : std::string(ZoomCode(Zoom));
+}
+
+void TDesignerState::SetZoomPercent(int percent) {
+    for (int z = 0; z < dzCount; ++z)
+        if (ZoomPercent(static_cast<TDesignerZoom>(z)) == percent) {
+            Zoom = static_cast<TDesignerZoom>(z);
+            ZoomLevel = 0;
+            return;
+        }
+    ZoomLevel = percent;
 }
 
 bool THistoryList::Update(const std::string &value,
@@ -89,8 +106,17 @@ void TDesignerState::Read(const TStringList &settings) {
         Units = kpCentimeters;
     else if (units == "PX")
         Units = kpPixels;
-    if (TDesignerZoom z = ZoomFromCode(settings.Value("zoom")); z != dzCount)
+    else if (units == "MM")
+        Units = kpMillimeters;
+    const std::string zoom = settings.Value("zoom");
+    if (TDesignerZoom z = ZoomFromCode(zoom); z != dzCount) {
         Zoom = z;
+        ZoomLevel = 0;
+    } else {
+        for (int level : kZoomLevels)
+            if (zoom == std::to_string(level))
+                SetZoomPercent(level);
+    }
     for (int i = 0; i < THistoryList::kSize; ++i)
         History.Entries[i] = settings.Value("history" + std::to_string(i));
 }
@@ -101,7 +127,7 @@ void TDesignerState::Write(TStringList &settings) const {
         settings.SetValue(ToggleSettingName(static_cast<TDesignerToggle>(t)),
                           Toggles[t] ? "Y" : "N");
     settings.SetValue("units", UnitsCode(Units));
-    settings.SetValue("zoom", ZoomCode(Zoom));
+    settings.SetValue("zoom", ZoomText());
     // A path with a line break cannot be a line of the file: it is left out.
     for (int i = 0; i < THistoryList::kSize; ++i) {
         const std::string &e = History.Entries[i];

@@ -43,7 +43,7 @@ TDesignerZoom ZoomFromCode(const std::string &code);
 // The percentage of a fixed zoom, 0 for the two fitting ones.
 int ZoomPercent(TDesignerZoom zoom);
 
-const char *UnitsCode(TkpRulerUnits units); // "IN", "CM", "PX"
+const char *UnitsCode(TkpRulerUnits units); // "IN", "CM", "PX", "MM"
 
 // The eight most recent forms; entry 0 is the most recent, an empty entry is hidden.
 class THistoryList {
@@ -66,7 +66,18 @@ struct TDesignerState {
     std::array<bool, dtToggleCount> Toggles;
     TkpRulerUnits Units = kpInches;
     TDesignerZoom Zoom = dz100;
+    // A zoom level that the zoom keys or the wheel reached and no zoom choice names (125,
+    // 300 ...); 0 while a zoom choice holds. Its settings value is the percentage.
+    int ZoomLevel = 0;
     THistoryList History;
+
+    // The zoom as ApplyZoom takes it and the settings keep it: "PW", "PH" or a percentage.
+    std::string ZoomText() const;
+    // A level from the zoom keys or the wheel: a percentage that a zoom choice names
+    // selects that choice, any other level is kept as ZoomLevel.
+    void SetZoomPercent(int percent);
+    // True for the two zooms that follow the window's size.
+    bool FitsWindow() const { return ZoomLevel == 0 && (Zoom == dzPW || Zoom == dzPH); }
 
     TDesignerState() { Toggles.fill(true); }
     // Takes every name the settings hold; values other than the known ones leave the

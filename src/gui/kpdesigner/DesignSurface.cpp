@@ -1,6 +1,7 @@
 #include "kpdesigner/DesignSurface.h"
 
 #include <QElapsedTimer>
+#include <QWheelEvent>
 
 #include <ctime>
 
@@ -24,6 +25,20 @@ void TDesignSurface::paintEvent(QPaintEvent *event) {
     lastPaintMs_ = timer.nsecsElapsed() / 1e6;
     lastPaintCpuMs_ = ThreadCpuMs() - cpu;
     emit pagePainted();
+}
+
+void TDesignSurface::wheelEvent(QWheelEvent *event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        wheelRest_ = 0;
+        TKPDesigner::wheelEvent(event); // the scroll box scrolls
+        return;
+    }
+    event->accept();
+    wheelRest_ += event->angleDelta().y();
+    const int steps = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0)
+        emit zoomWheel(steps, event->position().toPoint());
 }
 
 } // namespace pressel

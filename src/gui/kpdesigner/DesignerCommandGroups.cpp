@@ -222,6 +222,11 @@ void RegisterViewCommands(TActionTable &table, TfmKPDesigner &d) {
          .Checkable = true,
          .Group = "units",
          .Run = [&d] { d.ViewUnits(kpPixels); }},
+        {.Name = "vaMM",
+         .Text = "坐标用毫米",
+         .Checkable = true,
+         .Group = "units",
+         .Run = [&d] { d.ViewUnits(kpMillimeters); }},
         {.Name = "vaChangePPI",
          .Text = "&Change Pixels Per Inch",
          .Run = [&d] { d.ViewChangePPI(); }},
@@ -280,6 +285,8 @@ void RegisterViewCommands(TActionTable &table, TfmKPDesigner &d) {
          .Checkable = true,
          .Group = "zoom",
          .Run = [&d] { d.ZoomTo(dz50); }},
+        {.Name = "zaZoomIn", .Text = "放大", .Key = "Ctrl+=", .Run = [&d] { d.ZoomStep(1); }},
+        {.Name = "zaZoomOut", .Text = "缩小", .Key = "Ctrl+-", .Run = [&d] { d.ZoomStep(-1); }},
     });
 }
 
@@ -526,6 +533,8 @@ void RegisterKeyCommands(TActionTable &table, TfmKPDesigner &d) {
          .Needs = anDesign | anSurfaceKeys,
          .Run = [&d] { d.KeySelectNext(); }},
         {.Name = "kaToggle", .Key = "F12", .Run = [&d] { d.KeyToggle(); }},
+        {.Name = "kaZoomInPlus", .Key = "Ctrl++", .Run = [&d] { d.ZoomStep(1); }},
+        {.Name = "kaZoom100", .Key = "Ctrl+0", .Run = [&d] { d.ZoomStep(0); }},
         {.Name = "kaEnter", .Key = "Return", .Needs = anSurfaceKeys, .Run = [&d] { d.KeyEnter(); }},
         {.Name = "kaAdd", .Key = "F3", .Run = [&d] { d.KeyAdd(); }},
         {.Name = "kaEscape",

@@ -8,6 +8,7 @@
 #include "kpclasses/Papers.h"
 #include "kpdesigner/Association.h"
 #include "common/Icons.h"
+#include "kpcontrols/ZoomSteps.h"
 #include "kpdesigner/DesignerRules.h"
 #include "preview/PreviewRunner.h"
 #include "split/Tfrm_split.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -194,8 +196,15 @@ void TfmKPDesigner::CreateCentre() {
         if (index >= 0)
             ShowTab(index);
     });
+    connect(design_, &TDesignSurface::zoomWheel, this, [this](int steps, QPoint at) {
+        ZoomAt(StepZoomLevel(design_->Scale(), steps), design_->mapTo(scrollBox_->viewport(), at));
+    });
     connect(design_, &TKPDesigner::xyChange, this, [this] {
-        const int x = design_->Designer().MouseX(), y = design_->Designer().MouseY();
+        // The surface reports screen pixels from the page corner; the status bar shows form
+        // pixels, so the position reads true at every zoom.
+        const TDisplayGeometry g = design_->Geometry();
+        const int x = g.ScreenToPageLength(design_->Designer().MouseX());
+        const int y = g.ScreenToPageLength(design_->Designer().MouseY());
         pointerX_ = x;
         pointerY_ = y;
         TKPForm *f = engine_->Form();
@@ -242,6 +251,9 @@ void TfmKPDesigner::CreateToolbars() {
         popAlign_->addAction(Action(n));
     for (const char *n : {"zaPW", "zaPH", "za200", "za150", "za100", "za75", "za50"})
         popZoom_->addAction(Action(n));
+    popZoom_->addSeparator();
+    popZoom_->addAction(Action("zaZoomIn"));
+    popZoom_->addAction(Action("zaZoomOut"));
     popProp_->addAction(Action("vaPageProp"));
     popProp_->addAction(Action("vaFormProp"));
     for (int i = 0; i < THistoryList::kSize; ++i) {
@@ -347,7 +359,7 @@ void TfmKPDesigner::CreateMenus() {
         {"vaMainToolbar", "vaObjectToolbar", "vaAlignToolbar", "vaStatusbar", "vaButtonCaptions",
          "vaSideToolbars", "vaBottomTabs"});
     add(view->addMenu(QStringLiteral("向导(&G)")), {"vaCentered", "vaRulers", "vaMargins"});
-    add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels"});
+    add(view->addMenu(QStringLiteral("坐标(&C)")), {"vaInches", "vaCM", "vaPixels", "vaMM"});
     view->addSeparator();
     add(view, {"vaBackgrounds", "vaPrintBackground"});
     view->addSeparator();
@@ -397,11 +409,14 @@ void TfmKPDesigner::ApplySettings() {
     for (int t = 0; t < dtToggleCount; ++t)
         if (!wanted[t])
             Action(toggleActions[t])->trigger();
-    static const char *const unitActions[3] = {"vaInches", "vaCM", "vaPixels"};
+    static const char *const unitActions[4] = {"vaInches", "vaCM", "vaPixels", "vaMM"};
     Action(unitActions[state_.Units])->trigger();
     static const char *const zoomActions[dzCount] = {"zaPW",  "zaPH", "za200", "za150",
                                                      "za100", "za75", "za50"};
-    Action(zoomActions[state_.Zoom])->trigger();
+    if (state_.ZoomLevel > 0)
+        SyncZoomChecks(); // a level no choice names: applied with the first page
+    else
+        Action(zoomActions[state_.Zoom])->trigger();
 }
 
 void TfmKPDesigner::WriteSettings() {
@@ -520,18 +535,65 @@ void TfmKPDesigner::ViewRefresh() {
 
 void TfmKPDesigner::ZoomTo(TDesignerZoom zoom) {
     state_.Zoom = zoom;
+    state_.ZoomLevel = 0;
+    SyncZoomChecks();
     ApplyZoom();
+}
+
+void TfmKPDesigner::SyncZoomChecks() {
+    static const char *const zoomActions[dzCount] = {"zaPW",  "zaPH", "za200", "za150",
+                                                     "za100", "za75", "za50"};
+    if (state_.ZoomLevel == 0) {
+        Action(zoomActions[state_.Zoom])->setChecked(true);
+        return;
+    }
+    QActionGroup *zoomGroup = actions_.Group("zoom");
+    zoomGroup->setExclusive(false);
+    for (QAction *a : zoomGroup->actions())
+        a->setChecked(false);
+    zoomGroup->setExclusive(true);
+}
+
+void TfmKPDesigner::ZoomStep(int steps) {
+    if (!design_)
+        return;
+    const int percent = steps == 0 ? 100 : StepZoomLevel(design_->Scale(), steps);
+    const QWidget *view = scrollBox_->viewport();
+    ZoomAt(percent, QPoint(view->width() / 2, view->height() / 2));
+}
+
+void TfmKPDesigner::ZoomAt(int percent, QPoint at) {
+    if (!design_ || !scrollBox_ || !design_->CurrentPage())
+        return;
+    QScrollBar *h = scrollBox_->horizontalScrollBar(), *v = scrollBox_->verticalScrollBar();
+    const TRect oldRect = design_->PageRect();
+    const double oldZoom = design_->ZoomFactor();
+    const int oldX = h->value(), oldY = v->value();
+    const TDesignerState before = state_;
+    state_.SetZoomPercent(percent);
+    if (!design_->ApplyZoom(scrollBox_, percent)) {
+        state_ = before; // a zoom at which the page cannot be shown: nothing changes
+        ApplyZoom();
+    }
+    SyncZoomChecks();
+    // The display took its new size at once, so the scroll bars know their new ranges.
+    const TRect newRect = design_->PageRect();
+    const double newZoom = design_->ZoomFactor();
+    h->setValue(
+        ScrollAfterZoom(oldX, at.x(), oldRect.Left, oldZoom, newRect.Left, newZoom, h->maximum()));
+    v->setValue(
+        ScrollAfterZoom(oldY, at.y(), oldRect.Top, oldZoom, newRect.Top, newZoom, v->maximum()));
 }
 
 void TfmKPDesigner::ApplyZoom() {
     if (!design_ || !scrollBox_)
         return;
-    design_->ApplyZoom(scrollBox_, QString::fromLatin1(ZoomCode(state_.Zoom)));
+    design_->ApplyZoom(scrollBox_, QString::fromStdString(state_.ZoomText()));
 }
 
 void TfmKPDesigner::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    if (state_.Zoom == dzPW || state_.Zoom == dzPH)
+    if (state_.FitsWindow())
         ApplyZoom();
 }
 

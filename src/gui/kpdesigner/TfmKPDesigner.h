@@ -118,6 +118,12 @@ public:
     void ViewChangePPI();
     void ViewRefresh();
     void ZoomTo(TDesignerZoom zoom);
+    // The zoom keys: steps levels in (> 0) or out (< 0) about the middle of the view;
+    // 0 goes to 100%.
+    void ZoomStep(int steps);
+    // Zooms to a level so that the page point at viewportPoint (the scroll box's view)
+    // stays there.
+    void ZoomAt(int percent, QPoint viewportPoint);
     void AddPage();
     void ToolsClearFields();
     void ToolsResetStorage();
@@ -199,6 +205,8 @@ private:
     void SetToolbarLayout();
     void ShowTab(int index);
     void FillPopupCopies();
+    // The zoom choices' check marks from the state (none for a level no choice names).
+    void SyncZoomChecks();
     void NameNewObject();
     void AfterAdd();
     void AfterDeletePage();

@@ -127,19 +127,37 @@ TEST_F(DesignerTest, SpacingSpreadsTheLeftEdges) {
 TEST_F(DesignerTest, SnapToGridByRulerUnits) {
     struct Case {
         TkpRulerUnits units;
+        double zoom;
         int32_t left, snapped;
-    } cases[] = {{kpInches, 50, 48},     {kpInches, -5, 0},  {kpCentimeters, 50, 38},
-                 {kpCentimeters, 37, 0}, {kpPixels, 74, 50}, {kpPixels, -74, -50}};
+    } cases[] = {
+        {kpInches, 100, 50, 48},
+        {kpInches, 100, -5, 0},
+        {kpCentimeters, 100, 50, 38},
+        {kpCentimeters, 100, 37, 0},
+        {kpCentimeters, 100, 756, 756}, // 20 cm is 755.9 pixels: the grid point is 756
+        {kpCentimeters, 100, -80, -76},
+        {kpPixels, 100, 74, 50},
+        {kpPixels, 100, -74, -50},
+        // Millimetres: a 5 mm grid (18.9 pixels) at 100%, 1 mm (3.78 pixels) at 200%.
+        {kpMillimeters, 100, 56, 38},
+        {kpMillimeters, 100, 57, 57},
+        {kpMillimeters, 200, 50, 49},
+        {kpMillimeters, 200, 53, 53},
+        {kpMillimeters, 200, -12, -11},
+    };
     for (const auto &c : cases) {
         engine.SetRulerUnits(c.units);
+        s.SetScale(c.zoom);
         page->DeleteChildren();
-        TKPFrame *f = Frame(c.left, 30, 7, 9);
+        TKPFrame *f = Frame(c.left, c.left, 7, 9);
         s.SelectAll();
         s.SnapToGrid();
-        EXPECT_EQ(f->Left(), c.snapped) << int(c.units) << " " << c.left;
+        EXPECT_EQ(f->Left(), c.snapped) << int(c.units) << " " << c.zoom << " " << c.left;
+        EXPECT_EQ(f->Top(), c.snapped);
         EXPECT_EQ(f->Width(), 7);
+        s.SnapToGrid(); // a snapped object stays where it is
+        EXPECT_EQ(f->Left(), c.snapped);
     }
-    EXPECT_EQ(s.GridStep(), 25);
 }
 
 TEST_F(DesignerTest, PageRelativeOperations) {

@@ -140,7 +140,11 @@ TEST(StatusBar, PositionInEachUnit) {
         int ppi, x, y;
         const char *want;
     } cases[] = {
-        {kpCentimeters, 96, 381, 0, "10.00, 0.00 CM"},
+        {kpCentimeters, 96, 378, 0, "10.00, 0.00 CM"},
+        {kpCentimeters, 96, 756, -756, "20.00, -20.00 CM"},
+        {kpCentimeters, 300, 2362, 118, "20.00, 1.00 CM"},
+        {kpMillimeters, 96, 48, 1, "12.7, 0.3 MM"},
+        {kpMillimeters, 300, 2362, 0, "200.0, 0.0 MM"},
         {kpInches, 96, 144, 48, "1.50, 0.50 IN"},
         {kpInches, 300, 100, 0, "0.33, 0.00 IN"},
         {kpPixels, 96, -3, 17, "-3, 17 PX"},

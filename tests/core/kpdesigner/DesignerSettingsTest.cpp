@@ -63,6 +63,48 @@ TEST(DesignerSettings, ValuesAreCaseSensitiveNamesAreNot) {
     EXPECT_EQ(in.Lines[1], "statusbar=N"); // rewritten in place
 }
 
+TEST(DesignerSettings, MillimetresAndSteppedZoomLevels) {
+    struct Case {
+        const char *units, *zoom;
+        TkpRulerUnits wantUnits;
+        TDesignerZoom wantZoom;
+        int wantLevel;
+        const char *written; // the zoom written back
+    } cases[] = {
+        {"MM", "125", kpMillimeters, dz100, 125, "125"},
+        {"MM", "400", kpMillimeters, dz100, 400, "400"},
+        {"CM", "150", kpCentimeters, dz150, 0, "150"}, // a level that a choice names
+        {"mm", "120", kpInches, dz100, 0, "100"},      // not a level: the initial zoom
+        {"MM", "0125", kpMillimeters, dz100, 0, "100"},
+        {"MM", "800", kpMillimeters, dz100, 0, "100"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zoom);
+        TStringList in;
+        in.Lines = {std::string("units=") + c.units, std::string("zoom=") + c.zoom};
+        TDesignerState s;
+        s.Read(in);
+        EXPECT_EQ(s.Units, c.wantUnits);
+        EXPECT_EQ(s.Zoom, c.wantZoom);
+        EXPECT_EQ(s.ZoomLevel, c.wantLevel);
+        EXPECT_FALSE(s.FitsWindow());
+        TStringList out;
+        s.Write(out);
+        EXPECT_EQ(out.Value("zoom"), c.written);
+        EXPECT_EQ(out.Value("units"), UnitsCode(c.wantUnits));
+    }
+    // A fitted zoom left for a level, and back to a choice.
+    TDesignerState s;
+    s.Zoom = dzPW;
+    EXPECT_TRUE(s.FitsWindow());
+    s.SetZoomPercent(67);
+    EXPECT_FALSE(s.FitsWindow());
+    EXPECT_EQ(s.ZoomText(), "67");
+    s.SetZoomPercent(75);
+    EXPECT_EQ(s.Zoom, dz75);
+    EXPECT_EQ(s.ZoomText(), "75");
+}
+
 TEST(DesignerSettings, MissingOrUnreadableFileGivesEmptyList) {
     EXPECT_EQ(LoadSettingsFile("/nonexistent/designer.dat").Count(), 0);
     auto dir = std::filesystem::temp_directory_path() / "pressel-settings-test";

@@ -97,7 +97,12 @@ TEST_F(PaintTest, GridLinesAndLabelsPerRulerUnit) {
         std::vector<std::string> labels;
     } cases[] = {
         {kpInches, {96, 192}, {48, 144}, {"1", "2", "1"}},
-        {kpCentimeters, {38, 76, 114, 152, 190}, {}, {"1", "2", "3", "4", "5", "1", "2"}},
+        // A centimetre is 37.795 pixels: the lines lie on the nearest pixel, no error adds up.
+        {kpCentimeters, {38, 76, 113, 151, 189}, {}, {"1", "2", "3", "4", "5", "1", "2"}},
+        {kpMillimeters,
+         {38, 76, 113, 151, 189},
+         {19, 57, 94, 132, 170},
+         {"10", "20", "30", "40", "50", "10", "20"}},
         {kpPixels, {100, 200}, {50, 150}, {"100", "200", "100"}},
     };
     for (const auto &c : cases) {
