@@ -181,51 +181,68 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
         return;
     font_ = this->Font;
     fontExtra_ = charExtra_;
-    QFont q = MakeFont(this->Font, charExtra_);
-    painter_->setFont(q);
-    metrics_.emplace(q);
-    plainMetrics_ = nullptr;
-    if (this->Font.AdvanceScale != 1 && charExtra_ == 0) {
-        auto same = [&](const auto &f) { return f.first == this->Font; };
-        auto it = std::find_if(plainFonts_.begin(), plainFonts_.end(), same);
-        if (it == plainFonts_.end()) {
-            if (plainFonts_.size() >= 16)
-                plainFonts_.clear();
+    auto &fonts = cache_->Fonts;
+    auto same = [&](const auto &f) { return f->Extra == charExtra_ && f->Canvas == this->Font; };
+    auto it = std::find_if(fonts.begin(), fonts.end(), same);
+    if (it == fonts.end()) {
+        if (fonts.size() >= 64) { // a page of many fonts: start over
+            fonts.clear();
+            cache_->Widths.clear();
+            cache_->Shapes.clear();
+            cache_->Drawn.clear();
+        }
+        QFont q = MakeFont(this->Font, charExtra_);
+        auto f = std::make_unique<TQtTextCache::Font>(
+            TQtTextCache::Font{this->Font, charExtra_, q, QFontMetrics(q), std::nullopt});
+        if (this->Font.AdvanceScale != 1 && charExtra_ == 0) {
             QFont plain = q;
             plain.setLetterSpacing(QFont::PercentageSpacing, 100);
-            plainFonts_.emplace_back(this->Font, QFontMetrics(plain));
-            it = plainFonts_.end() - 1;
+            f->Plain.emplace(plain);
         }
-        plainMetrics_ = &it->second;
+        fonts.push_back(std::move(f));
+        it = fonts.end() - 1;
     }
-    if (keepShaped_ || keepWidths_) {
-        auto same = [&](const auto &f) { return f.first == this->Font && f.second == charExtra_; };
-        auto it = std::find_if(fonts_.begin(), fonts_.end(), same);
-        if (it == fonts_.end()) {
-            if (fonts_.size() >= 64) { // a page of many fonts: start over
-                fonts_.clear();
-                shaped_.clear();
-                widths_.clear();
-            }
-            it = fonts_.insert(fonts_.end(), {this->Font, charExtra_});
-        }
-        fontNumber_ = int(it - fonts_.begin());
-    }
+    fontNumber_ = int(it - fonts.begin());
+    painter_->setFont((*it)->Qt);
+}
+
+template <class Base> void TQtCanvasOps<Base>::SetTextCache(std::shared_ptr<TQtTextCache> cache) {
+    cache_ = cache ? std::move(cache) : std::make_shared<TQtTextCache>();
+    font_.reset();
+}
+
+namespace {
+
+// Texts with control characters (tabs, line ends) are measured and drawn as plain text.
+bool Shapeable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+} // namespace
+
+template <class Base>
+const typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::KeptShape(std::string_view text) {
+    TextKey(text);
+    auto it = cache_->Shapes.find(cache_->Key);
+    return it == cache_->Shapes.end() ? nullptr : &it->second;
 }
 
 template <class Base>
-const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string_view text,
+const typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::Shape(std::string_view text,
                                                                      const QString &s) {
-    WidthKey(text);
-    auto it = shaped_.find(shapeKey_);
-    if (it != shaped_.end())
-        return it->second;
-    if (shaped_.size() >= 8192)
-        shaped_.clear();
+    if (!Shapeable(text))
+        return nullptr;
+    if (const Shaped *kept = KeptShape(text))
+        return kept;
+    auto &shapes = cache_->Shapes;
+    if (shapes.size() >= 8192)
+        shapes.clear();
     // One line laid out as drawText lays it out, its baseline moved to y = 0.
     QTextLayout layout(s, painter_->font());
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -233,32 +250,35 @@ const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string
     layout.endLayout();
     Shaped shaped;
     shaped.Runs = layout.glyphRuns();
-
+    int cursor = int(s.size());
+    shaped.Width = qRound(line.cursorToX(&cursor));
     for (QGlyphRun &run : shaped.Runs) {
         QList<QPointF> at = run.positions();
         for (QPointF &p : at)
             p.ry() -= line.ascent();
         run.setPositions(at);
     }
-    return shaped_.emplace(shapeKey_, std::move(shaped)).first->second;
+    return &shapes.emplace(cache_->Key, std::move(shaped)).first->second;
 }
 
-template <class Base> void TQtCanvasOps<Base>::WidthKey(std::string_view text) {
-    shapeKey_.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
-    shapeKey_.append(text);
+template <class Base> void TQtCanvasOps<Base>::TextKey(std::string_view text) {
+    std::string &key = cache_->Key;
+    key.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
+    key.append(text);
 }
 
 template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view text) {
-    auto it = texts_.find(text);
-    if (it != texts_.end())
+    auto &texts = cache_->Texts;
+    auto it = texts.find(text);
+    if (it != texts.end())
         return it->second;
-    if (texts_.size() > 4096)
-        texts_.clear();
+    if (texts.size() > 4096)
+        texts.clear();
     bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     QString s = ascii ? QString::fromLatin1(text.data(), qsizetype(text.size()))
                       : QString::fromStdString(CodePage::System().ToUtf8(text));
-    return texts_.emplace(std::string(text), std::move(s)).first->second;
+    return texts.emplace(std::string(text), std::move(s)).first->second;
 }
 
 template <class Base> void TQtCanvasOps<Base>::FillRect(const TRect &r) {
@@ -353,10 +373,29 @@ template <class Base> void TQtCanvasOps<Base>::Polyline(const TPoint *p, int n) 
 // spreading the justification over its blanks.
 template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, std::string_view text) {
     const QString &s = ToQt(text);
-    const QFontMetrics &fm = *metrics_;
-    int width = -1;
-    if (align_ & (taRight | taCenter)) {
-        width = fm.horizontalAdvance(s);
+    const QFontMetrics &fm = Metrics();
+    const bool justified = justCount_ > 0 && justExtra_ != 0 && s.contains(' ');
+    const bool aligned = align_ & (taRight | taCenter);
+    // Screens draw every text from its kept shape; printers a text shaped before (measured,
+    // or drawn once already) or one they must measure now.
+    const Shaped *shaped = nullptr;
+    if (keepShaped_ && !justified) {
+        shaped = Shape(text, s);
+    } else if (keepWidths_) {
+        shaped = KeptShape(text);
+        if (!shaped && !justified) {
+            auto &drawn = cache_->Drawn;
+            if (aligned || drawn.count(cache_->Key)) {
+                shaped = Shape(text, s);
+            } else {
+                if (drawn.size() >= 8192)
+                    drawn.clear();
+                drawn.emplace(cache_->Key, true);
+            }
+        }
+    }
+    if (aligned) {
+        int width = shaped ? shaped->Width : fm.horizontalAdvance(s);
         if (justCount_ > 0)
             width += justExtra_ * int(s.count(' ')) / justCount_;
         x -= (align_ & taCenter) == taCenter ? width / 2 : width;
@@ -374,9 +413,9 @@ template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, std:
         x = y = 0;
     }
     double base = y + fm.ascent();
-    if (justCount_ <= 0 || justExtra_ == 0 || !s.contains(' ')) {
-        if (keepShaped_) {
-            for (const QGlyphRun &run : Shape(text, s).Runs)
+    if (!justified) {
+        if (shaped) {
+            for (const QGlyphRun &run : shaped->Runs)
                 painter_->drawGlyphRun(QPointF(x, base), run);
         } else {
             painter_->drawText(QPointF(x, base), s);
@@ -445,20 +484,28 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
 
 template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text) {
     ApplyFont();
-    const QFontMetrics &fm = plainMetrics_ ? *plainMetrics_ : *metrics_;
+    const TQtTextCache::Font &f = CurrentFont();
+    const QFontMetrics &fm = PlainMetrics();
+    const int height = fm.height();
     if (text.empty())
-        return {0, fm.height()};
+        return {0, height};
     const QString &s = ToQt(text);
-    if (!keepWidths_)
-        return {fm.horizontalAdvance(s), fm.height()};
-    WidthKey(text);
-    auto it = widths_.find(shapeKey_);
-    if (it == widths_.end()) {
-        if (widths_.size() >= 4096)
-            widths_.clear();
-        it = widths_.emplace(shapeKey_, fm.horizontalAdvance(s)).first;
+    if (!keepWidths_ && !keepShaped_)
+        return {fm.horizontalAdvance(s), height};
+    // A font without an advance stretch measures as it draws: from the text's shape, which
+    // its drawing then uses.
+    if (!f.Plain)
+        if (const Shaped *shaped = Shape(text, s))
+            return {shaped->Width, height};
+    TextKey(text);
+    auto &widths = cache_->Widths;
+    auto it = widths.find(cache_->Key);
+    if (it == widths.end()) {
+        if (widths.size() >= 4096)
+            widths.clear();
+        it = widths.emplace(cache_->Key, fm.horizontalAdvance(s)).first;
     }
-    return {it->second, fm.height()};
+    return {it->second, height};
 }
 
 template <class Base> void TQtCanvasOps<Base>::SetTextJustification(int32_t extra, int32_t count) {
