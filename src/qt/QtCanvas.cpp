@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPen>
 #include <QPolygon>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QVarLengthArray>
 #include <QVector>
@@ -222,7 +223,7 @@ bool Shapeable(std::string_view text) {
 } // namespace
 
 template <class Base>
-const typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::KeptShape(std::string_view text) {
+typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::KeptShape(std::string_view text) {
     TextKey(text);
     auto it = cache_->Shapes.find(cache_->Key);
     return it == cache_->Shapes.end() ? nullptr : &it->second;
@@ -469,6 +470,10 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
         return;
     QRect box(clip.Left, clip.Top, clip.Width(), clip.Height());
     if (!painter_->hasClipping()) {
+        if (InkInside(box, x, y, text)) {
+            DrawText(x, y, text);
+            return;
+        }
         // The common case, without the cost of saving the whole painter state.
         painter_->setClipRect(box);
         DrawText(x, y, text);
@@ -480,6 +485,45 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
     painter_->setClipRect(box, Qt::IntersectClip);
     DrawText(x, y, text);
     painter_->restore();
+}
+
+template <class Base>
+bool TQtCanvasOps<Base>::InkInside(const QRect &box, double x, double y, std::string_view text) {
+    const TCanvasFont &f = this->Font;
+    const TFontStyles lined = (1 << fsItalic) | (1 << fsUnderline) | (1 << fsStrikeOut);
+    if (!keepWidths_ || keepShaped_ || f.Escapement % 3600 != 0 || (f.Style & lined) != 0)
+        return false;
+    if (justCount_ > 0 && justExtra_ != 0 && ToQt(text).contains(' '))
+        return false;
+    Shaped *shaped = KeptShape(text);
+    if (!shaped)
+        return false;
+    if (!shaped->Ink) {
+        QRectF ink;
+        for (const QGlyphRun &run : shaped->Runs) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> at = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+                ink |= font.boundingRect(glyphs[i]).translated(at[i]);
+        }
+        shaped->Ink = ink;
+    }
+    if (shaped->Ink->isEmpty())
+        return false;
+    // Placed as DrawText places it.
+    const QFontMetrics &fm = Metrics();
+    if (align_ & (taRight | taCenter))
+        x -= (align_ & taCenter) == taCenter ? shaped->Width / 2 : shaped->Width;
+    if ((align_ & taBaseline) == taBaseline)
+        y -= fm.ascent();
+    else if (align_ & taBottom)
+        y -= fm.height();
+    // Room for outlines off the pixel grid, and for a bold made by drawing twice.
+    const double margin = 1 + (f.Style & (1 << fsBold) ? CurrentFont().Qt.pixelSize() / 16.0 : 0);
+    const QRectF ink =
+        shaped->Ink->translated(x, y + fm.ascent()).adjusted(-margin, -margin, margin, margin);
+    return QRectF(box).contains(ink);
 }
 
 template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
+#include <QRectF>
 #include <QPainter>
 #include <QString>
 
@@ -52,6 +53,7 @@ struct TQtTextCache {
     struct Shaped {
         QList<QGlyphRun> Runs;
         int Width = 0;
+        std::optional<QRectF> Ink; // the glyphs' bounds, once asked for
     };
     std::vector<std::unique_ptr<Font>> Fonts; // by font number
     Map<QString> Texts;                       // texts converted, by their bytes
@@ -144,7 +146,10 @@ private:
     // The text's shape in the current font, made when not kept; nullptr when the text is
     // drawn and measured as plain text (control characters).
     const Shaped *Shape(std::string_view text, const QString &s);
-    const Shaped *KeptShape(std::string_view text);
+    Shaped *KeptShape(std::string_view text);
+    // Whether the text drawn at (x, y) lies inside box with room to spare, so that a printer
+    // need not clip it (known for upright texts kept shaped, not italic, without lines).
+    bool InkInside(const QRect &box, double x, double y, std::string_view text);
     void TextKey(std::string_view text); // cache_->Key for text in the current font
     bool keepShaped_ = false;
     bool keepWidths_ = false;

@@ -294,6 +294,7 @@ TEST(QtCanvas, KeptShapesDrawAsPlainText) {
             widths.push_back(c.TextWidth("Clipped long text"));
             c.TextRect({200, y + 2, 260, y + 20}, 200, y + 2, "Clipped long text");
             c.SetTextCharacterExtra(0);
+            c.TextRect({200, y + 24, 300, y + 44}, 202, y + 26, "Fits (j)");
             c.SetTextAlign(taRight | taBaseline);
             c.TextOut(390, y + 90, "12.50");
             c.Font.AdvanceScale = 1.25;
