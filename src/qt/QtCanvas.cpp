@@ -200,6 +200,7 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
             plain.setLetterSpacing(QFont::PercentageSpacing, 100);
             f->Plain.emplace(plain);
         }
+        f->PlainHeight = (f->Plain ? *f->Plain : f->Metrics).height();
         fonts.push_back(std::move(f));
         it = fonts.end() - 1;
     }
@@ -530,7 +531,7 @@ template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text
     ApplyFont();
     const TQtTextCache::Font &f = CurrentFont();
     const QFontMetrics &fm = PlainMetrics();
-    const int height = fm.height();
+    const int height = f.PlainHeight;
     if (text.empty())
         return {0, height};
     const QString &s = ToQt(text);

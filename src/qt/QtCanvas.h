@@ -47,6 +47,7 @@ struct TQtTextCache {
         QFontMetrics Metrics;
         // Without the advances' stretch, when the font has one (TextExtent measures so).
         std::optional<QFontMetrics> Plain;
+        int PlainHeight = 0; // the cell height TextExtent gives
     };
     // A text laid out as drawText lays it out: glyph runs with their baseline at y = 0 and
     // the width drawText advances by.

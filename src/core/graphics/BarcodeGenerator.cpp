@@ -589,7 +589,46 @@ TBarcodeGenerator::TSize TBarcodeGenerator::ResultSize() const {
 }
 
 const std::string &TBarcodeGenerator::LastError() const {
-    return stale_ ? Layout().Error : lastError_;
+    if (!stale_)
+        return lastError_;
+    if (!layout_.Valid) {
+        // The checks before printing ask this of every barcode of every record. Most end
+        // here: the symbol encodes, and its bars with the text's whole line (before it is
+        // cropped to its ink) lie well inside the largest bitmap, so the text need not be set.
+        static const std::string none;
+        try {
+            if (text_.empty())
+                return none;
+            if (!encoded_.Valid) {
+                encoded_.Ok = EncodeNow(encoded_.Symbol, encoded_.Error);
+                encoded_.Valid = true;
+            }
+            if (!encoded_.Ok)
+                return encoded_.Error;
+            const TBarcodeSymbol &symbol = encoded_.Symbol;
+            const int64_t module = ModulePixels();
+            int64_t barsHeight = 0, bandWidth = 0, bandHeight = 0;
+            for (int h : symbol.rowHeights)
+                barsHeight += std::min<int64_t>(symbol.Linear() ? BarHeightDots(ppi_) : h * module,
+                                                kMaxSide + 1);
+            if (!symbol.text.empty()) {
+                const int scale = std::max(1, int(std::lround(ppi_ / 96.0)));
+                for (bool small : {false, true}) {
+                    const TGlyphFont &font = GlyphFont(scale, small);
+                    bandWidth = std::max<int64_t>(
+                        bandWidth, int64_t(symbol.text.size() - 1) * font.advance + font.window);
+                    bandHeight = std::max<int64_t>(bandHeight, font.height);
+                }
+            }
+            const int64_t width = std::max<int64_t>(int64_t(symbol.columns) * module, bandWidth);
+            const int64_t height = barsHeight + bandHeight;
+            if (width <= kMaxSide && height <= kMaxSide && width * height <= TBitmap32::kMaxPixels)
+                return none;
+        } catch (const std::exception &) {
+            // Layout says what went wrong.
+        }
+    }
+    return Layout().Error;
 }
 
 void TBarcodeGenerator::Build() const {
