@@ -33,6 +33,15 @@ bool Drawable(const TRect &r) {
     return r.Right > r.Left && r.Bottom > r.Top;
 }
 
+// Whether the pen or the brush puts anything down. A shape that draws nothing leaves the
+// painter as it is: a PDF writer then need not note a change for the text that follows.
+bool Shows(const TCanvasPen &p) {
+    return p.Style != psClear && p.Color != clNone;
+}
+bool Shows(const TCanvasBrush &b) {
+    return b.Style != bsClear && b.Color != clNone;
+}
+
 } // namespace
 
 QImage TQtKeptImages::Image(const std::shared_ptr<const TBitmap32> &bitmap) {
@@ -319,7 +328,7 @@ template <class Base> void TQtCanvasOps<Base>::FillRects(const TRect *rects, int
 }
 
 template <class Base> void TQtCanvasOps<Base>::Rectangle(const TRect &r) {
-    if (!Drawable(r))
+    if (!Drawable(r) || (!Shows(this->Pen) && !Shows(this->Brush)))
         return;
     bool pen = ApplyPen(), brush = ApplyBrush();
     if (!pen && !brush)
@@ -333,7 +342,7 @@ template <class Base> void TQtCanvasOps<Base>::Rectangle(const TRect &r) {
 }
 
 template <class Base> void TQtCanvasOps<Base>::RoundRect(const TRect &r, int32_t cw, int32_t ch) {
-    if (!Drawable(r))
+    if (!Drawable(r) || (!Shows(this->Pen) && !Shows(this->Brush)))
         return;
     bool pen = ApplyPen(), brush = ApplyBrush();
     if (!pen && !brush)
@@ -343,7 +352,7 @@ template <class Base> void TQtCanvasOps<Base>::RoundRect(const TRect &r, int32_t
 }
 
 template <class Base> void TQtCanvasOps<Base>::Ellipse(const TRect &r) {
-    if (!Drawable(r))
+    if (!Drawable(r) || (!Shows(this->Pen) && !Shows(this->Brush)))
         return;
     bool pen = ApplyPen(), brush = ApplyBrush();
     if (!pen && !brush)
@@ -353,7 +362,7 @@ template <class Base> void TQtCanvasOps<Base>::Ellipse(const TRect &r) {
 
 template <class Base>
 void TQtCanvasOps<Base>::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!ApplyPen())
+    if (!Shows(this->Pen) || !ApplyPen())
         return;
     if (x1 == x2 && y1 == y2)
         return;
@@ -362,7 +371,7 @@ void TQtCanvasOps<Base>::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 template <class Base> void TQtCanvasOps<Base>::Polyline(const TPoint *p, int n) {
-    if (n < 2 || !ApplyPen())
+    if (n < 2 || !Shows(this->Pen) || !ApplyPen())
         return;
     QPolygon poly;
     poly.reserve(n);
