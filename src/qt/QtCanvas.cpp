@@ -538,28 +538,36 @@ bool TQtCanvasOps<Base>::InkInside(const QRect &box, double x, double y, std::st
 
 template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text) {
     ApplyFont();
-    const TQtTextCache::Font &f = CurrentFont();
+    TQtTextCache::Font &f = *cache_->Fonts[size_t(fontNumber_)];
     const QFontMetrics &fm = PlainMetrics();
     const int height = f.PlainHeight;
     if (text.empty())
         return {0, height};
+    const bool keep = keepWidths_ || keepShaped_;
+    if (keep && f.LastWidth >= 0 && f.LastText == text) // as a line height measures "Xy"
+        return {f.LastWidth, height};
     const QString &s = ToQt(text);
-    if (!keepWidths_ && !keepShaped_)
+    if (!keep)
         return {fm.horizontalAdvance(s), height};
+    int width;
     // A font without an advance stretch measures as it draws: from the text's shape, which
     // its drawing then uses.
-    if (!f.Plain)
-        if (const Shaped *shaped = Shape(text, s))
-            return {shaped->Width, height};
-    TextKey(text);
-    auto &widths = cache_->Widths;
-    auto it = widths.find(cache_->Key);
-    if (it == widths.end()) {
-        if (widths.size() >= 4096)
-            widths.clear();
-        it = widths.emplace(cache_->Key, fm.horizontalAdvance(s)).first;
+    if (const Shaped *shaped = f.Plain ? nullptr : Shape(text, s)) {
+        width = shaped->Width;
+    } else {
+        TextKey(text);
+        auto &widths = cache_->Widths;
+        auto it = widths.find(cache_->Key);
+        if (it == widths.end()) {
+            if (widths.size() >= 4096)
+                widths.clear();
+            it = widths.emplace(cache_->Key, fm.horizontalAdvance(s)).first;
+        }
+        width = it->second;
     }
-    return {it->second, height};
+    f.LastText.assign(text);
+    f.LastWidth = width;
+    return {width, height};
 }
 
 template <class Base> void TQtCanvasOps<Base>::SetTextJustification(int32_t extra, int32_t count) {

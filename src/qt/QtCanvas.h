@@ -48,6 +48,9 @@ struct TQtTextCache {
         // Without the advances' stretch, when the font has one (TextExtent measures so).
         std::optional<QFontMetrics> Plain;
         int PlainHeight = 0; // the cell height TextExtent gives
+        // The text measured last in this font and its width (-1: none yet).
+        std::string LastText;
+        int LastWidth = -1;
     };
     // A text laid out as drawText lays it out: glyph runs with their baseline at y = 0 and
     // the width drawText advances by.
