@@ -247,7 +247,7 @@ const typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::Shape(std::string
     if (const Shaped *kept = KeptShape(text))
         return kept;
     auto &shapes = cache_->Shapes;
-    if (shapes.size() >= 8192)
+    if (shapes.size() >= 1024) // a form's fixed texts and its repeated data, in little memory
         shapes.clear();
     // One line laid out as drawText lays it out, its baseline moved to y = 0.
     QTextLayout layout(s, painter_->font());
@@ -399,7 +399,7 @@ template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, std:
             if (aligned || drawn.count(cache_->Key)) {
                 shaped = Shape(text, s);
             } else {
-                if (drawn.size() >= 8192)
+                if (drawn.size() >= 4096)
                     drawn.clear();
                 drawn.emplace(cache_->Key, true);
             }
