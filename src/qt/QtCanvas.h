@@ -102,7 +102,7 @@ public:
 
     // Keeps the shaped glyphs of the texts drawn, so a page painted again (scrolling,
     // zooming back, the next record of a preview) does not shape its texts anew. For
-    // screens and images; printers get plain text drawing.
+    // screens and images; printers shape as SetKeepTextWidths tells.
     void SetKeepShapedText(bool keep) { keepShaped_ = keep; }
     // Keeps the widths of the texts measured, so the fixed texts of a form printed record
     // after record are measured once, and shapes a text once for its measure and its
