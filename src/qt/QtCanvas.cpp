@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPen>
 #include <QPolygon>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QVarLengthArray>
 #include <QVector>
@@ -30,6 +31,15 @@ QRect Outline(const TRect &r) {
 
 bool Drawable(const TRect &r) {
     return r.Right > r.Left && r.Bottom > r.Top;
+}
+
+// Whether the pen or the brush puts anything down. A shape that draws nothing leaves the
+// painter as it is: a PDF writer then need not note a change for the text that follows.
+bool Shows(const TCanvasPen &p) {
+    return p.Style != psClear && p.Color != clNone;
+}
+bool Shows(const TCanvasBrush &b) {
+    return b.Style != bsClear && b.Color != clNone;
 }
 
 } // namespace
@@ -181,51 +191,69 @@ template <class Base> void TQtCanvasOps<Base>::ApplyFont() {
         return;
     font_ = this->Font;
     fontExtra_ = charExtra_;
-    QFont q = MakeFont(this->Font, charExtra_);
-    painter_->setFont(q);
-    metrics_.emplace(q);
-    plainMetrics_ = nullptr;
-    if (this->Font.AdvanceScale != 1 && charExtra_ == 0) {
-        auto same = [&](const auto &f) { return f.first == this->Font; };
-        auto it = std::find_if(plainFonts_.begin(), plainFonts_.end(), same);
-        if (it == plainFonts_.end()) {
-            if (plainFonts_.size() >= 16)
-                plainFonts_.clear();
+    auto &fonts = cache_->Fonts;
+    auto same = [&](const auto &f) { return f->Extra == charExtra_ && f->Canvas == this->Font; };
+    auto it = std::find_if(fonts.begin(), fonts.end(), same);
+    if (it == fonts.end()) {
+        if (fonts.size() >= 64) { // a page of many fonts: start over
+            fonts.clear();
+            cache_->Widths.clear();
+            cache_->Shapes.clear();
+            cache_->Drawn.clear();
+        }
+        QFont q = MakeFont(this->Font, charExtra_);
+        auto f = std::make_unique<TQtTextCache::Font>(
+            TQtTextCache::Font{this->Font, charExtra_, q, QFontMetrics(q), std::nullopt});
+        if (this->Font.AdvanceScale != 1 && charExtra_ == 0) {
             QFont plain = q;
             plain.setLetterSpacing(QFont::PercentageSpacing, 100);
-            plainFonts_.emplace_back(this->Font, QFontMetrics(plain));
-            it = plainFonts_.end() - 1;
+            f->Plain.emplace(plain);
         }
-        plainMetrics_ = &it->second;
+        f->PlainHeight = (f->Plain ? *f->Plain : f->Metrics).height();
+        fonts.push_back(std::move(f));
+        it = fonts.end() - 1;
     }
-    if (keepShaped_ || keepWidths_) {
-        auto same = [&](const auto &f) { return f.first == this->Font && f.second == charExtra_; };
-        auto it = std::find_if(fonts_.begin(), fonts_.end(), same);
-        if (it == fonts_.end()) {
-            if (fonts_.size() >= 64) { // a page of many fonts: start over
-                fonts_.clear();
-                shaped_.clear();
-                widths_.clear();
-            }
-            it = fonts_.insert(fonts_.end(), {this->Font, charExtra_});
-        }
-        fontNumber_ = int(it - fonts_.begin());
-    }
+    fontNumber_ = int(it - fonts.begin());
+    painter_->setFont((*it)->Qt);
+}
+
+template <class Base> void TQtCanvasOps<Base>::SetTextCache(std::shared_ptr<TQtTextCache> cache) {
+    cache_ = cache ? std::move(cache) : std::make_shared<TQtTextCache>();
+    font_.reset();
+}
+
+namespace {
+
+// Texts with control characters (tabs, line ends) are measured and drawn as plain text.
+bool Shapeable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+} // namespace
+
+template <class Base>
+typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::KeptShape(std::string_view text) {
+    TextKey(text);
+    auto it = cache_->Shapes.find(cache_->Key);
+    return it == cache_->Shapes.end() ? nullptr : &it->second;
 }
 
 template <class Base>
-const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string_view text,
+const typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::Shape(std::string_view text,
                                                                      const QString &s) {
-    WidthKey(text);
-    auto it = shaped_.find(shapeKey_);
-    if (it != shaped_.end())
-        return it->second;
-    if (shaped_.size() >= 8192)
-        shaped_.clear();
+    if (!Shapeable(text))
+        return nullptr;
+    if (const Shaped *kept = KeptShape(text))
+        return kept;
+    auto &shapes = cache_->Shapes;
+    if (shapes.size() >= 1024) // a form's fixed texts and its repeated data, in little memory
+        shapes.clear();
     // One line laid out as drawText lays it out, its baseline moved to y = 0.
     QTextLayout layout(s, painter_->font());
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -233,32 +261,35 @@ const typename TQtCanvasOps<Base>::Shaped &TQtCanvasOps<Base>::Shape(std::string
     layout.endLayout();
     Shaped shaped;
     shaped.Runs = layout.glyphRuns();
-
+    int cursor = int(s.size());
+    shaped.Width = qRound(line.cursorToX(&cursor));
     for (QGlyphRun &run : shaped.Runs) {
         QList<QPointF> at = run.positions();
         for (QPointF &p : at)
             p.ry() -= line.ascent();
         run.setPositions(at);
     }
-    return shaped_.emplace(shapeKey_, std::move(shaped)).first->second;
+    return &shapes.emplace(cache_->Key, std::move(shaped)).first->second;
 }
 
-template <class Base> void TQtCanvasOps<Base>::WidthKey(std::string_view text) {
-    shapeKey_.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
-    shapeKey_.append(text);
+template <class Base> void TQtCanvasOps<Base>::TextKey(std::string_view text) {
+    std::string &key = cache_->Key;
+    key.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);
+    key.append(text);
 }
 
 template <class Base> const QString &TQtCanvasOps<Base>::ToQt(std::string_view text) {
-    auto it = texts_.find(text);
-    if (it != texts_.end())
+    auto &texts = cache_->Texts;
+    auto it = texts.find(text);
+    if (it != texts.end())
         return it->second;
-    if (texts_.size() > 4096)
-        texts_.clear();
+    if (texts.size() > 4096)
+        texts.clear();
     bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     QString s = ascii ? QString::fromLatin1(text.data(), qsizetype(text.size()))
                       : QString::fromStdString(CodePage::System().ToUtf8(text));
-    return texts_.emplace(std::string(text), std::move(s)).first->second;
+    return texts.emplace(std::string(text), std::move(s)).first->second;
 }
 
 template <class Base> void TQtCanvasOps<Base>::FillRect(const TRect &r) {
@@ -297,7 +328,7 @@ template <class Base> void TQtCanvasOps<Base>::FillRects(const TRect *rects, int
 }
 
 template <class Base> void TQtCanvasOps<Base>::Rectangle(const TRect &r) {
-    if (!Drawable(r))
+    if (!Drawable(r) || (!Shows(this->Pen) && !Shows(this->Brush)))
         return;
     bool pen = ApplyPen(), brush = ApplyBrush();
     if (!pen && !brush)
@@ -311,7 +342,7 @@ template <class Base> void TQtCanvasOps<Base>::Rectangle(const TRect &r) {
 }
 
 template <class Base> void TQtCanvasOps<Base>::RoundRect(const TRect &r, int32_t cw, int32_t ch) {
-    if (!Drawable(r))
+    if (!Drawable(r) || (!Shows(this->Pen) && !Shows(this->Brush)))
         return;
     bool pen = ApplyPen(), brush = ApplyBrush();
     if (!pen && !brush)
@@ -321,7 +352,7 @@ template <class Base> void TQtCanvasOps<Base>::RoundRect(const TRect &r, int32_t
 }
 
 template <class Base> void TQtCanvasOps<Base>::Ellipse(const TRect &r) {
-    if (!Drawable(r))
+    if (!Drawable(r) || (!Shows(this->Pen) && !Shows(this->Brush)))
         return;
     bool pen = ApplyPen(), brush = ApplyBrush();
     if (!pen && !brush)
@@ -331,7 +362,7 @@ template <class Base> void TQtCanvasOps<Base>::Ellipse(const TRect &r) {
 
 template <class Base>
 void TQtCanvasOps<Base>::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!ApplyPen())
+    if (!Shows(this->Pen) || !ApplyPen())
         return;
     if (x1 == x2 && y1 == y2)
         return;
@@ -340,7 +371,7 @@ void TQtCanvasOps<Base>::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 template <class Base> void TQtCanvasOps<Base>::Polyline(const TPoint *p, int n) {
-    if (n < 2 || !ApplyPen())
+    if (n < 2 || !Shows(this->Pen) || !ApplyPen())
         return;
     QPolygon poly;
     poly.reserve(n);
@@ -353,10 +384,29 @@ template <class Base> void TQtCanvasOps<Base>::Polyline(const TPoint *p, int n) 
 // spreading the justification over its blanks.
 template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, std::string_view text) {
     const QString &s = ToQt(text);
-    const QFontMetrics &fm = *metrics_;
-    int width = -1;
-    if (align_ & (taRight | taCenter)) {
-        width = fm.horizontalAdvance(s);
+    const QFontMetrics &fm = Metrics();
+    const bool justified = justCount_ > 0 && justExtra_ != 0 && s.contains(' ');
+    const bool aligned = align_ & (taRight | taCenter);
+    // Screens draw every text from its kept shape; printers a text shaped before (measured,
+    // or drawn once already) or one they must measure now.
+    const Shaped *shaped = nullptr;
+    if (keepShaped_ && !justified) {
+        shaped = Shape(text, s);
+    } else if (keepWidths_) {
+        shaped = KeptShape(text);
+        if (!shaped && !justified) {
+            auto &drawn = cache_->Drawn;
+            if (aligned || drawn.count(cache_->Key)) {
+                shaped = Shape(text, s);
+            } else {
+                if (drawn.size() >= 4096)
+                    drawn.clear();
+                drawn.emplace(cache_->Key, true);
+            }
+        }
+    }
+    if (aligned) {
+        int width = shaped ? shaped->Width : fm.horizontalAdvance(s);
         if (justCount_ > 0)
             width += justExtra_ * int(s.count(' ')) / justCount_;
         x -= (align_ & taCenter) == taCenter ? width / 2 : width;
@@ -374,9 +424,9 @@ template <class Base> void TQtCanvasOps<Base>::DrawText(double x, double y, std:
         x = y = 0;
     }
     double base = y + fm.ascent();
-    if (justCount_ <= 0 || justExtra_ == 0 || !s.contains(' ')) {
-        if (keepShaped_) {
-            for (const QGlyphRun &run : Shape(text, s).Runs)
+    if (!justified) {
+        if (shaped) {
+            for (const QGlyphRun &run : shaped->Runs)
                 painter_->drawGlyphRun(QPointF(x, base), run);
         } else {
             painter_->drawText(QPointF(x, base), s);
@@ -430,6 +480,10 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
         return;
     QRect box(clip.Left, clip.Top, clip.Width(), clip.Height());
     if (!painter_->hasClipping()) {
+        if (InkInside(box, x, y, text)) {
+            DrawText(x, y, text);
+            return;
+        }
         // The common case, without the cost of saving the whole painter state.
         painter_->setClipRect(box);
         DrawText(x, y, text);
@@ -443,22 +497,77 @@ void TQtCanvasOps<Base>::TextRect(const TRect &clip, int32_t x, int32_t y, std::
     painter_->restore();
 }
 
+template <class Base>
+bool TQtCanvasOps<Base>::InkInside(const QRect &box, double x, double y, std::string_view text) {
+    const TCanvasFont &f = this->Font;
+    const TFontStyles lined = (1 << fsItalic) | (1 << fsUnderline) | (1 << fsStrikeOut);
+    if (!keepWidths_ || keepShaped_ || f.Escapement % 3600 != 0 || (f.Style & lined) != 0)
+        return false;
+    if (justCount_ > 0 && justExtra_ != 0 && ToQt(text).contains(' '))
+        return false;
+    Shaped *shaped = KeptShape(text);
+    if (!shaped)
+        return false;
+    if (!shaped->Ink) {
+        QRectF ink;
+        for (const QGlyphRun &run : shaped->Runs) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> at = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+                ink |= font.boundingRect(glyphs[i]).translated(at[i]);
+        }
+        shaped->Ink = ink;
+    }
+    if (shaped->Ink->isEmpty())
+        return false;
+    // Placed as DrawText places it.
+    const QFontMetrics &fm = Metrics();
+    if (align_ & (taRight | taCenter))
+        x -= (align_ & taCenter) == taCenter ? shaped->Width / 2 : shaped->Width;
+    if ((align_ & taBaseline) == taBaseline)
+        y -= fm.ascent();
+    else if (align_ & taBottom)
+        y -= fm.height();
+    // Room for outlines off the pixel grid, and for a bold made by drawing twice.
+    const double margin = 1 + (f.Style & (1 << fsBold) ? CurrentFont().Qt.pixelSize() / 16.0 : 0);
+    const QRectF ink =
+        shaped->Ink->translated(x, y + fm.ascent()).adjusted(-margin, -margin, margin, margin);
+    return QRectF(box).contains(ink);
+}
+
 template <class Base> TSize TQtCanvasOps<Base>::TextExtent(std::string_view text) {
     ApplyFont();
-    const QFontMetrics &fm = plainMetrics_ ? *plainMetrics_ : *metrics_;
+    TQtTextCache::Font &f = *cache_->Fonts[size_t(fontNumber_)];
+    const QFontMetrics &fm = PlainMetrics();
+    const int height = f.PlainHeight;
     if (text.empty())
-        return {0, fm.height()};
+        return {0, height};
+    const bool keep = keepWidths_ || keepShaped_;
+    if (keep && f.LastWidth >= 0 && f.LastText == text) // as a line height measures "Xy"
+        return {f.LastWidth, height};
     const QString &s = ToQt(text);
-    if (!keepWidths_)
-        return {fm.horizontalAdvance(s), fm.height()};
-    WidthKey(text);
-    auto it = widths_.find(shapeKey_);
-    if (it == widths_.end()) {
-        if (widths_.size() >= 4096)
-            widths_.clear();
-        it = widths_.emplace(shapeKey_, fm.horizontalAdvance(s)).first;
+    if (!keep)
+        return {fm.horizontalAdvance(s), height};
+    int width;
+    // A font without an advance stretch measures as it draws: from the text's shape, which
+    // its drawing then uses.
+    if (const Shaped *shaped = f.Plain ? nullptr : Shape(text, s)) {
+        width = shaped->Width;
+    } else {
+        TextKey(text);
+        auto &widths = cache_->Widths;
+        auto it = widths.find(cache_->Key);
+        if (it == widths.end()) {
+            if (widths.size() >= 4096)
+                widths.clear();
+            it = widths.emplace(cache_->Key, fm.horizontalAdvance(s)).first;
+        }
+        width = it->second;
     }
-    return {it->second, fm.height()};
+    f.LastText.assign(text);
+    f.LastWidth = width;
+    return {width, height};
 }
 
 template <class Base> void TQtCanvasOps<Base>::SetTextJustification(int32_t extra, int32_t count) {

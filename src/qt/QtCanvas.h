@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
+#include <QRectF>
 #include <QPainter>
 #include <QString>
 
@@ -28,6 +29,44 @@ public:
 
 private:
     std::vector<std::pair<std::shared_ptr<const TBitmap32>, QImage>> kept_; // newest last
+};
+
+// What canvases keep of the texts they measure and draw: the fonts made, the texts converted,
+// the widths measured and the glyphs shaped. A printer hands it from one page's canvas to the
+// next, so the fixed texts of a form printed record after record are worked out once.
+struct TQtTextCache {
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class V> using Map = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+    struct Font {
+        TCanvasFont Canvas;
+        int32_t Extra = 0; // the character extra it was made with
+        QFont Qt;
+        QFontMetrics Metrics;
+        // Without the advances' stretch, when the font has one (TextExtent measures so).
+        std::optional<QFontMetrics> Plain;
+        int PlainHeight = 0; // the cell height TextExtent gives
+        // The text measured last in this font and its width (-1: none yet).
+        std::string LastText;
+        int LastWidth = -1;
+    };
+    // A text laid out as drawText lays it out: glyph runs with their baseline at y = 0 and
+    // the width drawText advances by.
+    struct Shaped {
+        QList<QGlyphRun> Runs;
+        int Width = 0;
+        std::optional<QRectF> Ink; // the glyphs' bounds, once asked for
+    };
+    std::vector<std::unique_ptr<Font>> Fonts; // by font number
+    Map<QString> Texts;                       // texts converted, by their bytes
+    // By font number and text (see Key): widths measured, shaped texts, and the texts drawn
+    // once without being shaped for later.
+    Map<int> Widths;
+    Map<Shaped> Shapes;
+    Map<bool> Drawn;
+    std::string Key;
 };
 
 // The GDI-like operations over a painter. Base is TCanvas or TRasterCanvas.
@@ -63,11 +102,15 @@ public:
 
     // Keeps the shaped glyphs of the texts drawn, so a page painted again (scrolling,
     // zooming back, the next record of a preview) does not shape its texts anew. For
-    // screens and images; printers get plain text drawing.
+    // screens and images; printers shape as SetKeepTextWidths tells.
     void SetKeepShapedText(bool keep) { keepShaped_ = keep; }
     // Keeps the widths of the texts measured, so the fixed texts of a form printed record
-    // after record are measured once (printers).
+    // after record are measured once, and shapes a text once for its measure and its
+    // drawing; a text drawn a second time is drawn from its kept shape (printers).
     void SetKeepTextWidths(bool keep) { keepWidths_ = keep; }
+    // The cache of fonts and texts (shared with the canvas of the next page).
+    const std::shared_ptr<TQtTextCache> &TextCache() const { return cache_; }
+    void SetTextCache(std::shared_ptr<TQtTextCache> cache);
     // Shared bitmaps are drawn through these images (printers: one per document).
     void SetKeptImages(std::shared_ptr<TQtKeptImages> images) { keptImages_ = std::move(images); }
 
@@ -94,33 +137,29 @@ private:
     int32_t fontExtra_ = 0;
     TPenMode mode_ = pmCopy;
     bool textPen_ = false;
-    std::optional<QFontMetrics> metrics_;
-    // The metrics without the font's advance stretch, when it has one (TextExtent's), and
-    // those of the stretched fonts seen lately.
-    const QFontMetrics *plainMetrics_ = nullptr;
-    std::vector<std::pair<TCanvasFont, QFontMetrics>> plainFonts_;
-    // Texts converted before, looked up by their bytes without a copy.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts_;
 
-    // Shaped texts: the glyph runs with their baseline at y = 0, keyed by the font's number
-    // and the text's bytes.
-    struct Shaped {
-        QList<QGlyphRun> Runs;
-    };
-    const Shaped &Shape(std::string_view text, const QString &s);
-    void WidthKey(std::string_view text); // shapeKey_ for text in the current font
+    using Shaped = TQtTextCache::Shaped;
+    // The current font's entry, its metrics, and those without the advance stretch (the
+    // same unless the font has one).
+    const TQtTextCache::Font &CurrentFont() const { return *cache_->Fonts[size_t(fontNumber_)]; }
+    const QFontMetrics &Metrics() const { return CurrentFont().Metrics; }
+    const QFontMetrics &PlainMetrics() const {
+        const TQtTextCache::Font &f = CurrentFont();
+        return f.Plain ? *f.Plain : f.Metrics;
+    }
+    // The text's shape in the current font, made when not kept; nullptr when the text is
+    // drawn and measured as plain text (control characters).
+    const Shaped *Shape(std::string_view text, const QString &s);
+    Shaped *KeptShape(std::string_view text);
+    // Whether the text drawn at (x, y) lies inside box with room to spare, so that a printer
+    // need not clip it (known for upright texts kept shaped, not italic, without lines).
+    bool InkInside(const QRect &box, double x, double y, std::string_view text);
+    void TextKey(std::string_view text); // cache_->Key for text in the current font
     bool keepShaped_ = false;
     bool keepWidths_ = false;
-    std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths_;
     std::shared_ptr<TQtKeptImages> keptImages_;
+    std::shared_ptr<TQtTextCache> cache_ = std::make_shared<TQtTextCache>();
     int fontNumber_ = 0;
-    std::vector<std::pair<TCanvasFont, int32_t>> fonts_; // font and character extra by number
-    std::unordered_map<std::string, Shaped, TextHash, std::equal_to<>> shaped_;
-    std::string shapeKey_;
 };
 
 class TQtCanvas : public TQtCanvasOps<TCanvas> {

@@ -510,7 +510,10 @@ void TQtPrinterBackend::MakeCanvas(Job &job) {
             std::make_unique<TRecordingCanvas>(*job.Record, jobWriter_->Measure(), resolution_);
         return;
     }
+    // The next page's canvas goes on with the fonts and texts of the one before.
+    std::shared_ptr<TQtTextCache> texts = job.Canvas ? job.Canvas->TextCache() : nullptr;
     job.Canvas = std::make_unique<TQtCanvas>(&job.Painter);
+    job.Canvas->SetTextCache(std::move(texts));
     job.Canvas->SetPixelsPerInch(resolution_);
     job.Canvas->SetKeepTextWidths(true);
     job.Canvas->SetKeptImages(job.Images);

@@ -260,13 +260,21 @@ TEST(QtPictures, ImageReadersDecodeAndSurviveHostileData) {
 
 TEST(QtCanvas, KeptShapesDrawAsPlainText) {
     CodePage::SetSystem("936");
-    // The same texts drawn with and without kept shapes, twice (the second time from the
-    // cache, after other fonts came between): the pixels must not differ.
-    auto paint = [](bool keep) {
-        TQtRasterCanvas c(400, 300);
-        c.SetKeepShapedText(keep);
-        for (int pass = 0; pass < 2; ++pass) {
-            int y = pass * 150;
+    // The same texts drawn as plain text, from shapes kept for a screen, and as a printer
+    // draws them (measured texts from their measure's shape, texts met again from the
+    // shape kept the first time), over two pages that share what was kept: the pixels and
+    // the measured widths must not differ.
+    enum Mode { Plain, Screen, Printer };
+    auto paint = [](Mode mode, std::vector<int> &widths) {
+        TQtRasterCanvas page1(400, 300), page2(400, 300);
+        for (TQtRasterCanvas *c : {&page1, &page2}) {
+            c->SetKeepShapedText(mode == Screen);
+            c->SetKeepTextWidths(mode != Plain);
+        }
+        page2.SetTextCache(page1.TextCache());
+        for (int pass = 0; pass < 4; ++pass) {
+            TQtRasterCanvas &c = pass < 2 ? page1 : page2;
+            int y = pass % 2 * 150;
             TCanvasFont plain = Font("Arial", -15);
             TCanvasFont styled = Font("Times New Roman", 18);
             styled.Style =
@@ -274,30 +282,91 @@ TEST(QtCanvas, KeptShapesDrawAsPlainText) {
             TCanvasFont cjk = Font(kSongTi, -16);
             c.Font = plain;
             c.SetTextAlign(taLeft | taTop);
-            c.TextOut(3, y + 2, "Invoice No. 0042 AVAWAY");
+            widths.push_back(c.TextWidth("Invoice No. 0042 AVAWAY "));
+            c.TextOut(3, y + 2, "Invoice No. 0042 AVAWAY ");
             c.Font = styled;
             c.TextOut(7, y + 22, "Total due: 1,234.50");
             c.Font = cjk;
+            widths.push_back(c.TextWidth(kZhongWen + " mixed " + kZhongWen + "123"));
             c.TextOut(5, y + 48, kZhongWen + " mixed " + kZhongWen + "123");
             c.SetTextCharacterExtra(3);
             c.Font = plain;
+            widths.push_back(c.TextWidth("Clipped long text"));
             c.TextRect({200, y + 2, 260, y + 20}, 200, y + 2, "Clipped long text");
             c.SetTextCharacterExtra(0);
+            c.TextRect({200, y + 24, 300, y + 44}, 202, y + 26, "Fits (j)");
             c.SetTextAlign(taRight | taBaseline);
             c.TextOut(390, y + 90, "12.50");
+            c.Font.AdvanceScale = 1.25;
+            widths.push_back(c.TextWidth("Stretched 7"));
+            c.TextOut(390, y + 110, "Stretched 7");
+            c.Font.AdvanceScale = 1;
             c.SetTextAlign(taCenter | taBottom);
             c.TextOut(300, y + 120, kZhongWen);
             c.SetTextAlign(taLeft | taTop);
+            widths.push_back(c.TextWidth("tab\there"));
+            c.TextOut(200, y + 60, "tab\there");
             c.Font.Escapement = 900;
             c.TextOut(150, y + 140, "Up");
         }
-        return c.FinishImage().copy();
+        QImage one = page1.FinishImage().copy(), two = page2.FinishImage().copy();
+        QImage both(400, 600, QImage::Format_RGB32);
+        QPainter p(&both);
+        p.drawImage(0, 0, one);
+        p.drawImage(0, 300, two);
+        return both;
     };
-    QImage kept = paint(true), plain = paint(false);
+    std::vector<int> plainWidths;
+    QImage plain = paint(Plain, plainWidths);
     EXPECT_FALSE(Ink(plain).isEmpty());
-    int differ = 0;
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x)
-            differ += kept.pixel(x, y) != plain.pixel(x, y);
-    EXPECT_EQ(differ, 0);
+    for (Mode mode : {Screen, Printer}) {
+        SCOPED_TRACE(mode);
+        std::vector<int> widths;
+        QImage kept = paint(mode, widths);
+        EXPECT_EQ(widths, plainWidths);
+        int differ = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                differ += kept.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST(QtCanvas, WidthsFromShapesAreThePlainMeasure) {
+    CodePage::SetSystem("936");
+    // A printer measures a text from the shape it then draws: the width must be the plain
+    // measure's for Latin, Chinese and mixed texts, blanks at either end, bold, italic and
+    // character extra.
+    const std::string texts[] = {"0",
+                                 " lead",
+                                 "trail  ",
+                                 "AVAWAY fi fl ffi",
+                                 "W.i.l.l",
+                                 kZhongWen,
+                                 kZhongWen + "12.50 " + kZhongWen,
+                                 "NO00421216",
+                                 "(x) [y] {z} 1,234.56-",
+                                 "\xA3\xA8\xB5\xA5\xBC\xDB\xA3\xA9"};
+    int checked = 0;
+    for (const std::string &name : {std::string("Arial"), std::string("Times New Roman"), kSongTi})
+        for (int height : {-11, -16, 23, -150})
+            for (TFontStyles style : {0, (1 << fsBold), (1 << fsItalic)})
+                for (int extra : {0, 3, -1}) {
+                    TQtRasterCanvas plain(4, 4), printer(4, 4);
+                    plain.SetKeepShapedText(false);
+                    plain.SetKeepTextWidths(false);
+                    printer.SetKeepShapedText(false);
+                    for (TQtRasterCanvas *c : {&plain, &printer}) {
+                        c->Font = Font(name, height);
+                        c->Font.Style = style;
+                        c->SetTextCharacterExtra(extra);
+                    }
+                    for (const std::string &t : texts) {
+                        ASSERT_EQ(printer.TextWidth(t), plain.TextWidth(t))
+                            << t << " " << name << " " << height << " " << int(style) << " "
+                            << extra;
+                        ++checked;
+                    }
+                }
+    EXPECT_EQ(checked, 3 * 4 * 3 * 3 * 10);
 }

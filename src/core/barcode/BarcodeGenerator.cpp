@@ -5,6 +5,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -247,7 +248,8 @@ struct TGlyphFont {
     int advance = 0;
     int height = 0;
     int window = 0;
-    std::vector<uint8_t> glyphs[95]; // window x height each
+    std::vector<uint8_t> glyphs[95];         // window x height each
+    int inkLeft[95] = {}, inkRight[95] = {}; // a glyph's first and last inked column, or -1
 };
 
 struct TRaster {
@@ -315,6 +317,16 @@ TGlyphFont BuildGlyphFont(int scale, bool small) {
             for (int x = 0; x < font.window; ++x)
                 if (left + x >= 0 && left + x < r.width)
                     g[size_t(y) * font.window + x] = r.Ink(left + x, r.top + y);
+        int &first = font.inkLeft[c - 32], &last = font.inkRight[c - 32];
+        first = last = -1;
+        for (int x = 0; x < font.window; ++x)
+            for (int y = 0; y < font.height; ++y)
+                if (g[size_t(y) * font.window + x]) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
     }
     return font;
 }
@@ -362,6 +374,49 @@ TTextBand RenderTextBand(const std::string &text, int scale, bool small) {
     for (int y = 0; y < band.height; ++y)
         for (int x = 0; x < band.width; ++x)
             band.ink[size_t(y) * band.width + x] = line[size_t(y) * lineWidth + left + x];
+    return band;
+}
+
+// The text's pixel scale at a resolution.
+int TextScale(int ppi) {
+    return std::max(1, int(std::lround(ppi / 96.0)));
+}
+
+// The size of the band RenderTextBand sets, from the glyphs' inked columns alone.
+TTextBand MeasureTextBand(const std::string &text, int scale, bool small) {
+    TTextBand band;
+    const TGlyphFont &font = GlyphFont(scale, small);
+    if (font.advance <= 0 || font.height <= 0 || text.size() > size_t(kMaxSide))
+        return band;
+    int left = INT_MAX, right = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 126)
+            c = '?';
+        if (font.inkRight[c - 32] < 0)
+            continue;
+        left = std::min(left, int(i) * font.advance + font.inkLeft[c - 32]);
+        right = std::max(right, int(i) * font.advance + font.inkRight[c - 32]);
+    }
+    if (right < left)
+        return band;
+    band.width = right - left + 1;
+    band.height = font.height;
+    return band;
+}
+
+// The text band under a linear symbol: in libzint's font, or its small one when the text is
+// wider than the bars and the small one narrower. Only measured (no ink) unless render.
+TTextBand TextBand(const std::string &text, int scale, int64_t barsWidth, bool render) {
+    auto set = [&](bool small) {
+        return render ? RenderTextBand(text, scale, small) : MeasureTextBand(text, scale, small);
+    };
+    TTextBand band = set(false);
+    if (band.width > barsWidth) {
+        TTextBand smaller = set(true);
+        if (smaller.width > 0 && smaller.width < band.width)
+            band = std::move(smaller);
+    }
     return band;
 }
 
@@ -554,15 +609,9 @@ const TBarcodeGenerator::TLayout &TBarcodeGenerator::Layout() const {
                 l.RowPixels.push_back(l.Symbol.Linear() ? BarHeightDots(ppi_) : h * module);
             for (int64_t h : l.RowPixels)
                 l.BarsHeight += std::min<int64_t>(h, kMaxSide + 1);
-            if (!l.Symbol.text.empty()) {
-                const int scale = std::max(1, int(std::lround(ppi_ / 96.0)));
-                l.Band = RenderTextBand(l.Symbol.text, scale, false);
-                if (l.Band.width > l.BarsWidth) {
-                    TTextBand smaller = RenderTextBand(l.Symbol.text, scale, true);
-                    if (smaller.width > 0 && smaller.width < l.Band.width)
-                        l.Band = std::move(smaller);
-                }
-            }
+            // The band's size; its ink is set when a bitmap is built.
+            if (!l.Symbol.text.empty())
+                l.Band = TextBand(l.Symbol.text, TextScale(ppi_), l.BarsWidth, false);
             const int64_t width = std::max<int64_t>(l.BarsWidth, l.Band.width);
             const int64_t height = l.BarsHeight + l.Band.height;
             if (width > kMaxSide || height > kMaxSide || width * height > TBitmap32::kMaxPixels) {
@@ -622,7 +671,9 @@ void TBarcodeGenerator::Build() const {
                 }
                 top = bottom;
             }
-            const TTextBand &band = l.Band;
+            const TTextBand band = symbol.text.empty()
+                                       ? TTextBand()
+                                       : TextBand(symbol.text, TextScale(ppi_), l.BarsWidth, true);
             const int textLeft = int((width - band.width) / 2);
             for (int y = 0; y < band.height; ++y)
                 for (int x = 0; x < band.width; ++x)

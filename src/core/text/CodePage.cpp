@@ -1,11 +1,13 @@
 #include "text/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace pressel {
 
@@ -16,9 +18,47 @@ std::unique_ptr<CodePage> &SystemSlot() {
     return cp;
 }
 
+// An open conversion from the thread's few kept ones, in its initial state: opening one costs
+// more than converting a short text.
+iconv_t OpenConversion(const char *to, const char *from) {
+    struct Kept {
+        std::string To, From;
+        iconv_t Cd;
+    };
+    struct Conversions {
+        std::vector<Kept> List;
+        ~Conversions() {
+            for (Kept &k : List)
+                iconv_close(k.Cd);
+        }
+    };
+    thread_local Conversions kept;
+    for (Kept &k : kept.List)
+        if (k.To == to && k.From == from) {
+            iconv(k.Cd, nullptr, nullptr, nullptr, nullptr);
+            return k.Cd;
+        }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1)
+        return cd;
+    if (kept.List.size() >= 8) {
+        iconv_close(kept.List.front().Cd);
+        kept.List.erase(kept.List.begin());
+    }
+    kept.List.push_back({to, from, cd});
+    return cd;
+}
+
+// The multi-byte code pages keep ASCII bytes as they are (the single-byte ones named by
+// number need not, and Shift-JIS has its own backslash): such texts need no conversion.
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string Convert(const char *to, const char *from, std::string_view in, const char *bad,
                     size_t badSkip) {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = OpenConversion(to, from);
     if (cd == (iconv_t)-1)
         throw std::runtime_error(std::string("Code page conversion not available: ") + from +
                                  " to " + to);
@@ -61,7 +101,6 @@ std::string Convert(const char *to, const char *from, std::string_view in, const
         inp += skip;
         inLeft -= skip;
     }
-    iconv_close(cd);
     out.resize(outp - out.data());
     return out;
 }
@@ -211,12 +250,16 @@ size_t CodePage::FloorBoundary(std::string_view s, size_t pos) const {
 }
 
 std::string CodePage::ToUtf8(std::string_view s) const {
+    if (kind_ != SingleByte && kind_ != Sjis && IsAscii(s))
+        return std::string(s);
     if (kind_ == Utf8)
         return Convert("UTF-8", "UTF-8", s, "\xEF\xBF\xBD", 1);
     return Convert("UTF-8", iconv_.c_str(), s, "\xEF\xBF\xBD", 1);
 }
 
 std::string CodePage::FromUtf8(std::string_view s) const {
+    if (kind_ != SingleByte && kind_ != Sjis && IsAscii(s))
+        return std::string(s);
     if (kind_ == Utf8)
         return Convert("UTF-8", "UTF-8", s, "\xEF\xBF\xBD", 0);
     return Convert(iconv_.c_str(), "UTF-8", s, "?", 0);
@@ -248,13 +291,34 @@ std::string AsciiUpper(std::string_view s) {
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
+    // As AsciiLower(a) == AsciiLower(b), without the copies: a byte is folded when it is a
+    // single-byte character of its own text.
+    const CodePage &cp = CodePage::System();
+    size_t nextA = 0, nextB = 0; // where the next character of a, of b starts
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) // double-byte characters: fold only single-byte letters
-            return AsciiLower(a) == AsciiLower(b);
-        if (x >= 'A' && x <= 'Z')
+        bool singleA = true, singleB = true;
+        if (x >= 0x80 || y >= 0x80 || i < nextA || i < nextB) {
+            if (i >= nextA) {
+                size_t n = cp.CharLen(a, i);
+                singleA = n <= 1;
+                nextA = i + std::max<size_t>(n, 1);
+            } else {
+                singleA = false;
+            }
+            if (i >= nextB) {
+                size_t n = cp.CharLen(b, i);
+                singleB = n <= 1;
+                nextB = i + std::max<size_t>(n, 1);
+            } else {
+                singleB = false;
+            }
+        } else {
+            nextA = nextB = i + 1;
+        }
+        if (singleA && x >= 'A' && x <= 'Z')
             x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
+        if (singleB && y >= 'A' && y <= 'Z')
             y = static_cast<unsigned char>(y + 32);
         if (x != y)
             return false;

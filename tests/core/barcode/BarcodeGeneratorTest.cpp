@@ -206,6 +206,40 @@ TEST(BarcodeGenerator, TextIsLibzintsOwnRendering) {
     EXPECT_GT(g.Bitmap().Height(), bars + 5);
 }
 
+// A text wider than its bars sets the symbol's width: the size told before the bitmap is made
+// is the bitmap's, and the text's ink reaches both of its edges, for every character.
+TEST(BarcodeGenerator, ATextWiderThanItsBarsSetsTheWidth) {
+    std::vector<std::string> texts = {" lead", "trail ", "iiii", "WWWW", "|", "a b"};
+    for (int c = 32; c < 127; c += 12) {
+        std::string t;
+        for (int k = c; k < c + 12 && k < 127; ++k)
+            t += char(k);
+        texts.push_back(t);
+    }
+    for (int ppi : {96, 300, 600})
+        for (const std::string &text : texts) {
+            SCOPED_TRACE(testing::Message() << "'" << text << "' at " << ppi);
+            TBarcodeGenerator g;
+            g.SetBarWidthMM(0);
+            Configure(g, bsCode128B, text, TBarcodeGenerator::kShowText, ppi);
+            const TBarcodeGenerator::TSize told = g.ResultSize();
+            const TBitmap32 &b = g.Bitmap();
+            ASSERT_EQ(b.Width(), told.Width);
+            ASSERT_EQ(b.Height(), told.Height);
+            int left = b.Width(), right = -1;
+            for (int y = 0; y < b.Height(); ++y)
+                for (int x = 0; x < b.Width(); ++x)
+                    if (IsInk(b, x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            if (ppi > 96) { // the text is the wider part
+                EXPECT_EQ(left, 0);
+                EXPECT_EQ(right, b.Width() - 1);
+            }
+        }
+}
+
 TEST(BarcodeGenerator, SizesFollowBarWidthHeightDensityAndResolution) {
     struct Case {
         float barMM;

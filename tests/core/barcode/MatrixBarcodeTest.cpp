@@ -1,11 +1,13 @@
 // The two-dimensional styles: what the generator draws must be libzint's symbol module
 // for module, and must scan back as the text the user typed (Chinese included).
 #include "barcode/BarcodeGenerator.h"
+#include "barcode/MatrixBarcode.h"
 #include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -269,4 +271,60 @@ TEST(MatrixBarcode, TextThatDoesNotFitGivesNoBitmapAndTheReason) {
     Configure(g, bsQRCode, std::string(3500, '1'), 1);
     EXPECT_EQ(g.LastError(), "");
     EXPECT_FALSE(g.BmpData().empty());
+}
+
+// The QR Code mask is chosen on rows of bits for the smaller symbols: the symbol must be
+// the one libzint chooses itself, for every size and level and for numeric, alphanumeric,
+// byte and UTF-8 texts.
+TEST(MatrixBarcode, QrCodeMaskIsLibzintsChoice) {
+    const std::string alphabets[] = {"0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 $%*+-./:",
+                                     "abcdefghij\x01\x7f{}~", "中文条码12AB"};
+    int compared = 0;
+    unsigned seed = 12345;
+    for (int level = 1; level <= 4; ++level)
+        for (int length = 1; length <= 420; length += 1 + length / 6)
+            for (const std::string &alphabet : alphabets) {
+                std::string text;
+                while (text.size() < size_t(length)) {
+                    seed = seed * 1103515245u + 12345u;
+                    size_t at = (seed >> 16) % alphabet.size();
+                    if (alphabet == alphabets[3]) // whole UTF-8 characters
+                        while (at > 0 && (static_cast<unsigned char>(alphabet[at]) & 0xC0) == 0x80)
+                            --at;
+                    size_t n = 1;
+                    while (at + n < alphabet.size() &&
+                           (static_cast<unsigned char>(alphabet[at + n]) & 0xC0) == 0x80)
+                        ++n;
+                    text += alphabet.substr(at, n);
+                }
+                SCOPED_TRACE(text);
+                TBarcodeSymbol symbol;
+                std::string error;
+                const bool encoded = EncodeMatrixSymbol(bsQRCode, text, level, symbol, error);
+                zint_symbol *z = ZBarcode_Create();
+                z->symbology = BARCODE_QRCODE;
+                z->option_1 = level;
+                z->input_mode = DATA_MODE;
+                const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x80;
+                });
+                z->eci = ascii ? 0 : 26;
+                const bool fits =
+                    ZBarcode_Encode(z, reinterpret_cast<const unsigned char *>(text.data()),
+                                    int(text.size())) < ZINT_ERROR;
+                ASSERT_EQ(encoded, fits) << error;
+                if (fits) {
+                    ASSERT_EQ(symbol.columns, z->width);
+                    ASSERT_EQ(symbol.Rows(), z->rows);
+                    int differ = 0;
+                    for (int r = 0; r < z->rows; ++r)
+                        for (int x = 0; x < z->width; ++x)
+                            differ += symbol.Dark(r, x) !=
+                                      bool((z->encoded_data[r][x >> 3] >> (x & 7)) & 1);
+                    ASSERT_EQ(differ, 0) << "level " << level << ", " << z->width << " modules";
+                    ++compared;
+                }
+                ZBarcode_Delete(z);
+            }
+    EXPECT_GT(compared, 300);
 }

@@ -30,6 +30,20 @@ TEST(CodePage, ConvertsGbkAndUtf8BothWays) {
     EXPECT_THROW(CodePage("no-such-code-page"), std::runtime_error);
 }
 
+TEST(CodePage, EveryConversionStartsAfresh) {
+    // A stateful code page shifts in at the start of every text, whatever the text before
+    // it left; a text cut in the middle of a character leaves nothing behind.
+    CodePage jis("ISO-2022-JP");
+    const std::string first = jis.FromUtf8("日本");
+    ASSERT_EQ(first.substr(0, 3), "\x1B$B");
+    EXPECT_EQ(jis.FromUtf8("日本"), first);
+    EXPECT_EQ(jis.ToUtf8(first), "日本");
+    CodePage gbk("936");
+    EXPECT_EQ(gbk.ToUtf8("\xD6"), "\xEF\xBF\xBD");
+    EXPECT_EQ(gbk.ToUtf8("\xD6\xD0"), "中");
+    EXPECT_EQ(gbk.ToUtf8("plain ASCII"), "plain ASCII");
+}
+
 TEST(CodePage, CaseFoldingLeavesTrailBytesAlone) {
     CodePage::SetSystem("936");
     // 0xB0 0x41 is one GBK character whose trail byte happens to be 'A'.
