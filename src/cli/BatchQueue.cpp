@@ -4,6 +4,7 @@
 #include "CupsQueue.h"
 #include "base/Errors.h"
 
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -52,13 +53,34 @@ size_t TBatchQueue::Resume(TBatchRun &run, const std::string &logFolder, int rec
         throw EFileError("There is no job journal (\"..._作业.txt\") in " + logFolder);
     std::vector<TJournalEntry> all = ReadJobJournal(journal);
     // Groups the run logged already are not logged again; the others' jobs are asked about.
-    std::set<size_t> logged;
-    std::vector<TJournalEntry> entries;
+    std::set<size_t> logged, answered;
+    std::set<int> known;
     for (const TJournalEntry &e : all) {
         if (e.Job == kJournalLogged)
             logged.insert(e.First);
-        else
+        if (int id = JobIdOf(e.Job); id > 0 && e.Job[0] != kJournalSubmitting) {
+            known.insert(id);
+            answered.insert(e.First);
+        }
+    }
+    std::vector<TJournalEntry> entries;
+    for (const TJournalEntry &e : all) {
+        if (e.Job == kJournalLogged)
+            continue;
+        if (e.Job.empty() || e.Job[0] != kJournalSubmitting) {
             entries.push_back(e);
+            continue;
+        }
+        // A group whose submission a kill cut short: the queue may have taken its job
+        // before the job's own line was written. Its job is one of ours the queue made
+        // since, that no line names.
+        if (answered.count(e.First) || logged.count(e.First))
+            continue;
+        const long long since = std::atoll(e.Job.c_str() + 1) - 1;
+        for (int id : Queue().JobsMadeSince(since)) {
+            if (known.insert(id).second)
+                entries.push_back(TJournalEntry{Queue().JobName(id), e.First, e.Last});
+        }
     }
     // Up to the last group the queue printed or still holds, or that is logged, every
     // group is accounted for; the groups after it (cancelled or failed) are printed again.

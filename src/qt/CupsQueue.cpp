@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace pressel {
@@ -155,6 +156,48 @@ TQueueState TCupsQueue::QueueState() {
         state.Reasons += (state.Reasons.empty() ? "" : ": ") + message;
     ippDelete(response);
     return state;
+}
+
+std::vector<int> TCupsQueue::JobsMadeSince(long long unixTime) {
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", name_.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char *const kWanted[] = {"job-id", "time-at-creation"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+    std::vector<int> ids;
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return ids;
+    int id = 0;
+    long long made = -1;
+    auto take = [&] {
+        if (id > 0 && made >= unixTime)
+            ids.push_back(id);
+        id = 0;
+        made = -1;
+    };
+    for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char *name = ippGetName(a);
+        if (!name) { // the end of one job's attributes
+            take();
+            continue;
+        }
+        if (std::strcmp(name, "job-id") == 0)
+            id = ippGetInteger(a, 0);
+        else if (std::strcmp(name, "time-at-creation") == 0)
+            made = ippGetInteger(a, 0);
+    }
+    take();
+    ippDelete(response);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool TCupsQueue::Cancel(int id) {

@@ -29,6 +29,7 @@ public:
     void Refresh();
     std::string JobName(int id) const override { return name_ + "-" + std::to_string(id); }
     std::string Name() const override { return name_; }
+    std::vector<int> JobsMadeSince(long long unixTime) override;
 
 private:
     TJobState AskJobState(int id);

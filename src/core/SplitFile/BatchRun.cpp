@@ -836,6 +836,14 @@ void TBatchRun::TimerStep() {
                                          pendingLog = pendingLog_;
         const std::shared_ptr<TBatchReasons> reasons = reasons_;
         try {
+            if (pacer_ && journal_ && run == runId_) {
+                const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+                journal_->Append(
+                    JournalLine(std::string(1, kJournalSubmitting) + std::to_string(now), printed,
+                                LastLineOf(printed)));
+            }
             printing_ = true;
             target_.PrintAll();
             printing_ = false;

@@ -40,6 +40,9 @@ public:
     // "QUEUE-ID", as the queue's own listings name a job.
     virtual std::string JobName(int id) const { return std::to_string(id); }
     virtual std::string Name() const { return {}; }
+    // This user's jobs on the queue made at or after the time (seconds since the epoch):
+    // a resumed run finds the job of a group whose submission a kill cut short.
+    virtual std::vector<int> JobsMadeSince(long long /*unixTime*/) { return {}; }
 };
 
 class TJobPacer {
@@ -106,8 +109,12 @@ namespace pressel {
 // A line of a run's job journal: a job of the queue and the group it prints (0-based), or
 // a group that is in the success or failure log.
 inline constexpr const char *kJournalLogged = "logged";
+// Before a group goes to the queue its line is written with "?SECONDS" (the time of the
+// submission) as the job: a kill between the queue's accepting the job and the job's own
+// line leaves it, and a resumed run asks the queue for the job made since then.
+inline constexpr char kJournalSubmitting = '?';
 struct TJournalEntry {
-    std::string Job; // "QUEUE-ID", or kJournalLogged
+    std::string Job; // "QUEUE-ID", kJournalLogged, or kJournalSubmitting and a time
     size_t First = 0, Last = 0;
 };
 // Reads the journal; raises EFileError when it cannot be read. Lines that are not entries

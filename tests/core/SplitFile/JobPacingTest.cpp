@@ -139,10 +139,16 @@ TEST_F(JobPacing, BoundsJobsLogsOnCompletionAndEndsWhenTheQueueIsDone) {
     EXPECT_EQ(run.LastResult().GroupsDone, 4u);
     EXPECT_EQ(run.LastResult().GroupsFailed, 1u);
     EXPECT_EQ(run.LastResult().End, beDone);
-    // The journal names each job and then each group logged.
-    std::string journal = ReadFileBytes(run.LastResult().JobJournal);
-    EXPECT_EQ(journal.substr(0, 30), "Q-1\t1-1\r\nQ-2\t2-2\r\nlogged\t1-1\r\n");
-    EXPECT_EQ(ReadJobJournal(run.LastResult().JobJournal).size(), 10u);
+    // The journal names each group as it goes to the queue, then its job, then each group
+    // logged.
+    std::vector<TJournalEntry> journal = ReadJobJournal(run.LastResult().JobJournal);
+    ASSERT_EQ(journal.size(), 15u);
+    std::string firstLines;
+    for (size_t i = 0; i < 5; ++i)
+        firstLines +=
+            (journal[i].Job[0] == kJournalSubmitting ? std::string("?") : journal[i].Job) + " " +
+            std::to_string(journal[i].First) + ";";
+    EXPECT_EQ(firstLines, "? 0;Q-1 0;? 1;Q-2 1;logged 0;");
 }
 
 TEST_F(JobPacing, SaysWhenTheQueueIsStoppedAndWhenItGoesOn) {

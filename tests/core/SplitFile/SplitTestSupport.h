@@ -5,16 +5,19 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace pressel::test {
 
-// A fresh, empty folder for one test, removed afterwards.
+// A fresh, empty folder for one test, removed afterwards; named by the process too, so that
+// test runs of several builds at once do not share it.
 class ScratchDir {
 public:
     ScratchDir() {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() /
-                ("pressel_split_" + std::string(info->test_suite_name()) + "_" + info->name());
+                ("pressel_split_" + std::to_string(::getpid()) + "_" +
+                 std::string(info->test_suite_name()) + "_" + info->name());
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
