@@ -83,6 +83,7 @@ void TKPDesignerLogic::CopySelection() {
 }
 
 void TKPDesignerLogic::CutSelection() {
+    TChangeScope op(Changes(), "剪切");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -95,6 +96,7 @@ void TKPDesignerLogic::CutSelection() {
 }
 
 void TKPDesignerLogic::PasteSelection() {
+    TChangeScope op(Changes(), "粘贴");
     Prune();
     TKPPage *page = CurrentPage();
     if (!page)
@@ -176,6 +178,7 @@ void TKPDesignerLogic::DeleteSelection() {
 }
 
 void TKPDesignerLogic::Undelete() {
+    TChangeScope op(Changes(), "取消删除");
     Prune();
     TKPPage *page = CurrentPage();
     if (!page || undeletePage_->ChildCount() == 0)
@@ -204,6 +207,7 @@ void TKPDesignerLogic::CopyFieldLinks() {
 }
 
 void TKPDesignerLogic::PasteFieldLinks() {
+    TChangeScope op(Changes(), "粘贴字段链接");
     if (!engine_ || !engine_->Form())
         return;
     std::vector<std::pair<std::string, std::string>> lines;
@@ -233,6 +237,7 @@ void TKPDesignerLogic::PasteFieldLinks() {
 }
 
 void TKPDesignerLogic::OptimizeForm() {
+    TChangeScope op(Changes(), "优化报表");
     if (!engine_ || !engine_->Form())
         return;
     std::vector<TKPField *> fields;

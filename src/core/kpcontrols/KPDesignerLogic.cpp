@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pressel {
@@ -31,7 +32,7 @@ void TKPDesignerLogic::SetFormEngine(TKPEngine *engine) {
     if (engine != FormEngine()) {
         pressedMember_ = nullptr;
         selection_.clear();
-        dragPending_ = dragActive_ = dragging_ = false;
+        dragState_ = dsIdle;
         outlines_.clear();
     }
     const bool changed = engine != FormEngine();
@@ -55,7 +56,7 @@ void TKPDesignerLogic::EngineChanged(TKPEngine *sender, TKorvanStream *object, b
 }
 
 void TKPDesignerLogic::MouseDown(TMouseButton button, TShiftState shift, TPoint pos) {
-    if (button == mbLeft && !dragActive_ && !AddClass) {
+    if (button == mbLeft && dragState_ != dsDragging && !AddClass) {
         // A press where no move was seen first (a pen, a synthetic event) still finds
         // the handle under it.
         if (pos.X - PageRect().Left != mouseX_ || pos.Y - PageRect().Top != mouseY_)
@@ -322,6 +323,7 @@ void TKPDesignerLogic::EndEdit() {
 }
 
 void TKPDesignerLogic::AlignLeftEdges() {
+    TChangeScope op(Changes(), "左对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -332,6 +334,7 @@ void TKPDesignerLogic::AlignLeftEdges() {
 }
 
 void TKPDesignerLogic::AlignRightEdges() {
+    TChangeScope op(Changes(), "右对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -343,6 +346,7 @@ void TKPDesignerLogic::AlignRightEdges() {
 }
 
 void TKPDesignerLogic::AlignTopEdges() {
+    TChangeScope op(Changes(), "顶对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -353,6 +357,7 @@ void TKPDesignerLogic::AlignTopEdges() {
 }
 
 void TKPDesignerLogic::AlignBottomEdges() {
+    TChangeScope op(Changes(), "底对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -381,6 +386,7 @@ void SpaceEvenly(std::vector<TKorvanStream *> &sel, Get get, Set set) {
 } // namespace
 
 void TKPDesignerLogic::SpaceHorizontally() {
+    TChangeScope op(Changes(), "水平方向等间距");
     Prune();
     if (SelectedObjects().size() < 3)
         return;
@@ -391,6 +397,7 @@ void TKPDesignerLogic::SpaceHorizontally() {
 }
 
 void TKPDesignerLogic::SpaceVertically() {
+    TChangeScope op(Changes(), "垂直方向等间距");
     Prune();
     if (SelectedObjects().size() < 3)
         return;
@@ -416,6 +423,7 @@ int32_t TKPDesignerLogic::GridStep() const {
 }
 
 void TKPDesignerLogic::SnapToGrid() {
+    TChangeScope op(Changes(), "对齐网格");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -431,6 +439,7 @@ void TKPDesignerLogic::SnapToGrid() {
 }
 
 void TKPDesignerLogic::BringToFront() {
+    TChangeScope op(Changes(), "放到前面");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -442,6 +451,7 @@ void TKPDesignerLogic::BringToFront() {
 }
 
 void TKPDesignerLogic::SendToBack() {
+    TChangeScope op(Changes(), "放到后面");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -453,6 +463,7 @@ void TKPDesignerLogic::SendToBack() {
 }
 
 void TKPDesignerLogic::FillPage() {
+    TChangeScope op(Changes(), "到页首");
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -469,6 +480,7 @@ void TKPDesignerLogic::FillPage() {
 }
 
 void TKPDesignerLogic::CenterHorizontally() {
+    TChangeScope op(Changes(), "水平中央");
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -482,6 +494,7 @@ void TKPDesignerLogic::CenterHorizontally() {
 }
 
 void TKPDesignerLogic::CenterVertically() {
+    TChangeScope op(Changes(), "垂直中央");
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -495,6 +508,7 @@ void TKPDesignerLogic::CenterVertically() {
 }
 
 void TKPDesignerLogic::MoveSelection(int32_t dx, int32_t dy) {
+    TChangeScope op(Changes(), "移动");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -507,6 +521,7 @@ void TKPDesignerLogic::MoveSelection(int32_t dx, int32_t dy) {
 }
 
 void TKPDesignerLogic::ResizeSelection(int32_t dx, int32_t dy) {
+    TChangeScope op(Changes(), "调整大小");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -524,6 +539,7 @@ void TKPDesignerLogic::ResizeSelection(int32_t dx, int32_t dy) {
 }
 
 void TKPDesignerLogic::ScaleSelection(double percent) {
+    TChangeScope op(Changes(), "改变选中尺寸");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())

@@ -40,6 +40,44 @@ enum TDesignCursor : uint8_t {
 
 enum TDesignDragKind : uint8_t { dkSingle, dkMultiple, dkRubberBand };
 
+// The drag's states: idle; pressed (the button went down, the threshold is not yet
+// passed); dragging (the outline follows the pointer); ended (the button came up after a
+// drag, its change applied) or cancelled (the posted cancel call dropped it). Ended and
+// cancelled behave as idle until the next press.
+enum TDragState : uint8_t { dsIdle, dsPressed, dsDragging, dsEnded, dsCancelled };
+
+// The edges of a box a handle moves.
+enum TBoxEdge : uint8_t { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
+
+// The eight handles of a single selection, numbered clockwise from the top left corner
+// (0 is none). A line has two: 1 and 2 are its first and second end.
+enum TDragHandle : uint8_t {
+    dhNone,
+    dhTopLeft,
+    dhTop,
+    dhTopRight,
+    dhRight,
+    dhBottomRight,
+    dhBottom,
+    dhBottomLeft,
+    dhLeft
+};
+
+struct THandleInfo {
+    uint8_t Edges;        // the TBoxEdge set the handle moves
+    TDesignCursor Cursor; // shown over it
+    bool Corner;          // corners are the handles a multiple selection shows too
+};
+
+// Indexed by TDragHandle.
+inline constexpr THandleInfo kHandleTable[9] = {
+    {0, dcDefault, false},       {beLeft | beTop, dcSizeNWSE, true},
+    {beTop, dcSizeNS, false},    {beTop | beRight, dcSizeNESW, true},
+    {beRight, dcSizeWE, false},  {beRight | beBottom, dcSizeNWSE, true},
+    {beBottom, dcSizeNS, false}, {beBottom | beLeft, dcSizeNESW, true},
+    {beLeft, dcSizeWE, false},
+};
+
 // A figure drawn in exclusive-or mode: drawing it twice erases it.
 struct TOutlineFigure {
     bool IsLine = false; // a line from (Left, Top) to (Right, Bottom), else a rectangle
@@ -167,8 +205,9 @@ public:
     int32_t MouseY() const { return mouseY_; }
     int ActiveHandle() const { return activeHandle_; }
     const std::array<TRect, 8> &HandleRects() const { return handleRects_; }
-    bool Dragging() const { return dragging_; }
-    bool DragPending() const { return dragPending_; }
+    TDragState DragState() const { return dragState_; }
+    bool Dragging() const { return dragState_ == dsDragging; }
+    bool DragPending() const { return dragState_ == dsPressed; }
     TDesignDragKind DragKind() const { return dragKind_; }
     const TRect &DragRect() const { return dragRect_; }
     const TRect &DragStartRect() const { return dragStartRect_; }
@@ -192,6 +231,8 @@ public:
     const std::vector<TOutlineFigure> &Outlines() const { return outlines_; }
 
 private:
+    // The engine's change channel, for the scope of one operation (nullptr without engine).
+    TChangeChannel *Changes() const { return engine_ ? &engine_->Changes() : nullptr; }
     void Prune();
     std::vector<TKPObject *> SelectedObjects() const;
     bool MayEdit() const;
@@ -220,9 +261,7 @@ private:
     TRect dragStartRect_, dragRect_;
     TPoint dragOrigin_;
     TPoint lastDragPos_;
-    bool dragPending_ = false; // pressed, threshold not yet passed
-    bool dragActive_ = false;  // threshold passed, drag running
-    bool dragging_ = false;
+    TDragState dragState_ = dsIdle;
     // A member of a multiple selection pressed without Shift: it alone stays selected when
     // the button comes up without a drag.
     TKorvanStream *pressedMember_ = nullptr;

@@ -119,10 +119,6 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     CreateInspector();
     CreateEditors();
 
-    connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
-        if (!loading)
-            ApplyZoom();
-    });
     captionTimer_ = new QTimer(this);
     captionTimer_->setSingleShot(true);
     captionTimer_->setInterval(250);
