@@ -70,6 +70,8 @@ void TChangeChannel::Report(TKorvanStream *object, bool isLoading) {
         pending_ = true;
         pendingLoading_ = pendingLoading_ || isLoading;
         pendingDesign_ = pendingDesign_ || !CurrentTransient();
+        if (pendingName_.empty())
+            pendingName_ = CurrentName(); // an inner scope's name, before it closes
         return;
     }
     TChangeReport r;
@@ -90,7 +92,8 @@ void TChangeChannel::Close() {
         return;
     }
     TChangeReport r;
-    r.Name = CurrentName();
+    r.Name = scopes_.back().Name.empty() ? std::move(pendingName_) : scopes_.back().Name;
+    pendingName_.clear();
     scopes_.pop_back();
     if (!pending_)
         return;
@@ -106,8 +109,10 @@ void TChangeChannel::CloseQuietly() {
     if (scopes_.empty())
         return;
     pending_ = scopes_.back().PendingAtOpen;
-    if (!pending_)
+    if (!pending_) {
         pendingLoading_ = pendingDesign_ = false;
+        pendingName_.clear();
+    }
     scopes_.pop_back();
 }
 

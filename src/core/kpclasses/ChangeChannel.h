@@ -71,7 +71,8 @@ public:
     void Report(TKorvanStream *object, bool isLoading);
 
     // Scopes nest; the outermost one's end tells one report when any change came in it.
-    // A name names the operation (the first name from outside wins); a transient scope
+    // A name names the operation (the outermost name open when a change came wins); a
+    // transient scope
     // marks its changes as no step of the design.
     void Open(std::string name = {}, bool transient = false);
     // Ends the innermost scope; one close more than opens does nothing.
@@ -97,6 +98,7 @@ private:
     bool pending_ = false;
     bool pendingLoading_ = false;
     bool pendingDesign_ = false; // a noted change came outside every transient scope
+    std::string pendingName_;    // the name open when the first noted change came
 };
 
 // A scope for the length of a block; ends it on the way out, also on an exception.

@@ -192,6 +192,10 @@ void TKPDesignerLogic::Undelete() {
     EndEdit();
 }
 
+void TKPDesignerLogic::ForgetUndelete() {
+    undeletePage_->DeleteChildren();
+}
+
 void TKPDesignerLogic::CopyFieldLinks() {
     if (!engine_ || !engine_->Form())
         return;
@@ -244,6 +248,7 @@ void TKPDesignerLogic::OptimizeForm() {
     ForEachFormField(engine_->Form(), [&](TKPField *f) { fields.push_back(f); });
     for (TKPField *f : fields)
         f->Owner()->MoveToFirst(f);
+    engine_->Change(engine_->Form(), false); // a new order reports no property
 }
 
 // The whole form is imaged, also while its first page holds no object: a new form given

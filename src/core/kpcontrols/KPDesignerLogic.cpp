@@ -152,6 +152,62 @@ void TKPDesignerLogic::SelectionChanged() {
         OnSelectionChange();
 }
 
+TSelectionPlace TKPDesignerLogic::SelectionPlace() {
+    Prune();
+    TSelectionPlace place;
+    place.Page = PageIndex();
+    if (selection_.empty() || !engine_ || !engine_->Form())
+        return place;
+    TKPForm *form = engine_->Form();
+    if (FormSelected()) {
+        place.FormSelected = true;
+        return place;
+    }
+    if (PageSelected()) {
+        place.PageSelected = true;
+        return place;
+    }
+    std::unordered_map<const TKorvanStream *, int> at;
+    if (TKPPage *page = CurrentPage())
+        for (int i = 0; i < page->ChildCount(); ++i)
+            at.emplace(page->Child(i), i);
+    for (TKorvanStream *item : selection_) {
+        if (auto it = at.find(item); it != at.end()) {
+            place.Objects.push_back(it->second);
+            continue;
+        }
+        for (int i = 0; i < form->ChildCount(); ++i)
+            if (form->Child(i) == item)
+                place.Defaults.push_back(i);
+    }
+    return place;
+}
+
+void TKPDesignerLogic::ShowSelectionPlace(const TSelectionPlace &place) {
+    if (!engine_ || !engine_->Form())
+        return;
+    if (place.Page >= 0 && place.Page < engine_->PageCount() && place.Page != PageIndex())
+        SetPageIndex(place.Page);
+    selection_.clear();
+    TKPForm *form = engine_->Form();
+    TKPPage *page = CurrentPage();
+    if (place.FormSelected) {
+        selection_.push_back(form);
+    } else if (place.PageSelected) {
+        if (page)
+            selection_.push_back(page);
+    } else {
+        for (int i : place.Objects)
+            if (page && i >= 0 && i < page->ChildCount())
+                selection_.push_back(page->Child(i));
+        for (int i : place.Defaults)
+            if (i >= 0 && i < form->ChildCount())
+                selection_.push_back(form->Child(i));
+    }
+    pruneNeeded_ = false;
+    SelectionChanged();
+}
+
 void TKPDesignerLogic::ClearSelection() {
     selection_.clear();
     pruneNeeded_ = false;
@@ -447,6 +503,8 @@ void TKPDesignerLogic::BringToFront() {
     for (TKPObject *o : objs)
         if (o->Owner())
             o->Owner()->MoveToLast(o);
+    if (engine_)
+        engine_->Change(CurrentPage(), false); // a new order reports no property
     Refresh();
 }
 
@@ -459,6 +517,8 @@ void TKPDesignerLogic::SendToBack() {
     for (TKPObject *o : objs)
         if (o->Owner())
             o->Owner()->MoveToFirst(o);
+    if (engine_)
+        engine_->Change(CurrentPage(), false); // a new order reports no property
     Refresh();
 }
 

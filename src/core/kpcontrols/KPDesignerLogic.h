@@ -7,6 +7,7 @@
 #include "graphics/Geometry.h"
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/UndoHistory.h"
 #include "kpcontrols/KPDisplayLogic.h"
 
 #include <array>
@@ -157,6 +158,10 @@ public:
     void GetSelection(std::vector<TKorvanStream *> &list) const;
     TRect SelectionBounds() const;
     virtual void SelectionChanged();
+    // The selection by position, for the undo history; showing one again turns to its
+    // page (leaving out positions the form no longer has).
+    TSelectionPlace SelectionPlace();
+    void ShowSelectionPlace(const TSelectionPlace &place);
 
     // ---- editing -----------------------------------------------------------------------
     void AlignLeftEdges();
@@ -181,6 +186,8 @@ public:
     // Restores the objects of the last deletion once, on the current page.
     void Undelete();
     bool CanUndelete() const { return undeletePage_->ChildCount() > 0; }
+    // Drops what the last deletion holds (its objects came back another way).
+    void ForgetUndelete();
     void CopyFieldLinks();
     void PasteFieldLinks();
     void OptimizeForm();

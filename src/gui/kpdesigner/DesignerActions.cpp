@@ -36,12 +36,16 @@ const std::vector<TfmKPDesigner::ActionRow> &TfmKPDesigner::ActionTable() {
          [](D *d) { d->FileCalibrate(); }},
         {"faExit", "退出", "Ctrl+Q", acFile, 0, false, naAlways, [](D *d) { d->FileExit(); }},
         // Edit
+        // ---- undo and redo: rows to port into the new action table -------------------
+        // Their captions name the step ("撤销 移动"); Ctrl+Y also redoes (CreateActions).
+        {"eaUndo", "撤销", "Ctrl+Z", acEdit, 0, false, naDesign, [](D *d) { d->EditUndo(); }},
+        {"eaRedo", "重做", "Ctrl+Shift+Z", acEdit, 0, false, naDesign, [](D *d) { d->EditRedo(); }},
+        // ---- end of undo and redo ------------------------------------------------------
         {"eaCut", "剪切", "Ctrl+X", acEdit, 0, false, naDesign, [](D *d) { d->EditCut(); }},
         {"eaCopy", "复制", "Ctrl+C", acEdit, 0, false, naDesign, [](D *d) { d->EditCopy(); }},
         {"eaPaste", "粘贴", "Ctrl+V", acEdit, 0, false, naDesign, [](D *d) { d->EditPaste(); }},
         {"eaDelete", "删除", "Del", acEdit, 0, false, naDesign, [](D *d) { d->EditDelete(); }},
-        {"eaUndelete", "取消删除", "Ctrl+Z", acEdit, 0, false, naDesign,
-         [](D *d) { d->EditUndelete(); }},
+        {"eaUndelete", "取消删除", "", acEdit, 0, false, naDesign, [](D *d) { d->EditUndelete(); }},
         {"eaFind", "查找", "Ctrl+F", acEdit, 0, false, naDesign, [](D *d) { d->EditFind(); }},
         {"eaCopyPage", "整页复制", "", acEdit, 0, false, naAlways, [](D *d) { d->EditCopyPage(); }},
         {"eaCopyForm", "报表复制", "", acEdit, 0, false, naAlways, [](D *d) { d->EditCopyForm(); }},
@@ -249,6 +253,10 @@ void TfmKPDesigner::CreateActions() {
     }
     Action("za100")->setChecked(true);
     Action("vaInches")->setChecked(true);
+    // ---- undo and redo ----
+    Action("eaRedo")->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    // ---- end of undo and redo ----
 }
 
 namespace {
@@ -256,7 +264,7 @@ namespace {
 bool IsDesignerKey(std::string_view name) {
     for (std::string_view k :
          {"kaEscape", "kaEnter", "kaLeft", "kaRight", "kaUp", "kaDown", "eaCut", "eaCopy",
-          "eaPaste", "eaDelete", "eaUndelete", "eaSelectAll"})
+          "eaPaste", "eaDelete", "eaUndelete", "eaSelectAll", "eaUndo", "eaRedo"})
         if (k == name)
             return true;
     return false;
@@ -275,6 +283,19 @@ void TfmKPDesigner::UpdateActions() {
             enabled = enabled && design_ && design_->Designer().CanUndelete();
         a->setEnabled(enabled && (designerKeys_ || !IsDesignerKey(row.Name)));
     }
+    // ---- undo and redo: greyed when there is no step, named after the step ----
+    if (history_) {
+        QAction *undo = Action("eaUndo"), *redo = Action("eaRedo");
+        undo->setEnabled(undo->isEnabled() && history_->CanUndo());
+        redo->setEnabled(redo->isEnabled() && history_->CanRedo());
+        undo->setText(history_->CanUndo()
+                          ? QStringLiteral("撤销 ") + QString::fromStdString(history_->UndoName())
+                          : QStringLiteral("撤销"));
+        redo->setText(history_->CanRedo()
+                          ? QStringLiteral("重做 ") + QString::fromStdString(history_->RedoName())
+                          : QStringLiteral("重做"));
+    }
+    // ---- end of undo and redo ----
 }
 
 } // namespace pressel
