@@ -144,9 +144,9 @@ void TUndoHistory::Redo() {
 size_t TUndoHistory::MemoryBytes() const {
     size_t n = pictures_->Bytes() + pictures_->Count() * sizeof(TPicture);
     for (const TState &s : states_)
-        n += s.Image->capacity() + sizeof(TState) +
-             (s.Before.Objects.size() + s.After.Objects.size() + s.Now.Objects.size()) *
-                 sizeof(int);
+        n +=
+            s.Image->capacity() + sizeof(TState) +
+            (s.Before.Objects.size() + s.After.Objects.size() + s.Now.Objects.size()) * sizeof(int);
     return n;
 }
 

@@ -4,7 +4,8 @@
 // once per step). A step is named after its operation (the scope's name); undo and redo
 // load the image of the step before or after it and give back the selection of that
 // moment. Reports of transient scopes (values typed in, a batch run) and the single
-// reports of nodes being loaded make no step. Qt-free: the window only shows its names and calls Undo and Redo.
+// reports of nodes being loaded make no step. Qt-free: the window only shows its names and calls
+// Undo and Redo.
 #pragma once
 #include "korvanstream/PictureShare.h"
 #include "kpclasses/ChangeChannel.h"
@@ -20,7 +21,7 @@ class TKPEngine;
 
 // Where the selection was, by position: objects keep no identity across an undo.
 struct TSelectionPlace {
-    int Page = -1;            // the page shown
+    int Page = -1;             // the page shown
     bool PageSelected = false; // the page itself
     bool FormSelected = false; // the form itself
     std::vector<int> Objects;  // child indexes on the page shown

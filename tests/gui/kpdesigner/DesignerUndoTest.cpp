@@ -114,9 +114,13 @@ TEST_F(DesignerUndoTest, EveryKindOfStepUndoesToTheSavedBytesAndRedoes) {
         {"space", "水平方向等间距", [](T &t) { t.Key(Qt::Key_A, Qt::ControlModifier); },
          [](T &t) { t.Button(t.w->ToolbarAlign(), "aaSpaceHoriz"); }},
         {"centre", "水平中央", [](T &t) { t.ClickObject(0); },
-         [](T &t) { ClickMenuPath(t.w.get(), {"工具(&T)", "排列", "水平中央"}); }},
+         [](T &t) {
+             ClickMenuPath(t.w.get(), {"工具(&T)", "排列", "水平中央"});
+         }},
         {"snap", "对齐网格", [](T &t) { t.Key(Qt::Key_A, Qt::ControlModifier); },
-         [](T &t) { ClickMenuPath(t.w.get(), {"工具(&T)", "排列", "对齐网格"}); }},
+         [](T &t) {
+             ClickMenuPath(t.w.get(), {"工具(&T)", "排列", "对齐网格"});
+         }},
         {"stacking order", "放到前面", [](T &t) { t.ClickObject(0); },
          [](T &t) { t.Button(t.w->ToolbarAlign(), "aaBringFront"); }},
         {"scale", "改变选中尺寸",
@@ -124,7 +128,9 @@ TEST_F(DesignerUndoTest, EveryKindOfStepUndoesToTheSavedBytesAndRedoes) {
              t.Key(Qt::Key_A, Qt::ControlModifier);
              t.prompts.Inputs = {{true, "50"}};
          },
-         [](T &t) { ClickMenuPath(t.w.get(), {"工具(&T)", "改变选中尺寸"}); }},
+         [](T &t) {
+             ClickMenuPath(t.w.get(), {"工具(&T)", "改变选中尺寸"});
+         }},
         {"delete", "删除", [](T &t) { t.ClickObject(1); }, [](T &t) { t.Key(Qt::Key_Delete); }},
         {"cut", "剪切", [](T &t) { t.ClickObject(1); },
          [](T &t) { t.Key(Qt::Key_X, Qt::ControlModifier); }},
@@ -139,7 +145,9 @@ TEST_F(DesignerUndoTest, EveryKindOfStepUndoesToTheSavedBytesAndRedoes) {
              t.ClickObject(0);
              t.Key(Qt::Key_Delete);
          },
-         [](T &t) { ClickMenuPath(t.w.get(), {"编辑(&E)", "取消删除"}); }},
+         [](T &t) {
+             ClickMenuPath(t.w.get(), {"编辑(&E)", "取消删除"});
+         }},
         {"add an object", "添加", [](T &t) { t.Button(t.w->ToolbarAdd(), "adaAddFrame"); },
          [](T &t) { t.Click(500, 500); }},
         {"add a page", "页", {}, [](T &t) { t.Button(t.w->ToolbarAdd(), "adaAddPage"); }},
@@ -163,7 +171,9 @@ TEST_F(DesignerUndoTest, EveryKindOfStepUndoesToTheSavedBytesAndRedoes) {
                  return int(QDialog::Accepted);
              };
          },
-         [](T &t) { ClickMenuPath(t.w.get(), {"文件(&F)", "页面设置"}); }},
+         [](T &t) {
+             ClickMenuPath(t.w.get(), {"文件(&F)", "页面设置"});
+         }},
         {"properties of many objects", "修改 Top",
          [](T &t) {
              t.Key(Qt::Key_A, Qt::ControlModifier);
