@@ -3,9 +3,18 @@
 // painted), a click that hit-tests them all, and selecting all objects and aligning them.
 // Targets: a drag frame under 4 ms; a click under 0.2 ms; select all + align under 5 ms
 // (plus one page rebuild, measured by bench_paint).
+// The undo history on the same page: the undo of a one-object drag with the page image
+// painted again under 20 ms, the undo of an align of all 1,000 objects under 50 ms, and
+// the memory 100 steps on a form with a 5 MB scan background add (under 30 MB).
+#include "QtCanvas.h"
 #include "QtPlatform.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/UndoHistory.h"
 #include "kpcontrols/KPDesignerLogic.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +149,92 @@ void BM_SelectAllAndAlign(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_SelectAllAndAlign)->Unit(benchmark::kMillisecond);
+
+// One undo (and, untimed, its redo) of the step prepared; with the page image painted
+// again afterwards as the design surface does.
+void UndoStep(benchmark::State &state, bool align) {
+    EnsureGuiApplication();
+    Surface w;
+    TUndoHistory history(w.engine);
+    history.GetSelection = [&] { return w.s.SelectionPlace(); };
+    history.SetSelection = [&](const TSelectionPlace &p) { w.s.ShowSelectionPlace(p); };
+    history.BeforeRestore = [&] { w.s.ClearSelection(); };
+    if (align) {
+        w.s.SelectAll();
+        w.s.AlignLeftEdges();
+    } else {
+        // A drag of the object 500 by the mouse.
+        auto *o = static_cast<TKPObject *>(w.engine.Pages(0)->Child(500));
+        TPoint at{w.s.PageToScreenX(o->Left() + 5), w.s.PageToScreenY(o->Top() + 3)};
+        w.s.MouseMove(at.X, at.Y);
+        w.s.DoClickObject(o, false);
+        w.s.Press(at.X, at.Y, false);
+        w.s.MouseMove(at.X + 40, at.Y + 30);
+        w.s.Release(at.X + 40, at.Y + 30);
+    }
+    if (history.StepCount() != 1) {
+        state.SkipWithError("the operation made no step");
+        return;
+    }
+    TKPPage *page = w.engine.Pages(0);
+    TQtRasterCanvas canvas(page->Width(), page->Height());
+    for (auto _ : state) {
+        history.Undo();
+        w.engine.Pages(0)->PaintPage(canvas, {0, 0, page->Width(), page->Height()}, kpPaintDesign);
+        state.PauseTiming();
+        history.Redo();
+        state.ResumeTiming();
+    }
+}
+void BM_UndoDrag(benchmark::State &state) {
+    UndoStep(state, false);
+}
+BENCHMARK(BM_UndoDrag)->Unit(benchmark::kMillisecond);
+void BM_UndoAlign(benchmark::State &state) {
+    UndoStep(state, true);
+}
+BENCHMARK(BM_UndoAlign)->Unit(benchmark::kMillisecond);
+
+// The resident memory of the process, in bytes.
+size_t ResidentBytes() {
+    std::ifstream f("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    f >> pages >> resident;
+    return resident * 4096;
+}
+
+// 100 steps (moves of an object) on a form whose page has a 5 MB scan background: the
+// history's own count of its bytes and the growth of the process. Target: under 30 MB.
+void BM_HistoryMemoryWithScan(benchmark::State &state) {
+    for (auto _ : state) {
+        TKPEngine engine;
+        TKPPage *page = engine.Pages(0);
+        const int w = 1200, h = 1456, stride = (w * 3 + 3) & ~3;
+        std::string bmp(54, '\0');
+        bmp.append(size_t(stride) * h, '\x7f'); // grey pixels
+        auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+        bmp[0] = 'B', bmp[1] = 'M';
+        put32(2, uint32_t(bmp.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, w);
+        put32(22, h);
+        put32(26, 1 | (24 << 16));
+        page->Background()->SetGraphic("TBitmap", bmp);
+        bmp.clear();
+        bmp.shrink_to_fit();
+        TKPFrame *f = page->AddFrame();
+        TUndoHistory history(engine);
+        const size_t before = ResidentBytes(), own = history.MemoryBytes();
+        for (int i = 1; i <= 100; ++i)
+            static_cast<TKPFrame *>(engine.Pages(0)->Child(0))->SetLeft(i);
+        state.counters["steps"] = double(history.StepCount());
+        state.counters["history_MB"] = double(history.MemoryBytes() - own) / (1 << 20);
+        state.counters["rss_growth_MB"] = double(ResidentBytes() - before) / (1 << 20);
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_HistoryMemoryWithScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

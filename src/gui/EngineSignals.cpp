@@ -3,18 +3,9 @@
 namespace pressel {
 
 EngineSignals::EngineSignals(TKPEngine *engine, QObject *parent)
-    : QObject(parent), engine_(engine), previousChange_(engine->OnChange),
-      previousDimChange_(engine->OnDimChange) {
-    engine_->OnChange = [this](TKPEngine *sender, TKorvanStream *object, bool isLoading) {
-        if (previousChange_)
-            previousChange_(sender, object, isLoading);
-        emit changed(object, isLoading);
-    };
-    engine_->OnDimChange = [this](TKPEngine *sender, TKorvanStream *object, bool isLoading) {
-        if (previousDimChange_)
-            previousDimChange_(sender, object, isLoading);
-        emit dimChanged(object, isLoading);
-    };
+    : QObject(parent), engine_(engine) {
+    subscription_ = engine_->Changes().Subscribe(
+        [this](const TChangeReport &r) { emit changed(r.Object, r.IsLoading); });
 }
 
 EngineSignals::~EngineSignals() {
@@ -22,10 +13,7 @@ EngineSignals::~EngineSignals() {
 }
 
 void EngineSignals::Detach() {
-    if (!engine_)
-        return;
-    engine_->OnChange = previousChange_;
-    engine_->OnDimChange = previousDimChange_;
+    subscription_.Reset();
     engine_ = nullptr;
 }
 

@@ -1,6 +1,6 @@
-// The engine's change reports as Qt signals, so that several parts of a window (the
-// display, the inspector, the title, the actions) can follow one engine while the engine
-// keeps the single OnChange callback it has.
+// The engine's change channel as Qt signals: one subscriber of the channel that re-emits
+// its reports for the parts of a window (the inspector, the title, the actions) that
+// follow the engine with Qt connections.
 #pragma once
 #include "kpclasses/KPEngine.h"
 
@@ -11,22 +11,20 @@ namespace pressel {
 class EngineSignals : public QObject {
     Q_OBJECT
 public:
-    // Takes the engine's OnChange and OnDimChange; a callback set there before is still
-    // called first. The engine must outlive this object or Detach() must be called.
+    // Subscribes to the engine's channel; the engine must outlive this object or
+    // Detach() must be called first.
     explicit EngineSignals(TKPEngine *engine, QObject *parent = nullptr);
     ~EngineSignals() override;
     TKPEngine *Engine() const { return engine_; }
-    // Gives the callbacks back to the engine as they were before.
+    // Ends the subscription.
     void Detach();
 
 signals:
     void changed(pressel::TKorvanStream *object, bool isLoading);
-    void dimChanged(pressel::TKorvanStream *object, bool isLoading);
 
 private:
     TKPEngine *engine_;
-    TkpChangeEvent previousChange_;
-    TkpChangeEvent previousDimChange_;
+    TChangeSubscription subscription_;
 };
 
 } // namespace pressel

@@ -28,6 +28,8 @@ std::vector<std::string> TFormBatchTarget::ObjectNames() {
 }
 
 void TFormBatchTarget::SetObjectText(const std::string &name, const std::string &text) {
+    // A record shown in the form is no step of the design.
+    TChangeScope fill(engine_.Changes(), {}, true);
     ForEachTextOrBarcode(engine_, [&](const std::string &n, auto *object) {
         if (!SameTextIgnoreCase(n, name))
             return;
@@ -40,6 +42,8 @@ void TFormBatchTarget::SetObjectText(const std::string &name, const std::string 
 }
 
 void TFormBatchTarget::RestoreTexts() {
+    // A record shown in the form is no step of the design.
+    TChangeScope fill(engine_.Changes(), {}, true);
     if (saved_.empty())
         return;
     ForEachTextOrBarcode(engine_, [&](const std::string &, auto *object) {
@@ -51,6 +55,8 @@ void TFormBatchTarget::RestoreTexts() {
 }
 
 void TFormBatchTarget::PutBackLent() {
+    // A record shown in the form is no step of the design.
+    TChangeScope fill(engine_.Changes(), {}, true);
     putBack_.clear();
     ForEachTextOrBarcode(engine_, [&](const std::string &, auto *object) {
         auto at = saved_.find(object);
@@ -62,6 +68,8 @@ void TFormBatchTarget::PutBackLent() {
 }
 
 void TFormBatchTarget::LendAgain() {
+    // A record shown in the form is no step of the design.
+    TChangeScope fill(engine_.Changes(), {}, true);
     if (putBack_.empty())
         return;
     ForEachTextOrBarcode(engine_, [&](const std::string &, auto *object) {

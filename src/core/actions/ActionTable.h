@@ -20,6 +20,8 @@ enum TActionNeed : std::uint32_t {
     anPage = 1u << 1,        // a form with at least one page (save, print, page setup)
     anUndelete = 1u << 2,    // a deletion to bring back
     anSurfaceKeys = 1u << 3, // the design surface has its keys (the properties window does not)
+    anUndo = 1u << 4,        // a step of the design to undo
+    anRedo = 1u << 5,        // an undone step to do again
     // The batch printing window.
     anIdle = 1u << 8,         // no batch run going
     anRunning = 1u << 9,      // a batch run going

@@ -44,6 +44,8 @@ void TDataEntryGrid::WriteBack(TKPEngine &engine) const {
     if (!form)
         return;
     engine.BeginUpdate();
+    // Values typed in are no step of the design: the undo history takes them as they are.
+    engine.Changes().Open({}, true);
     try {
         ForEachEntryObject(*form, [&](auto *o) {
             for (size_t r = 0; r < Rows.size(); ++r) {
@@ -55,9 +57,11 @@ void TDataEntryGrid::WriteBack(TKPEngine &engine) const {
             }
         });
     } catch (...) {
+        engine.Changes().Close();
         engine.EndUpdate();
         throw;
     }
+    engine.Changes().Close();
     engine.EndUpdate();
 }
 

@@ -32,8 +32,26 @@ TPictureShare::TPictureShare() : previous_(current) {
     current = this;
 }
 
+TPictureShare::TPictureShare(TDetached) : previous_(nullptr), detached_(true) {}
+
 TPictureShare::~TPictureShare() {
+    if (!detached_)
+        current = previous_;
+}
+
+TPictureShare::TUse::TUse(TPictureShare &share) : previous_(current) {
+    current = &share;
+}
+
+TPictureShare::TUse::~TUse() {
     current = previous_;
+}
+
+size_t TPictureShare::Bytes() const {
+    size_t n = 0;
+    for (const TPicture &p : pictures_)
+        n += p.Data().size();
+    return n;
 }
 
 TPictureShare *TPictureShare::Current() {
@@ -43,6 +61,15 @@ TPictureShare *TPictureShare::Current() {
 std::string TPictureShare::Add(const TPicture &picture) {
     std::string value(kTag, kTagSize);
     Put(value, reinterpret_cast<uintptr_t>(this));
+    const std::string *bytes = picture.SharedData().get();
+    if (bytes) {
+        auto it = index_.find(bytes);
+        if (it != index_.end() && pictures_[it->second].GraphicClass() == picture.GraphicClass()) {
+            Put(value, it->second);
+            return value;
+        }
+        index_[bytes] = pictures_.size();
+    }
     Put(value, static_cast<uint64_t>(pictures_.size()));
     pictures_.push_back(picture);
     return value;

@@ -63,6 +63,11 @@ const TClassInfo &TKPEngine::StaticClass() {
 }
 
 TKPEngine::TKPEngine() {
+    changes_.Whole = [this] { return static_cast<TKorvanStream *>(form_.get()); };
+    onChange_ = changes_.Subscribe([this](const TChangeReport &r) {
+        if (OnChange)
+            OnChange(this, r.Object, r.IsLoading);
+    });
     NewForm();
 }
 
@@ -96,48 +101,19 @@ void TKPEngine::NewForm() {
 }
 
 void TKPEngine::Change(TKorvanStream *aObject, bool isLoading) {
-    if (updating_) {
-        changePending_ = true;
-        return;
-    }
-    if (holds_ > 0) {
-        heldChange_ = true;
-        return;
-    }
-    if (OnChange)
-        OnChange(this, aObject, isLoading);
-    if (displayListeners_.empty())
-        return;
-    // A listener may add or remove listeners (a display attached or destroyed while it
-    // follows the change): only those still present are called, each once.
-    std::vector<const void *> keys;
-    keys.reserve(displayListeners_.size());
-    for (const auto &l : displayListeners_)
-        keys.push_back(l.first);
-    for (const void *key : keys) {
-        auto it = std::find_if(displayListeners_.begin(), displayListeners_.end(),
-                               [key](const auto &l) { return l.first == key; });
-        if (it == displayListeners_.end())
-            continue;
-        TkpChangeEvent listener = it->second;
-        listener(this, aObject, isLoading);
-    }
-}
-
-void TKPEngine::ReleaseChanges() {
-    if (holds_ == 0 || --holds_ > 0 || !heldChange_)
-        return;
-    heldChange_ = false;
-    Change(form_.get(), false);
+    changes_.Report(aObject, isLoading);
 }
 
 void TKPEngine::AddDisplayListener(const void *key, TkpChangeEvent listener) {
+    auto sub = changes_.Subscribe([this, l = std::move(listener)](const TChangeReport &r) {
+        l(this, r.Object, r.IsLoading);
+    });
     auto it = std::find_if(displayListeners_.begin(), displayListeners_.end(),
                            [key](const auto &l) { return l.first == key; });
     if (it != displayListeners_.end())
-        it->second = std::move(listener);
+        it->second = std::move(sub);
     else
-        displayListeners_.emplace_back(key, std::move(listener));
+        displayListeners_.emplace_back(key, std::move(sub));
 }
 
 void TKPEngine::RemoveDisplayListener(const void *key) {
@@ -281,14 +257,11 @@ void TKPEngine::PasteForm() {
 
 void TKPEngine::BeginUpdate() {
     Change(form_.get(), false);
-    updating_ = true;
-    changePending_ = false;
+    changes_.Open();
 }
 
 void TKPEngine::EndUpdate() {
-    updating_ = false;
-    if (changePending_)
-        Change(form_.get(), false);
+    changes_.Close();
 }
 
 void TKPEngine::Assign(TKPEngine *source) {
@@ -297,8 +270,7 @@ void TKPEngine::Assign(TKPEngine *source) {
     // Written and read back at once, the copy sharing the pictures' bytes with the source.
     // The stream holds references into the share only: no listener may run (and write a
     // stream of its own) until it is gone, so the copy's changes are reported once, after.
-    const bool noted = heldChange_;
-    ++holds_;
+    changes_.Open();
     try {
         TPictureShare share;
         TMemoryStream m;
@@ -307,16 +279,14 @@ void TKPEngine::Assign(TKPEngine *source) {
         m.Seek(0);
         form_->LoadFromStream(m);
     } catch (...) {
-        --holds_;
-        heldChange_ = noted;
+        changes_.CloseQuietly();
         try {
             Change(nullptr, false); // what was read so far shows
         } catch (...) {
         }
         throw;
     }
-    --holds_;
-    heldChange_ = noted;
+    changes_.CloseQuietly();
     Change(nullptr, false);
 }
 

@@ -1,7 +1,9 @@
 // TKPEngine: owns the current form, creates and replaces it, adds pages, finds fields,
-// collects change reports and passes them to its listeners, and carries the settings
-// of painting, previewing and printing.
+// carries the change channel of its form (every change report of the form goes through
+// it: OnChange, the displays and any other follower are its subscribers) and the
+// settings of painting, previewing and printing.
 #pragma once
+#include "kpclasses/ChangeChannel.h"
 #include "kpclasses/KPObject.h"
 
 #include <functional>
@@ -62,21 +64,25 @@ public:
     void SetStoreAllFields(bool v) { storeAllFields_ = v; }
     std::string Version() const { return "6.1.1"; }
     void SetVersion(const std::string &) {}
-    bool Updating() const { return updating_; }
-    bool ChangePending() const { return changePending_; }
+    // The change channel of the form. OnChange is its first subscriber.
+    TChangeChannel &Changes() { return changes_; }
+    // Inside a scope of the channel (BeginUpdate, HoldChanges or an operation's scope).
+    bool Updating() const { return changes_.Depth() > 0; }
+    bool ChangePending() const { return changes_.Pending(); }
 
-    // The displays showing the form: each is told of every change report after OnChange,
-    // one callback per key (a second Add with a key replaces its callback).
+    // The displays showing the form: each is a subscriber of the channel kept under a
+    // key (a second Add with a key replaces its callback).
     void AddDisplayListener(const void *key, TkpChangeEvent listener);
     void RemoveDisplayListener(const void *key);
     bool HasDisplayListener(const void *key) const;
 
     // Holds the change reports back (for a batch run that fills the form many times a
-    // second): while held, changes are only noted; the last release reports one change
-    // of the form when any was noted. Holds nest.
-    void HoldChanges() { ++holds_; }
-    void ReleaseChanges();
-    bool ChangesHeld() const { return holds_ > 0; }
+    // second): a transient scope of the channel, no step of the design. While held,
+    // changes are only noted; the last release reports one change of the form when any
+    // was noted. Holds nest with every other scope.
+    void HoldChanges() { changes_.Open({}, true); }
+    void ReleaseChanges() { changes_.Close(); }
+    bool ChangesHeld() const { return changes_.Depth() > 0; }
 
     virtual void NewForm();
     virtual void Change(TKorvanStream *aObject, bool isLoading);
@@ -98,6 +104,7 @@ public:
     void SaveFieldData(TStringList &list) const;
     void CopyForm();
     void PasteForm();
+    // Reports a change of the form, then opens a scope of the channel up to EndUpdate.
     void BeginUpdate();
     void EndUpdate();
     void Assign(TKPEngine *source);
@@ -136,11 +143,9 @@ private:
     std::string previewZoom_ = "100";
     bool wantExceptions_ = true;
     bool storeAllFields_ = false;
-    bool updating_ = false;
-    bool changePending_ = false;
-    int holds_ = 0;
-    bool heldChange_ = false; // a change came while held
-    std::vector<std::pair<const void *, TkpChangeEvent>> displayListeners_;
+    TChangeChannel changes_;
+    TChangeSubscription onChange_; // OnChange, the first subscriber
+    std::vector<std::pair<const void *, TChangeSubscription>> displayListeners_;
     std::vector<std::pair<const void *, std::function<void()>>> freeNotifications_;
 };
 

@@ -83,6 +83,7 @@ void TKPDesignerLogic::CopySelection() {
 }
 
 void TKPDesignerLogic::CutSelection() {
+    TChangeScope op(Changes(), "剪切");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -95,6 +96,7 @@ void TKPDesignerLogic::CutSelection() {
 }
 
 void TKPDesignerLogic::PasteSelection() {
+    TChangeScope op(Changes(), "粘贴");
     Prune();
     TKPPage *page = CurrentPage();
     if (!page)
@@ -176,6 +178,7 @@ void TKPDesignerLogic::DeleteSelection() {
 }
 
 void TKPDesignerLogic::Undelete() {
+    TChangeScope op(Changes(), "取消删除");
     Prune();
     TKPPage *page = CurrentPage();
     if (!page || undeletePage_->ChildCount() == 0)
@@ -187,6 +190,10 @@ void TKPDesignerLogic::Undelete() {
     undeletePage_->DeleteChildren();
     pruneNeeded_ = false;
     EndEdit();
+}
+
+void TKPDesignerLogic::ForgetUndelete() {
+    undeletePage_->DeleteChildren();
 }
 
 void TKPDesignerLogic::CopyFieldLinks() {
@@ -204,6 +211,7 @@ void TKPDesignerLogic::CopyFieldLinks() {
 }
 
 void TKPDesignerLogic::PasteFieldLinks() {
+    TChangeScope op(Changes(), "粘贴字段链接");
     if (!engine_ || !engine_->Form())
         return;
     std::vector<std::pair<std::string, std::string>> lines;
@@ -233,12 +241,14 @@ void TKPDesignerLogic::PasteFieldLinks() {
 }
 
 void TKPDesignerLogic::OptimizeForm() {
+    TChangeScope op(Changes(), "优化报表");
     if (!engine_ || !engine_->Form())
         return;
     std::vector<TKPField *> fields;
     ForEachFormField(engine_->Form(), [&](TKPField *f) { fields.push_back(f); });
     for (TKPField *f : fields)
         f->Owner()->MoveToFirst(f);
+    engine_->Change(engine_->Form(), false); // a new order reports no property
 }
 
 // The whole form is imaged, also while its first page holds no object: a new form given

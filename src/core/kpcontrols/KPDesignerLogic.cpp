@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pressel {
@@ -31,7 +32,7 @@ void TKPDesignerLogic::SetFormEngine(TKPEngine *engine) {
     if (engine != FormEngine()) {
         pressedMember_ = nullptr;
         selection_.clear();
-        dragPending_ = dragActive_ = dragging_ = false;
+        dragState_ = dsIdle;
         outlines_.clear();
     }
     const bool changed = engine != FormEngine();
@@ -55,7 +56,7 @@ void TKPDesignerLogic::EngineChanged(TKPEngine *sender, TKorvanStream *object, b
 }
 
 void TKPDesignerLogic::MouseDown(TMouseButton button, TShiftState shift, TPoint pos) {
-    if (button == mbLeft && !dragActive_ && !AddClass) {
+    if (button == mbLeft && dragState_ != dsDragging && !AddClass) {
         // A press where no move was seen first (a pen, a synthetic event) still finds
         // the handle under it.
         if (pos.X - PageRect().Left != mouseX_ || pos.Y - PageRect().Top != mouseY_)
@@ -149,6 +150,62 @@ void TKPDesignerLogic::SelectionChanged() {
     Repaint();
     if (OnSelectionChange)
         OnSelectionChange();
+}
+
+TSelectionPlace TKPDesignerLogic::SelectionPlace() {
+    Prune();
+    TSelectionPlace place;
+    place.Page = PageIndex();
+    if (selection_.empty() || !engine_ || !engine_->Form())
+        return place;
+    TKPForm *form = engine_->Form();
+    if (FormSelected()) {
+        place.FormSelected = true;
+        return place;
+    }
+    if (PageSelected()) {
+        place.PageSelected = true;
+        return place;
+    }
+    std::unordered_map<const TKorvanStream *, int> at;
+    if (TKPPage *page = CurrentPage())
+        for (int i = 0; i < page->ChildCount(); ++i)
+            at.emplace(page->Child(i), i);
+    for (TKorvanStream *item : selection_) {
+        if (auto it = at.find(item); it != at.end()) {
+            place.Objects.push_back(it->second);
+            continue;
+        }
+        for (int i = 0; i < form->ChildCount(); ++i)
+            if (form->Child(i) == item)
+                place.Defaults.push_back(i);
+    }
+    return place;
+}
+
+void TKPDesignerLogic::ShowSelectionPlace(const TSelectionPlace &place) {
+    if (!engine_ || !engine_->Form())
+        return;
+    if (place.Page >= 0 && place.Page < engine_->PageCount() && place.Page != PageIndex())
+        SetPageIndex(place.Page);
+    selection_.clear();
+    TKPForm *form = engine_->Form();
+    TKPPage *page = CurrentPage();
+    if (place.FormSelected) {
+        selection_.push_back(form);
+    } else if (place.PageSelected) {
+        if (page)
+            selection_.push_back(page);
+    } else {
+        for (int i : place.Objects)
+            if (page && i >= 0 && i < page->ChildCount())
+                selection_.push_back(page->Child(i));
+        for (int i : place.Defaults)
+            if (i >= 0 && i < form->ChildCount())
+                selection_.push_back(form->Child(i));
+    }
+    pruneNeeded_ = false;
+    SelectionChanged();
 }
 
 void TKPDesignerLogic::ClearSelection() {
@@ -322,6 +379,7 @@ void TKPDesignerLogic::EndEdit() {
 }
 
 void TKPDesignerLogic::AlignLeftEdges() {
+    TChangeScope op(Changes(), "左对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -332,6 +390,7 @@ void TKPDesignerLogic::AlignLeftEdges() {
 }
 
 void TKPDesignerLogic::AlignRightEdges() {
+    TChangeScope op(Changes(), "右对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -343,6 +402,7 @@ void TKPDesignerLogic::AlignRightEdges() {
 }
 
 void TKPDesignerLogic::AlignTopEdges() {
+    TChangeScope op(Changes(), "顶对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -353,6 +413,7 @@ void TKPDesignerLogic::AlignTopEdges() {
 }
 
 void TKPDesignerLogic::AlignBottomEdges() {
+    TChangeScope op(Changes(), "底对齐");
     Prune();
     auto objs = SelectedObjects();
     if (objs.size() < 2)
@@ -381,6 +442,7 @@ void SpaceEvenly(std::vector<TKorvanStream *> &sel, Get get, Set set) {
 } // namespace
 
 void TKPDesignerLogic::SpaceHorizontally() {
+    TChangeScope op(Changes(), "水平方向等间距");
     Prune();
     if (SelectedObjects().size() < 3)
         return;
@@ -391,6 +453,7 @@ void TKPDesignerLogic::SpaceHorizontally() {
 }
 
 void TKPDesignerLogic::SpaceVertically() {
+    TChangeScope op(Changes(), "垂直方向等间距");
     Prune();
     if (SelectedObjects().size() < 3)
         return;
@@ -408,6 +471,7 @@ TUnitStep TKPDesignerLogic::GridStep() const {
 }
 
 void TKPDesignerLogic::SnapToGrid() {
+    TChangeScope op(Changes(), "对齐网格");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -423,6 +487,7 @@ void TKPDesignerLogic::SnapToGrid() {
 }
 
 void TKPDesignerLogic::BringToFront() {
+    TChangeScope op(Changes(), "放到前面");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -430,10 +495,13 @@ void TKPDesignerLogic::BringToFront() {
     for (TKPObject *o : objs)
         if (o->Owner())
             o->Owner()->MoveToLast(o);
+    if (engine_)
+        engine_->Change(CurrentPage(), false); // a new order reports no property
     Refresh();
 }
 
 void TKPDesignerLogic::SendToBack() {
+    TChangeScope op(Changes(), "放到后面");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -441,10 +509,13 @@ void TKPDesignerLogic::SendToBack() {
     for (TKPObject *o : objs)
         if (o->Owner())
             o->Owner()->MoveToFirst(o);
+    if (engine_)
+        engine_->Change(CurrentPage(), false); // a new order reports no property
     Refresh();
 }
 
 void TKPDesignerLogic::FillPage() {
+    TChangeScope op(Changes(), "到页首");
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -461,6 +532,7 @@ void TKPDesignerLogic::FillPage() {
 }
 
 void TKPDesignerLogic::CenterHorizontally() {
+    TChangeScope op(Changes(), "水平中央");
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -474,6 +546,7 @@ void TKPDesignerLogic::CenterHorizontally() {
 }
 
 void TKPDesignerLogic::CenterVertically() {
+    TChangeScope op(Changes(), "垂直中央");
     Prune();
     auto objs = SelectedObjects();
     TKPPage *page = CurrentPage();
@@ -487,6 +560,7 @@ void TKPDesignerLogic::CenterVertically() {
 }
 
 void TKPDesignerLogic::MoveSelection(int32_t dx, int32_t dy) {
+    TChangeScope op(Changes(), "移动");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -499,6 +573,7 @@ void TKPDesignerLogic::MoveSelection(int32_t dx, int32_t dy) {
 }
 
 void TKPDesignerLogic::ResizeSelection(int32_t dx, int32_t dy) {
+    TChangeScope op(Changes(), "调整大小");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())
@@ -516,6 +591,7 @@ void TKPDesignerLogic::ResizeSelection(int32_t dx, int32_t dy) {
 }
 
 void TKPDesignerLogic::ScaleSelection(double percent) {
+    TChangeScope op(Changes(), "改变选中尺寸");
     Prune();
     auto objs = SelectedObjects();
     if (objs.empty())

@@ -8,6 +8,7 @@
 #include "korvanstream/MemoryStream.h"
 #include "kpclasses/KPEngine.h"
 #include "kpclasses/RulerUnits.h"
+#include "kpclasses/UndoHistory.h"
 #include "kpcontrols/KPDisplayLogic.h"
 
 #include <array>
@@ -40,6 +41,44 @@ enum TDesignCursor : uint8_t {
 };
 
 enum TDesignDragKind : uint8_t { dkSingle, dkMultiple, dkRubberBand };
+
+// The drag's states: idle; pressed (the button went down, the threshold is not yet
+// passed); dragging (the outline follows the pointer); ended (the button came up after a
+// drag, its change applied) or cancelled (the posted cancel call dropped it). Ended and
+// cancelled behave as idle until the next press.
+enum TDragState : uint8_t { dsIdle, dsPressed, dsDragging, dsEnded, dsCancelled };
+
+// The edges of a box a handle moves.
+enum TBoxEdge : uint8_t { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
+
+// The eight handles of a single selection, numbered clockwise from the top left corner
+// (0 is none). A line has two: 1 and 2 are its first and second end.
+enum TDragHandle : uint8_t {
+    dhNone,
+    dhTopLeft,
+    dhTop,
+    dhTopRight,
+    dhRight,
+    dhBottomRight,
+    dhBottom,
+    dhBottomLeft,
+    dhLeft
+};
+
+struct THandleInfo {
+    uint8_t Edges;        // the TBoxEdge set the handle moves
+    TDesignCursor Cursor; // shown over it
+    bool Corner;          // corners are the handles a multiple selection shows too
+};
+
+// Indexed by TDragHandle.
+inline constexpr THandleInfo kHandleTable[9] = {
+    {0, dcDefault, false},       {beLeft | beTop, dcSizeNWSE, true},
+    {beTop, dcSizeNS, false},    {beTop | beRight, dcSizeNESW, true},
+    {beRight, dcSizeWE, false},  {beRight | beBottom, dcSizeNWSE, true},
+    {beBottom, dcSizeNS, false}, {beBottom | beLeft, dcSizeNESW, true},
+    {beLeft, dcSizeWE, false},
+};
 
 // A figure drawn in exclusive-or mode: drawing it twice erases it.
 struct TOutlineFigure {
@@ -120,6 +159,10 @@ public:
     void GetSelection(std::vector<TKorvanStream *> &list) const;
     TRect SelectionBounds() const;
     virtual void SelectionChanged();
+    // The selection by position, for the undo history; showing one again turns to its
+    // page (leaving out positions the form no longer has).
+    TSelectionPlace SelectionPlace();
+    void ShowSelectionPlace(const TSelectionPlace &place);
 
     // ---- editing -----------------------------------------------------------------------
     void AlignLeftEdges();
@@ -144,6 +187,8 @@ public:
     // Restores the objects of the last deletion once, on the current page.
     void Undelete();
     bool CanUndelete() const { return undeletePage_->ChildCount() > 0; }
+    // Drops what the last deletion holds (its objects came back another way).
+    void ForgetUndelete();
     void CopyFieldLinks();
     void PasteFieldLinks();
     void OptimizeForm();
@@ -168,8 +213,9 @@ public:
     int32_t MouseY() const { return mouseY_; }
     int ActiveHandle() const { return activeHandle_; }
     const std::array<TRect, 8> &HandleRects() const { return handleRects_; }
-    bool Dragging() const { return dragging_; }
-    bool DragPending() const { return dragPending_; }
+    TDragState DragState() const { return dragState_; }
+    bool Dragging() const { return dragState_ == dsDragging; }
+    bool DragPending() const { return dragState_ == dsPressed; }
     TDesignDragKind DragKind() const { return dragKind_; }
     const TRect &DragRect() const { return dragRect_; }
     const TRect &DragStartRect() const { return dragStartRect_; }
@@ -193,6 +239,8 @@ public:
     const std::vector<TOutlineFigure> &Outlines() const { return outlines_; }
 
 private:
+    // The engine's change channel, for the scope of one operation (nullptr without engine).
+    TChangeChannel *Changes() const { return engine_ ? &engine_->Changes() : nullptr; }
     void Prune();
     std::vector<TKPObject *> SelectedObjects() const;
     bool MayEdit() const;
@@ -221,9 +269,7 @@ private:
     TRect dragStartRect_, dragRect_;
     TPoint dragOrigin_;
     TPoint lastDragPos_;
-    bool dragPending_ = false; // pressed, threshold not yet passed
-    bool dragActive_ = false;  // threshold passed, drag running
-    bool dragging_ = false;
+    TDragState dragState_ = dsIdle;
     // A member of a multiple selection pressed without Shift: it alone stays selected when
     // the button comes up without a drag.
     TKorvanStream *pressedMember_ = nullptr;

@@ -43,15 +43,15 @@ std::vector<THandleSquare> TKPDesignerLogic::PaintHandles() {
     bool single = objs.size() < 2;
     TColor color = single ? kHandleColorSingle : kHandleColorMulti;
     out.reserve(objs.size() * (single ? 8 : 4));
-    auto add = [&](int handle, int32_t x, int32_t y) {
-        TRect sq{x - 3, y - 3, x + 3, y + 3};
-        out.push_back({sq, color});
-        if (single)
-            handleRects_[handle - 1] = sq.Inflated(1);
-    };
     for (TKPObject *o : objs) {
         if (o->Owner() != page)
             continue; // templates and objects of other pages have no place here
+        auto add = [&](int handle, int32_t x, int32_t y) {
+            TRect sq{x - 3, y - 3, x + 3, y + 3};
+            out.push_back({sq, color});
+            if (single)
+                handleRects_[handle - 1] = sq.Inflated(1);
+        };
         if (auto *l = dynamic_cast<TKPLine *>(o)) {
             add(1, PageToScreenX(l->X1()), PageToScreenY(l->Y1()));
             add(2, PageToScreenX(l->X2()), PageToScreenY(l->Y2()));
@@ -61,18 +61,18 @@ std::vector<THandleSquare> TKPDesignerLogic::PaintHandles() {
         if (auto *t = dynamic_cast<TKPText *>(o); t && t->Angle() != 0)
             b.Right = b.Left + std::abs(b.Height());
         int32_t mx = (b.Left + b.Right) / 2, my = (b.Top + b.Bottom) / 2;
-        add(1, b.Left, b.Top);
-        if (single)
-            add(2, mx, b.Top);
-        add(3, b.Right, b.Top);
-        if (single)
-            add(4, b.Right, my);
-        add(5, b.Right, b.Bottom);
-        if (single)
-            add(6, mx, b.Bottom);
-        add(7, b.Left, b.Bottom);
-        if (single)
-            add(8, b.Left, my);
+        for (int h = dhTopLeft; h <= dhLeft; ++h) {
+            const THandleInfo &info = kHandleTable[h];
+            if (!single && !info.Corner)
+                continue;
+            add(h,
+                info.Edges & beLeft    ? b.Left
+                : info.Edges & beRight ? b.Right
+                                       : mx,
+                info.Edges & beTop      ? b.Top
+                : info.Edges & beBottom ? b.Bottom
+                                        : my);
+        }
     }
     return out;
 }
@@ -84,14 +84,17 @@ void TKPDesignerLogic::MouseMove(int32_t x, int32_t y) {
     mouseY_ = y - PageRect().Top;
     if (OnXYChange)
         OnXYChange();
-    if (dragPending_ && (std::abs(x - dragOrigin_.X) >= kDragThreshold ||
-                         std::abs(y - dragOrigin_.Y) >= kDragThreshold))
+    if (dragState_ == dsPressed && (std::abs(x - dragOrigin_.X) >= kDragThreshold ||
+                                    std::abs(y - dragOrigin_.Y) >= kDragThreshold)) {
         BeginDrag();
-    if (dragActive_) {
         DragOver(x, y);
         return;
     }
-    if (dragPending_ || !engine_ || AddClass || !CurrentPage())
+    if (dragState_ == dsDragging) {
+        DragOver(x, y);
+        return;
+    }
+    if (dragState_ == dsPressed || !engine_ || AddClass || !CurrentPage())
         return;
     if (SelectedObjectCount() != 1) {
         // No handles to find; a resize cursor left from before would swallow clicks.
@@ -100,8 +103,6 @@ void TKPDesignerLogic::MouseMove(int32_t x, int32_t y) {
         return;
     }
     PaintHandles();
-    static const TDesignCursor kCursors[8] = {dcSizeNWSE, dcSizeNS, dcSizeNESW, dcSizeWE,
-                                              dcSizeNWSE, dcSizeNS, dcSizeNESW, dcSizeWE};
     bool line = selection_.front()->Is<TKPLine>();
     activeHandle_ = 0;
     Cursor = dcDefault;
@@ -109,7 +110,7 @@ void TKPDesignerLogic::MouseMove(int32_t x, int32_t y) {
         const TRect &h = handleRects_[k];
         if (h.Left < x && x < h.Right && h.Top < y && y < h.Bottom) {
             activeHandle_ = k + 1;
-            Cursor = line ? dcSizeAll : kCursors[k];
+            Cursor = line ? dcSizeAll : kHandleTable[k + 1].Cursor;
             break;
         }
     }
@@ -159,8 +160,8 @@ void TKPDesignerLogic::DoDblClickObject(TKPObject *object) {
 void TKPDesignerLogic::CancelDrag() {
     if (!engine_)
         return;
-    dragging_ = false;
-    dragPending_ = dragActive_ = false;
+    if (dragState_ == dsPressed || dragState_ == dsDragging)
+        dragState_ = dsCancelled;
     pressedMember_ = nullptr;
     outlines_.clear();
     Cursor = AddClass ? dcDrag : dcDefault;
@@ -174,6 +175,7 @@ void TKPDesignerLogic::Press(int32_t x, int32_t y, bool shift) {
     if (!engine_ || !page)
         return;
     if (Cursor == dcDrag && AddClass) {
+        TChangeScope op(Changes(), "添加");
         auto *obj = dynamic_cast<TKPObject *>(page->AddNewChild(*AddClass));
         if (!obj)
             return;
@@ -206,16 +208,12 @@ void TKPDesignerLogic::Press(int32_t x, int32_t y, bool shift) {
         activeHandle_ = 0; // the handles of a multiple selection do not resize
     dragOrigin_ = {x, y};
     Cursor = dcDefault;
-    dragging_ = false;
-    dragPending_ = true;
-    dragActive_ = false;
+    dragState_ = dsPressed;
     outlines_.clear();
 }
 
 void TKPDesignerLogic::BeginDrag() {
     pressedMember_ = nullptr; // a drag moves the whole selection
-    dragPending_ = false;
-    dragActive_ = true;
     Cursor = dragKind_ == dkSingle ? dcDrag : dragKind_ == dkMultiple ? dcMultiDrag : dcHandPoint;
 }
 
@@ -234,8 +232,8 @@ void TKPDesignerLogic::ToggleOutline(const TOutlineFigure &f) {
 }
 
 void TKPDesignerLogic::DragOver(int32_t x, int32_t y) {
-    bool first = !dragging_;
-    dragging_ = true;
+    bool first = dragState_ != dsDragging;
+    dragState_ = dsDragging;
     lastDragPos_ = {x, y};
     if (!first)
         ToggleOutline(FigureOf(dragRect_)); // erase the previous figure
@@ -246,38 +244,25 @@ void TKPDesignerLogic::DragOver(int32_t x, int32_t y) {
         const TKPLine *line = nullptr;
         if (SelectedObjectCount() == 1)
             line = dynamic_cast<const TKPLine *>(selection_.front());
-        switch (activeHandle_) {
-        case 0:
+        if (activeHandle_ == dhNone) {
             r = dragStartRect_;
             r.Left += x - dragOrigin_.X, r.Right += x - dragOrigin_.X;
             r.Top += y - dragOrigin_.Y, r.Bottom += y - dragOrigin_.Y;
-            break;
-        case 1:
-            r = line ? TRect{PageToScreenX(line->X2()), PageToScreenY(line->Y2()), x, y}
-                     : TRect{x, y, r.Right, r.Bottom};
-            break;
-        case 2:
-            r = line ? TRect{PageToScreenX(line->X1()), PageToScreenY(line->Y1()), x, y}
-                     : TRect{r.Left, y, r.Right, r.Bottom};
-            break;
-        case 3:
-            r = {r.Left, y, x, r.Bottom};
-            break;
-        case 4:
-            r = {r.Left, r.Top, x, r.Bottom};
-            break;
-        case 5:
-            r = {r.Left, r.Top, x, y};
-            break;
-        case 6:
-            r = {r.Left, r.Top, r.Right, y};
-            break;
-        case 7:
-            r = {x, r.Top, r.Right, y};
-            break;
-        case 8:
-            r = {x, r.Top, r.Right, r.Bottom};
-            break;
+        } else if (line && (activeHandle_ == 1 || activeHandle_ == 2)) {
+            // A line's handle is one end; the other end stays where it is.
+            r = activeHandle_ == 1
+                    ? TRect{PageToScreenX(line->X2()), PageToScreenY(line->Y2()), x, y}
+                    : TRect{PageToScreenX(line->X1()), PageToScreenY(line->Y1()), x, y};
+        } else {
+            const uint8_t edges = kHandleTable[activeHandle_].Edges;
+            if (edges & beLeft)
+                r.Left = x;
+            if (edges & beTop)
+                r.Top = y;
+            if (edges & beRight)
+                r.Right = x;
+            if (edges & beBottom)
+                r.Bottom = y;
         }
     }
     dragRect_ = r;
@@ -286,11 +271,11 @@ void TKPDesignerLogic::DragOver(int32_t x, int32_t y) {
 }
 
 void TKPDesignerLogic::Release(int32_t x, int32_t y) {
-    if (dragActive_ && dragging_ && TPoint{x, y} != lastDragPos_)
+    if (dragState_ == dsDragging && TPoint{x, y} != lastDragPos_)
         DragOver(x, y);
-    bool ended = dragActive_ && dragging_;
-    bool clicked = dragPending_;
-    dragPending_ = dragActive_ = false;
+    bool ended = dragState_ == dsDragging;
+    bool clicked = dragState_ == dsPressed;
+    dragState_ = ended ? dsEnded : dsIdle;
     TKorvanStream *member = std::exchange(pressedMember_, nullptr);
     if (ended)
         EndDrag(x, y);
@@ -307,7 +292,6 @@ void TKPDesignerLogic::Release(int32_t x, int32_t y) {
 
 void TKPDesignerLogic::EndDrag(int32_t x, int32_t y) {
     Prune();
-    dragging_ = false;
     outlines_.clear();
     Cursor = AddClass ? dcDrag : dcDefault;
     auto d = [this](int32_t v) { return ScreenToPageLength(v); };
@@ -324,6 +308,8 @@ void TKPDesignerLogic::EndDrag(int32_t x, int32_t y) {
             for (TKPObject *o : ObjectsInBand(*page, engine_->PaintOptions(), ZoomFactor(), band))
                 selection_.push_back(o);
     } else if (objs.size() > 1) {
+        // The setters of one drag reach the followers as one report, the step of the drag.
+        TChangeScope op(Changes(), "移动");
         for (TKPObject *o : objs) {
             if (auto *l = dynamic_cast<TKPLine *>(o)) {
                 l->SetX1(l->X1() + dx), l->SetY1(l->Y1() + dy);
@@ -334,6 +320,7 @@ void TKPDesignerLogic::EndDrag(int32_t x, int32_t y) {
             }
         }
     } else if (objs.size() == 1) {
+        TChangeScope op(Changes(), activeHandle_ == dhNone ? "移动" : "调整大小");
         TKPObject *o = objs[0];
         if (auto *l = dynamic_cast<TKPLine *>(o)) {
             if (activeHandle_ == 1) {
@@ -351,10 +338,10 @@ void TKPDesignerLogic::EndDrag(int32_t x, int32_t y) {
             o->SetTop(o->Top() + dy);
             // Only an edge the handle moved changes a size: a move, or a handle on one
             // edge, keeps the other size exactly instead of rounding it through the zoom.
-            int h = activeHandle_;
-            if (h != 0 && h != 2 && h != 6)
+            const uint8_t edges = kHandleTable[activeHandle_].Edges;
+            if (edges & (beLeft | beRight))
                 o->SetWidth(std::abs(d(dragRect_.Right - dragRect_.Left)));
-            if (h != 0 && h != 4 && h != 8)
+            if (edges & (beTop | beBottom))
                 o->SetHeight(std::abs(d(dragRect_.Bottom - dragRect_.Top)));
         }
     }

@@ -268,6 +268,8 @@ const std::map<std::string_view, QStyle::StandardPixmap> &StylePictures() {
         {"delete", QStyle::SP_TrashIcon},
         {"close", QStyle::SP_DialogCloseButton},
         {"up", QStyle::SP_ArrowUp},
+        {"undo", QStyle::SP_ArrowBack},
+        {"redo", QStyle::SP_ArrowForward},
         {"zoom", QStyle::SP_FileDialogContentsView},
         {"refresh", QStyle::SP_BrowserReload},
         {"first", QStyle::SP_MediaSkipBackward},

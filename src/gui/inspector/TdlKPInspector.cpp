@@ -70,13 +70,20 @@ TdlKPInspector::TdlKPInspector(QWidget *parent)
         else
             QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdString(text));
     };
-    oi.OnBeginUpdate = [this] {
-        if (engine_)
-            engine_->BeginUpdate();
+    // One write of the properties window (on one object or many) is one step of the
+    // design, named after the property.
+    oi.OnBeginUpdate = [this, &oi] {
+        if (!engine_)
+            return;
+        const TOILine *line = oi.CurrentLine();
+        engine_->Changes().Open(line ? "修改 " + line->PropName : std::string("修改"));
+        engine_->BeginUpdate();
     };
     oi.OnEndUpdate = [this] {
-        if (engine_)
-            engine_->EndUpdate();
+        if (!engine_)
+            return;
+        engine_->EndUpdate();
+        engine_->Changes().Close();
     };
 }
 
@@ -113,18 +120,24 @@ bool TdlKPInspector::RunCustomEditor(const std::string &propName, const std::str
     request.Objects = objects;
     request.Prompts = prompts_;
     bool changed = false;
-    if (engine_)
+    if (engine_) {
+        engine_->Changes().Open("修改 " + propName);
         engine_->BeginUpdate();
+    }
     try {
         changed = (*editor)(request);
     } catch (...) {
-        if (engine_)
+        if (engine_) {
             engine_->EndUpdate();
+            engine_->Changes().Close();
+        }
         inspector_->RefreshValues();
         throw;
     }
-    if (engine_)
+    if (engine_) {
         engine_->EndUpdate();
+        engine_->Changes().Close();
+    }
     inspector_->RefreshValues();
     if (changed && OnValueChange)
         OnValueChange(propName, propType);

@@ -4,12 +4,17 @@
 #include "kpdesigner/DesignerCommandGroups.h"
 #include "kpdesigner/TfmKPDesigner.h"
 
+#include <QAction>
+#include <QKeySequence>
+
 namespace pressel {
 
 void TfmKPDesigner::CreateActions() {
     TActionTable table;
     RegisterDesignerCommands(table, *this);
     actions_.Build(this, std::move(table), [this](const TActionRow &row) { RunAction(row); });
+    Action("eaRedo")->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
 }
 
 QAction *TfmKPDesigner::Action(const QString &name) const {
@@ -26,11 +31,26 @@ TActionNeeds TfmKPDesigner::ActionState() const {
         met |= anUndelete;
     if (designerKeys_)
         met |= anSurfaceKeys;
+    if (history_ && history_->CanUndo())
+        met |= anUndo;
+    if (history_ && history_->CanRedo())
+        met |= anRedo;
     return met;
 }
 
 void TfmKPDesigner::UpdateActions() {
     actions_.Update(ActionState());
+    // Undo and redo are named after their step.
+    if (history_) {
+        Action("eaUndo")->setText(history_->CanUndo()
+                                      ? QStringLiteral("撤销 ") +
+                                            QString::fromStdString(history_->UndoName())
+                                      : QStringLiteral("撤销"));
+        Action("eaRedo")->setText(history_->CanRedo()
+                                      ? QStringLiteral("重做 ") +
+                                            QString::fromStdString(history_->RedoName())
+                                      : QStringLiteral("重做"));
+    }
 }
 
 } // namespace pressel

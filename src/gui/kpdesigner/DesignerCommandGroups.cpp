@@ -1,8 +1,8 @@
 // The rows of the designer's command groups. A row names its action, text, key, picture,
 // check state, exclusive group and needs (actions/ActionTable.h); rows without a menu entry
 // still run from their keys. Needs: anDesign the design surface, anPage a form with a page,
-// anUndelete a deletion to bring back, anSurfaceKeys the keys the properties window takes
-// while it is in use.
+// anUndelete a deletion to bring back, anUndo/anRedo a step to undo/redo, anSurfaceKeys the keys
+// the properties window takes while it is in use.
 #include "kpdesigner/DesignerCommandGroups.h"
 
 #include "kpclasses/KPObject.h"
@@ -63,6 +63,19 @@ void RegisterFileCommands(TActionTable &table, TfmKPDesigner &d) {
 
 void RegisterEditCommands(TActionTable &table, TfmKPDesigner &d) {
     table.Add({
+        // Their texts name the step ("撤销 移动"); Ctrl+Y also redoes (CreateActions).
+        {.Name = "eaUndo",
+         .Text = "撤销",
+         .Key = "Ctrl+Z",
+         .Icon = "undo",
+         .Needs = anDesign | anUndo | anSurfaceKeys,
+         .Run = [&d] { d.EditUndo(); }},
+        {.Name = "eaRedo",
+         .Text = "重做",
+         .Key = "Ctrl+Shift+Z",
+         .Icon = "redo",
+         .Needs = anDesign | anRedo | anSurfaceKeys,
+         .Run = [&d] { d.EditRedo(); }},
         {.Name = "eaCut",
          .Text = "剪切",
          .Key = "Ctrl+X",
@@ -86,7 +99,6 @@ void RegisterEditCommands(TActionTable &table, TfmKPDesigner &d) {
          .Run = [&d] { d.EditDelete(); }},
         {.Name = "eaUndelete",
          .Text = "取消删除",
-         .Key = "Ctrl+Z",
          .Needs = anDesign | anUndelete | anSurfaceKeys,
          .Run = [&d] { d.EditUndelete(); }},
         {.Name = "eaFind",

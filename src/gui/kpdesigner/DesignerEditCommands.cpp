@@ -45,7 +45,20 @@ void TfmKPDesigner::EditPaste() {
         SelectionChanged();
 }
 void TfmKPDesigner::EditDelete() {
+    undeleteBefore_ = history_->Position();
     design_->Designer().DeleteSelection();
+}
+void TfmKPDesigner::EditUndo() {
+    history_->Undo();
+    if (history_->Position() <= undeleteBefore_)
+        design_->Designer().ForgetUndelete(); // the deleted objects are back
+    UpdateTabs();
+    UpdateStatus();
+}
+void TfmKPDesigner::EditRedo() {
+    history_->Redo();
+    UpdateTabs();
+    UpdateStatus();
 }
 void TfmKPDesigner::EditUndelete() {
     design_->Designer().Undelete();
@@ -207,6 +220,8 @@ void TfmKPDesigner::SelectionChanged() {
         caption = QStringLiteral("(multiple selections)");
     inspector_->Show(sel, caption);
     UpdateStatus();
+    if (history_)
+        history_->NoteSelection();
 }
 
 } // namespace pressel

@@ -59,6 +59,13 @@ void TfmKPDesigner::TakeSnapshot() {
     UpdateCaption();
 }
 
+void TfmKPDesigner::StartHistory() {
+    undeleteBefore_ = 0;
+    if (history_)
+        history_->Clear();
+    TakeSnapshot();
+}
+
 bool TfmKPDesigner::PageHasObjects() const {
     TKPPage *p = design_->CurrentPage();
     return p && p->ObjectCount() > 0;
@@ -129,7 +136,7 @@ void TfmKPDesigner::FileNew() {
         }
         LoadDefaultObjects(*engine_->Form(), lines);
     }
-    TakeSnapshot();
+    StartHistory();
     UpdateStatus();
     UpdateTabs();
     ApplyZoom();
@@ -163,7 +170,7 @@ void TfmKPDesigner::FileOpen() {
             try {
                 result = OpenFormFile(*engine_, file, PasswordPrompt(this), &skipped);
             } catch (const std::exception &e) {
-                TakeSnapshot(); // what the loader left is no change of the user's
+                StartHistory(); // what the loader left is no change of the user's
                 UpdateTabs();
                 UpdateStatus();
                 throw std::runtime_error(FileErrorMessage(file, e.what()));
@@ -171,7 +178,7 @@ void TfmKPDesigner::FileOpen() {
             if (result != 0)
                 throw std::runtime_error("Error opening file: " + file);
             RefreshHistory(Absolute(name));
-            TakeSnapshot();
+            StartHistory();
             ReportSkipped(file, skipped);
         }
     }
@@ -192,7 +199,7 @@ void TfmKPDesigner::Reopen(const QString &fileName) {
         throw std::runtime_error(FileErrorMessage(FileNameBytes(fileName), e.what()));
     }
     RefreshHistory(fileName);
-    TakeSnapshot();
+    StartHistory();
     ReportSkipped(FileNameBytes(fileName), skipped);
     ApplyZoom();
     UpdateStatus();
@@ -210,7 +217,7 @@ void TfmKPDesigner::OpenCommandLineFile(const QString &fileName) {
     } catch (const std::exception &e) {
         prompts_->Error(this, MessageText(FileErrorMessage(FileNameBytes(full), e.what())));
     }
-    TakeSnapshot();
+    StartHistory();
     ApplyZoom();
     UpdateStatus();
     UpdateTabs();

@@ -13,6 +13,7 @@
 #include "preview/PreviewRunner.h"
 #include "split/Tfrm_split.h"
 
+#include <optional>
 #include <cstdio>
 #include <QAction>
 #include <algorithm>
@@ -119,11 +120,17 @@ TfmKPDesigner::TfmKPDesigner(QWidget *parent) : QMainWindow(parent) {
     InstallPreviewWindow([this] { return this; }, [this] { return prompts_; });
     CreateInspector();
     CreateEditors();
+    history_ = std::make_unique<TUndoHistory>(*engine_);
+    history_->GetSelection = [this] { return design_->Designer().SelectionPlace(); };
+    history_->BeforeRestore = [this] { design_->Designer().ClearSelection(); };
+    history_->SetSelection = [this](const TSelectionPlace &place) {
+        design_->Designer().ShowSelectionPlace(place);
+    };
+    history_->OnChange = [this] {
+        if (ready_)
+            UpdateActions();
+    };
 
-    connect(signals_, &EngineSignals::dimChanged, this, [this](TKorvanStream *, bool loading) {
-        if (!loading)
-            ApplyZoom();
-    });
     captionTimer_ = new QTimer(this);
     captionTimer_->setSingleShot(true);
     captionTimer_->setInterval(250);
@@ -148,6 +155,7 @@ TfmKPDesigner::~TfmKPDesigner() {
     PreviewHandler() = nullptr;
     WriteSettings();
     delete batch_; // a run still going ends while the engine is there
+    history_.reset();
     if (signals_)
         signals_->Detach();
 }
@@ -300,6 +308,10 @@ void TfmKPDesigner::CreateToolbars() {
     toolbarMain_->addAction(Action("faPrint"));
     toolbarMain_->addAction(Action("faPreview"));
     toolbarMain_->addAction(Action("eaDelete"));
+    // ---- undo and redo ----
+    toolbarMain_->addAction(Action("eaUndo"));
+    toolbarMain_->addAction(Action("eaRedo"));
+    // ---- end of undo and redo ----
     withMenu(Action("vaProperties"), popProp_);
     auto *zoomAction = new QAction(QStringLiteral("缩放"), this);
     zoomAction->setObjectName(QStringLiteral("ZoomButton"));
@@ -345,6 +357,8 @@ void TfmKPDesigner::CreateMenus() {
     add(file, {"faExit"});
 
     QMenu *edit = bar->addMenu(QStringLiteral("编辑(&E)"));
+    add(edit, {"eaUndo", "eaRedo"});
+    edit->addSeparator();
     add(edit, {"eaCut", "eaCopy", "eaPaste", "eaDelete", "eaUndelete", "eaFind"});
     QMenu *copy = edit->addMenu(QStringLiteral("复制"));
     copy->addAction(QStringLiteral("整页"), Action("eaCopyPage"), &QAction::trigger);
@@ -637,7 +651,19 @@ void TfmKPDesigner::ShowTab(int index) {
 }
 
 void TfmKPDesigner::RunAction(const TActionRow &row) {
+    if (!row.Run)
+        return;
+    // A command's changes are one step named by its caption; undo and redo are no step,
+    // and what prints, previews or fills in data is no step of the design.
+    const std::string_view name = row.Name;
+    const bool step = name != "eaUndo" && name != "eaRedo";
+    const bool transient = name == "faInput" || name == "faBatchPrint" || name == "faPreview" ||
+                           name == "faPrint" || name == "faPrintDesign";
+    std::optional<TChangeScope> scope;
+    if (step)
+        scope.emplace(engine_->Changes(), row.Text, transient);
     Guard(row.Run);
+    Guard([&scope] { scope.reset(); });
     UpdateStatus();
     UpdateActions();
     ScheduleCaption();

@@ -7,6 +7,7 @@
 #include "common/ActionSet.h"
 #include "korvanstream/ReadWarnings.h"
 #include "kpclasses/KPEngine.h"
+#include "kpclasses/UndoHistory.h"
 #include "kpdesigner/DesignSurface.h"
 #include "common/DocText.h"
 #include "common/Prompts.h"
@@ -143,6 +144,10 @@ public:
     void EditSelectAllText();
     void EditSelectAllFields();
     void EditSelectTag();
+    // Undo and redo of the steps of the design (DesignerEditCommands.cpp).
+    void EditUndo();
+    void EditRedo();
+    const TUndoHistory &UndoHistory() const { return *history_; }
     void ViewPageProp();
     void ViewFormProp();
     void AddObject(const TClassInfo *cls);
@@ -194,6 +199,8 @@ private:
     void Guard(const std::function<void()> &f);
     void RefreshHistory(const QString &value);
     void TakeSnapshot();
+    // A new or opened form: the modified mark's snapshot and an empty undo history.
+    void StartHistory();
     void SaveDesigned(const std::string &name);
     // The caption: the file's name, "*" while the form differs from its snapshot.
     void UpdateCaption();
@@ -220,6 +227,11 @@ private:
 
     std::unique_ptr<TKPEngine> engine_;
     EngineSignals *signals_ = nullptr;
+    // Follows the engine's change channel; cleared by a new or opened form.
+    std::unique_ptr<TUndoHistory> history_;
+    // The history's position before the last deletion: an undo back past it brought the
+    // deleted objects back, and 取消删除 has nothing left to restore.
+    size_t undeleteBefore_ = 0;
     TQtDesignerPrompts qtPrompts_;
     TDesignerPrompts *prompts_ = &qtPrompts_;
     TStringList settings_;

@@ -304,3 +304,31 @@ TEST_F(DesignerTest, ObjectsOffThePageOrWithoutSizeAreGrabbedAndMovedBack) {
     s.MoveSelection(-4900, 3100);
     EXPECT_EQ(far->BoundsRect(), (TRect{100, 100, 110, 110}));
 }
+
+TEST_F(DesignerTest, AnOperationReachesTheFollowersOnceNamedByItsCommand) {
+    std::vector<TKorvanStream *> frames;
+    for (int i = 0; i < 100; ++i)
+        frames.push_back(Frame(10 + i, 10 + 2 * i, 20, 20));
+    std::vector<TChangeReport> seen;
+    auto sub = engine.Changes().Subscribe([&](const TChangeReport &r) { seen.push_back(r); });
+    MouseDriver m{s};
+    m.Drag(static_cast<TKPObject *>(frames[0]), 30, 40, 60, 90); // move one frame
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Name, "移动");
+    EXPECT_EQ(static_cast<TKPObject *>(frames[0])->Left(), 40);
+    seen.clear();
+    // The frame's bottom-right handle lies at (70, 100) now.
+    m.Drag(static_cast<TKPObject *>(frames[0]), 70, 100, 80, 105);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Name, "调整大小");
+    EXPECT_EQ(static_cast<TKPObject *>(frames[0])->Width(), 30);
+    EXPECT_EQ(static_cast<TKPObject *>(frames[0])->Height(), 25);
+    EXPECT_EQ(s.DragState(), dsEnded);
+    seen.clear();
+    for (TKorvanStream *f : frames)
+        s.AddToSelection(f);
+    s.AlignLeftEdges();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Name, "左对齐");
+    EXPECT_EQ(static_cast<TKPObject *>(frames[99])->Left(), 40);
+}

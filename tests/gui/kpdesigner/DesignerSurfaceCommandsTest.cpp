@@ -34,9 +34,10 @@ TEST_F(DesignerWindowTest, SelectAllDeleteUndeleteThroughKeys) {
     EXPECT_EQ(w->StatusText(1), "0 objects");
     EXPECT_TRUE(w->Modified());
     EXPECT_TRUE(w->Action("eaUndelete")->isEnabled());
-    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier); // undoes the deletion
     EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 3);
-    // Pressed again, undelete adds nothing: the deletion came back once.
+    // Pressed again, nothing more comes back: the deletion came back once, and undelete
+    // has nothing left either.
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w->Engine()->Pages(0)->ObjectCount(), 3);
     EXPECT_FALSE(w->Action("eaUndelete")->isEnabled());
@@ -62,7 +63,11 @@ TEST_F(DesignerWindowTest, EveryActionFollowsTheWindowState) {
     QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w.get(), Qt::Key_Delete);
     ExpectActionsFollow(w->Actions(), w->ActionState(),
-                        anDesign | anPage | anUndelete | anSurfaceKeys);
+                        anDesign | anPage | anUndelete | anUndo | anSurfaceKeys);
+    // Undoing the deletion brings the objects back once: nothing is left to undelete, and
+    // the step can be done again.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    ExpectActionsFollow(w->Actions(), w->ActionState(), anDesign | anPage | anRedo | anSurfaceKeys);
     EXPECT_TRUE(prompts.Errors.empty());
 }
 
