@@ -147,6 +147,22 @@ check "and says where it goes on" grep -q "printing goes on at record" "$tmp/err
 counts=$(logs_match "$tmp/kill")
 check "every group printed once and logged once over both runs ($counts)" test "$counts" = "30 0"
 
+# 3b. A kill between the queue's taking a job and the job's own line in the journal: only
+# the line written before the submission is there, and the resumed run finds the job in the
+# queue instead of printing its group again.
+fresh
+echo 0.3 >"$ctl/delay"
+sleep 2 # the jobs of the runs before are older than this one's
+(batch cut --stop 1 >"$tmp/out" 2>"$tmp/err")
+submitted=$(grep -aP '^\?[0-9]+\t1-3\r$' "$tmp"/cut/*_作业.txt)
+check "the journal names the group before its job goes to the queue" test -n "$submitted"
+printf '%s\n' "$submitted" >"$(ls "$tmp"/cut/*_作业.txt)"
+: >"$(ls "$tmp"/cut/*_成功.txt)"
+check "a run resumed after such a kill finishes" bash -c "'$cli' batch '$inv/invoice.kpt' '$inv/invoice.txt' --template '$inv/invoice.sft' --printer $queue --resume '$tmp/cut' >'$tmp/out' 2>'$tmp/err'"
+check "and accounts for the job the queue took" grep -q "1 jobs are accounted for from the queue; printing goes on at record 4" "$tmp/err"
+counts=$(logs_match "$tmp/cut")
+check "with that group printed once and logged once ($counts)" test "$counts" = "30 0"
+
 # 4. More groups than the spooler takes, on a stopped queue that is started later.
 fresh
 echo 0.2 >"$ctl/delay"
