@@ -650,6 +650,20 @@ void TfmKPDesigner::ShowTab(int index) {
     UpdateStatus();
 }
 
+namespace {
+
+// A menu text without its mnemonic: "刷新(&R)" is "刷新", "Field Tab &Order" is
+// "Field Tab Order".
+std::string StepName(std::string text) {
+    if (size_t at = text.find("(&");
+        at != std::string::npos && at + 3 < text.size() + 1 && text.find(')', at) == at + 3)
+        text.erase(at, 4);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
+} // namespace
+
 void TfmKPDesigner::RunAction(const TActionRow &row) {
     if (!row.Run)
         return;
@@ -661,7 +675,7 @@ void TfmKPDesigner::RunAction(const TActionRow &row) {
                            name == "faPrint" || name == "faPrintDesign";
     std::optional<TChangeScope> scope;
     if (step)
-        scope.emplace(engine_->Changes(), row.Text, transient);
+        scope.emplace(engine_->Changes(), StepName(row.Text), transient);
     Guard(row.Run);
     Guard([&scope] { scope.reset(); });
     UpdateStatus();

@@ -9,8 +9,11 @@
 #include "inspector/TdlKPInspector.h"
 #include "kpclasses/Papers.h"
 #include "kpdesigner/DesignSurface.h"
+#include "kpeditors/TdlKPEditors.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QToolButton>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QFile>
@@ -29,6 +32,7 @@ QByteArray ReadFile(const QString &path) {
 
 class DesignerUndoTest : public DesignerWindowTest {
 public:
+    using DesignerWindowTest::Path;
     using DesignerWindowTest::prompts;
     // Two frames, a named text and a field on the first page; an empty second page.
     QString MakeFixture() {
@@ -173,6 +177,56 @@ TEST_F(DesignerUndoTest, EveryKindOfStepUndoesToTheSavedBytesAndRedoes) {
          },
          [](T &t) {
              ClickMenuPath(t.w.get(), {"文件(&F)", "页面设置"});
+         }},
+        {"page background", "修改 Background",
+         [](T &t) {
+             QImage scan(300, 200, QImage::Format_RGB32);
+             scan.fill(QColor(220, 220, 220));
+             ASSERT_TRUE(scan.save(t.Path("scan.png")));
+             t.Click(600, 800); // the page itself selected
+             ASSERT_TRUE(t.w->Design()->Designer().PageSelected());
+             t.Key(Qt::Key_F11);
+             ASSERT_TRUE(t.w->Inspector()->isVisible());
+             QApplication::processEvents();
+             t.prompts.OpenNames = {t.Path("scan.png")};
+             t.prompts.OnExec = [](QDialog *d) {
+                 auto *editors = qobject_cast<TdlKPEditors *>(d);
+                 EXPECT_TRUE(editors);
+                 if (!editors)
+                     return int(QDialog::Rejected);
+                 QTest::mouseClick(editors->Button("btnPictureLoad"), Qt::LeftButton);
+                 return int(QDialog::Accepted);
+             };
+         },
+         [](T &t) {
+             TKorvanInspector *oi = t.w->Inspector()->ObjectInspector();
+             const int i = oi->Logic().LineOf("Background");
+             ASSERT_GE(i, 0);
+             QTest::mouseClick(oi->Rows(), Qt::LeftButton, {}, oi->LineRect(i).center());
+             ASSERT_TRUE(oi->Editor()->isVisible());
+             QTest::mouseClick(oi->Editor()->Button(), Qt::LeftButton);
+             QApplication::processEvents();
+             EXPECT_FALSE(t.w->Engine()->Pages(0)->Background()->Empty());
+             ASSERT_TRUE(Activate(t.w.get()));
+         }},
+        {"tab order", "Field Tab Order",
+         [](T &t) {
+             TKPField *f = t.w->Engine()->Pages(0)->AddField();
+             f->SetAutosize(false);
+             f->SetLeft(500), f->SetTop(300), f->SetWidth(80), f->SetHeight(20);
+             f->SetFieldName("F2");
+         },
+         [](T &t) {
+             t.prompts.OnExec = [](QDialog *d) {
+                 auto *editors = qobject_cast<TdlKPEditors *>(d);
+                 EXPECT_TRUE(editors);
+                 if (!editors)
+                     return int(QDialog::Rejected);
+                 QTest::mouseClick(editors->Button("btnMoveDown"), Qt::LeftButton);
+                 QTest::mouseClick(editors->Button("btnTabOK"), Qt::LeftButton);
+                 return int(QDialog::Accepted);
+             };
+             t.Key(Qt::Key_T, Qt::ControlModifier);
          }},
         {"properties of many objects", "修改 Top",
          [](T &t) {
