@@ -27,18 +27,79 @@ std::vector<std::string> TFormBatchTarget::ObjectNames() {
     return names;
 }
 
+bool TFormBatchTarget::IndexCurrent() const {
+    size_t at = 0;
+    for (int i = 0; i < engine_.PageCount(); ++i) {
+        TKPPage *page = engine_.Pages(i);
+        if (at >= layout_.size() || layout_[at].Child != nullptr || layout_[at].Object != page)
+            return false;
+        ++at;
+        for (int k = 0; k < page->ChildCount(); ++k, ++at) {
+            if (at >= layout_.size())
+                return false;
+            const TNamed &n = layout_[at];
+            const TKorvanStream *child = page->Child(k);
+            if (n.Child != child || n.Class != &child->ClassType())
+                return false;
+            if (n.Object &&
+                (n.IsText ? static_cast<TKPText *>(n.Object)->ShowName()
+                          : static_cast<TKPBarCode *>(n.Object)->ShowName()) != n.Name)
+                return false;
+        }
+    }
+    return at == layout_.size();
+}
+
+void TFormBatchTarget::BuildIndex() {
+    layout_.clear();
+    byName_.clear();
+    for (int i = 0; i < engine_.PageCount(); ++i) {
+        TKPPage *page = engine_.Pages(i);
+        layout_.push_back({nullptr, nullptr, page, false, {}});
+        for (int k = 0; k < page->ChildCount(); ++k) {
+            TKorvanStream *child = page->Child(k);
+            const void *cls = &child->ClassType();
+            TNamed n{child, cls, nullptr, false, {}};
+            if (auto *t = dynamic_cast<TKPText *>(child))
+                n = {child, cls, t, true, t->ShowName()};
+            else if (auto *b = dynamic_cast<TKPBarCode *>(child))
+                n = {child, cls, b, false, b->ShowName()};
+            if (n.Object)
+                byName_[AsciiLower(n.Name)].push_back(layout_.size());
+            layout_.push_back(std::move(n));
+        }
+    }
+}
+
+const std::vector<size_t> &TFormBatchTarget::Named(const std::string &name) {
+    if (!IndexCurrent())
+        BuildIndex();
+    if (name != lastName_) {
+        lastName_ = name;
+        lastKey_ = AsciiLower(name);
+    }
+    static const std::vector<size_t> none;
+    auto at = byName_.find(lastKey_);
+    return at == byName_.end() ? none : at->second;
+}
+
 void TFormBatchTarget::SetObjectText(const std::string &name, const std::string &text) {
     // A record shown in the form is no step of the design.
     TChangeScope fill(engine_.Changes(), {}, true);
-    ForEachTextOrBarcode(engine_, [&](const std::string &n, auto *object) {
-        if (!SameTextIgnoreCase(n, name))
-            return;
+    auto fillOne = [&](auto *object) {
         auto [at, first] = saved_.try_emplace(object);
         if (first || object->Text() != at->second.Filled)
             at->second.Original = object->Text(); // edited since the last fill: kept
         object->SetText(text);
         at->second.Filled = object->Text();
-    });
+    };
+    for (size_t i : Named(name)) {
+        const TNamed &n = layout_[i];
+        if (n.IsText)
+            fillOne(static_cast<TKPText *>(n.Object));
+        else
+            fillOne(static_cast<TKPBarCode *>(n.Object));
+    }
 }
 
 void TFormBatchTarget::RestoreTexts() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pressel {
 
@@ -54,6 +55,23 @@ private:
     // touched.
     std::unordered_map<const void *, TSavedText> saved_;
     std::unordered_map<const void *, TSavedText> putBack_; // PutBackLent until LendAgain
+
+    // The text and barcode objects by name, found once rather than for every item of every
+    // record. Every use checks it against the form first (the same pages holding the same
+    // objects under the same names) and builds it anew when the form changed.
+    struct TNamed {
+        const void *Child = nullptr; // the page's child; null for a page
+        const void *Class = nullptr; // its class, as an object may take a deleted one's place
+        void *Object = nullptr;      // the text or barcode, or null
+        bool IsText = false;
+        std::string Name;
+    };
+    std::vector<TNamed> layout_;                                  // pages and children in order
+    std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-case name -> layout_
+    std::string lastName_, lastKey_;
+    const std::vector<size_t> &Named(const std::string &name);
+    bool IndexCurrent() const;
+    void BuildIndex();
 };
 
 } // namespace pressel

@@ -102,3 +102,46 @@ TEST(FormBatchTarget, FillsTheInvoiceExampleRecordByRecord) {
     EXPECT_EQ(customer->Text(), "edited");
     std::system((std::string("rm -rf ") + dir).c_str());
 }
+
+// The objects are found by name once; a form changed between two fills (an object renamed,
+// deleted, or added under a name) is looked up anew, and a deleted object is never touched.
+TEST(FormBatchTarget, FillsFollowTheFormChangedBetweenFills) {
+    TKPEngine engine;
+    TKPPage *page = engine.AddPage();
+    auto addText = [&](const std::string &name) {
+        auto *t = static_cast<TKPText *>(page->AddNewChild(TKPText::StaticClass()));
+        t->SetShowName(name);
+        t->SetText("designed");
+        return t;
+    };
+    TKPText *a = addText("Customer");
+    TKPText *b = addText("Amount");
+    auto *code = static_cast<TKPBarCode *>(page->AddNewChild(TKPBarCode::StaticClass()));
+    code->SetShowName("customer");
+    TFormBatchTarget target(engine, [] {});
+
+    target.SetObjectText("CUSTOMER", "r1"); // names match without regard to case
+    EXPECT_EQ(a->Text(), "r1");
+    EXPECT_EQ(code->Text(), "r1");
+    EXPECT_EQ(b->Text(), "designed");
+
+    b->SetShowName("Customer"); // renamed
+    code->Release();            // deleted
+    target.SetObjectText("Customer", "r2");
+    EXPECT_EQ(a->Text(), "r2");
+    EXPECT_EQ(b->Text(), "r2");
+
+    a->Release();
+    TKPText *c = addText("Customer"); // may take the deleted one's place in memory
+    TKPPage *second = engine.AddPage();
+    auto *d = static_cast<TKPText *>(second->AddNewChild(TKPText::StaticClass()));
+    d->SetShowName("Customer");
+    target.SetObjectText("customer", "r3");
+    EXPECT_EQ(b->Text(), "r3");
+    EXPECT_EQ(c->Text(), "r3");
+    EXPECT_EQ(d->Text(), "r3");
+    target.SetObjectText("Nobody", "r4");
+    target.RestoreTexts();
+    EXPECT_EQ(b->Text(), "designed");
+    EXPECT_EQ(c->Text(), "designed");
+}
