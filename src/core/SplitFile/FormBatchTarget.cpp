@@ -41,9 +41,8 @@ bool TFormBatchTarget::IndexCurrent() const {
             const TKorvanStream *child = page->Child(k);
             if (n.Child != child || n.Class != &child->ClassType())
                 return false;
-            if (n.Object &&
-                (n.IsText ? static_cast<TKPText *>(n.Object)->ShowName()
-                          : static_cast<TKPBarCode *>(n.Object)->ShowName()) != n.Name)
+            if (n.Object && (n.IsText ? static_cast<TKPText *>(n.Object)->ShowName()
+                                      : static_cast<TKPBarCode *>(n.Object)->ShowName()) != n.Name)
                 return false;
         }
     }
