@@ -8,7 +8,9 @@
 #     one-record run (process start, fonts, the PDF's finish), deflating the PDF's streams
 #     once at the writer's level and writing its bytes in one call;
 #   - the same job with a QR Code per record over the plain one, CPU time (target: 1.25).
-# CPU times are medians of three runs.
+# CPU times are medians of five runs; the runs compared in a ratio take turns, so that a
+# machine slowing down or speeding up during the bench moves both sides alike. The plain job
+# is also timed through Qt's own PDF writer (PRESSEL_PDF_JOBS=qt) for comparison.
 #   bash bench/batch_throughput.sh build/src/cli/pressel-cli
 set -euo pipefail
 cli=$(realpath "$1")
@@ -34,7 +36,7 @@ cli, root, tmp, form, sizes = sys.argv[1:6]
 sizes = [int(s) for s in sizes.split()]
 template = f'{root}/examples/invoice/invoice.sft'
 
-def run(n, form=form, tag='out', prefix=()):
+def run(n, form=form, tag='out', prefix=(), env=None):
     out = f'{tmp}/{tag}{n}'
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
@@ -42,14 +44,22 @@ def run(n, form=form, tag='out', prefix=()):
     t0 = time.monotonic()
     subprocess.run([*prefix, cli, 'batch', form, f'{tmp}/data{n}.txt', '--template', template,
                     '--pdf', f'{out}/out.pdf', '--log-dir', f'{out}/logs'],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=None if env is None else {**os.environ, **env})
     wall = time.monotonic() - t0
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     return cpu, wall, after.ru_maxrss / 1024, f'{out}/out.pdf'
 
-def median_cpu(n, **kw):
-    return statistics.median(run(n, **kw)[0] for _ in range(3))
+# The timed runs, taking turns: name -> (records, options).
+turns = {'job': (1000, {}), 'start': (1, {}), 'qr': (1000, {'form': f'{tmp}/qr.kpt', 'tag': 'qr'}),
+         'qt': (1000, {'tag': 'qt', 'env': {'PRESSEL_PDF_JOBS': 'qt'}})}
+samples = {name: [] for name in turns}
+def timed_turns():
+    for _ in range(5):
+        for name, (n, kw) in turns.items():
+            samples[name].append(run(n, **kw)[0])
+    return {name: statistics.median(times) for name, times in samples.items()}
 
 for n in sizes:
     cpu, wall, _, pdf = run(n)
@@ -77,8 +87,8 @@ else:
     print('write() calls into the PDF: strace is not installed')
 
 # The floor of the 1,000-record job and the job over it.
-job = median_cpu(1000)
-start = median_cpu(1)
+medians = timed_turns()
+job, start, qr, qt = medians['job'], medians['start'], medians['qr'], medians['qt']
 data = open(f'{tmp}/out1000/out.pdf', 'rb').read()
 streams = []
 for m in re.finditer(rb'/FlateDecode.*?>>\s*stream\r?\n', data, re.S):
@@ -100,6 +110,6 @@ print(f'floor of the 1,000-record job: {floor:.3f} s (start and finish {start:.3
       f'deflate {deflate:.3f} s, write {write * 1000:.1f} ms); job CPU {job:.3f} s, '
       f'{job / floor:.2f}x its floor (target at most 2)')
 
-qr = median_cpu(1000, form=f'{tmp}/qr.kpt', tag='qr')
 print(f'QR Code job: CPU {qr:.3f} s, {qr / job:.2f}x the plain job (target at most 1.25)')
+print(f'the plain job through Qt\'s PDF writer: CPU {qt:.3f} s, {qt / floor:.2f}x the floor')
 PY

@@ -7,9 +7,12 @@
 namespace pressel {
 
 TCanvasOp &TRecordingCanvas::Add(TOpKind kind) {
-    TCanvasState now{Pen, Brush, Font, align_, justExtra_, justCount_, charExtra_};
-    if (state_ < 0 || !(record_.States[size_t(state_)] == now)) {
-        record_.States.push_back(std::move(now));
+    // Compared in place: most operations draw in the state of the one before.
+    const TCanvasState *last = state_ < 0 ? nullptr : &record_.States[size_t(state_)];
+    if (!last || !(last->Pen == Pen && last->Brush == Brush && last->Align == align_ &&
+                   last->JustExtra == justExtra_ && last->JustCount == justCount_ &&
+                   last->CharExtra == charExtra_ && last->Font == Font)) {
+        record_.States.push_back({Pen, Brush, Font, align_, justExtra_, justCount_, charExtra_});
         state_ = int(record_.States.size()) - 1;
     }
     TCanvasOp &op = record_.Pages.back().Ops.emplace_back();

@@ -95,6 +95,8 @@ public:
     void StretchDrawShared(const TRect &r, const std::shared_ptr<const TBitmap32> &bitmap) override;
     void SetClipRect(const TRect &r) override;
     void ResetClip() override;
+    // The record's states were let go: the next operation records its state anew.
+    void ForgetStates() { state_ = -1; }
 
 private:
     TCanvasOp &Add(TOpKind kind);

@@ -14,13 +14,23 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <limits>
+#include <numeric>
+#include <regex>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace pressel {
@@ -63,26 +73,46 @@ void Set16(std::string &s, size_t at, uint16_t v) {
 // ---- numbers and strings in PDF syntax ---------------------------------------------------
 
 void Num(std::string &s, double v) {
-    char buf[40];
-    double r = std::round(v);
-    std::to_chars_result res;
-    if (std::abs(v - r) < 1e-9 && std::abs(r) < 1e15) {
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
+    char buf[48];
+    char *end;
+    // Most numbers of a page are whole (canvas units, glyph ids): those without the
+    // floating-point formatting.
+    const long long whole =
+        std::abs(v) < 1e15 ? static_cast<long long>(v + (v < 0 ? -0.5 : 0.5)) : 0;
+    if (std::abs(v) < 1e15 && std::abs(v - double(whole)) < 1e-9) {
+        end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
+    } else if (std::abs(v) < 1e9) {
+        // Six decimals at most, the trailing zeros dropped, from millionths counted whole.
+        const long long millionths = static_cast<long long>(v * 1e6 + (v < 0 ? -0.5 : 0.5));
+        unsigned long long m = static_cast<unsigned long long>(std::llabs(millionths));
+        end = buf;
+        if (millionths < 0)
+            *end++ = '-';
+        end = std::to_chars(end, buf + sizeof buf, m / 1000000).ptr;
+        unsigned long long fraction = m % 1000000;
+        if (fraction != 0) {
+            *end++ = '.';
+            for (unsigned long long unit = 100000; fraction != 0; unit /= 10) {
+                *end++ = char('0' + fraction / unit);
+                fraction %= unit;
+            }
+        } else if (m == 0) {
+            end = buf;
+            *end++ = '0';
+        }
     } else {
-        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-        char *end = res.ptr;
+        end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6).ptr;
         while (end[-1] == '0')
             --end;
         if (end[-1] == '.')
             --end;
-        res.ptr = end;
         if (std::string_view(buf, size_t(end - buf)) == "-0") {
             buf[0] = '0';
-            res.ptr = buf + 1;
+            end = buf + 1;
         }
     }
-    s.append(buf, res.ptr);
-    s += ' ';
+    *end++ = ' ';
+    s.append(buf, end);
 }
 
 void Int(std::string &s, long long v) {
@@ -127,9 +157,8 @@ std::string PdfText(const QString &text) {
     return s;
 }
 
-std::string Compressed(const std::string &data) {
-    // The fastest level: a job is written once and read once, by a spooler nearby.
-    QByteArray z = qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), 1);
+std::string Compressed(const std::string &data, int level) {
+    QByteArray z = qCompress(QByteArray::fromRawData(data.data(), qsizetype(data.size())), level);
     return std::string(z.constData() + 4, size_t(z.size() - 4)); // without Qt's length
 }
 
@@ -159,9 +188,135 @@ protected:
 
 // ---- a TrueType face, read once a run --------------------------------------------------
 
+// The outlines of a face in the file it came from, read glyph by glyph: a face's glyph
+// table (many megabytes for a Chinese face) is never held whole.
+class TGlyphFile {
+public:
+    TGlyphFile() = default;
+    TGlyphFile(const TGlyphFile &) = delete;
+    TGlyphFile &operator=(const TGlyphFile &) = delete;
+    ~TGlyphFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Finds the face among the files fontconfig knows under its family: the one whose
+    // header and location tables are the face's.
+    bool Find(const QRawFont &raw, const QByteArray &head, qsizetype locaSize);
+    bool Found() const { return fd_ >= 0; }
+    // length bytes of the glyph table from offset; empty when they cannot be read.
+    QByteArray Read(uint32_t offset, uint32_t length) const;
+
+private:
+    bool Try(const char *path, int index, const QByteArray &head, qsizetype locaSize);
+    int fd_ = -1;
+    uint64_t glyf_ = 0;
+    uint32_t glyfLength_ = 0;
+};
+
+bool ReadAt(int fd, uint64_t at, void *to, size_t n) {
+    char *p = static_cast<char *>(to);
+    while (n > 0) {
+        ssize_t got = ::pread(fd, p, n, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        at += uint64_t(got);
+        n -= size_t(got);
+    }
+    return true;
+}
+
+uint32_t Be32(const unsigned char *b) {
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+bool TGlyphFile::Try(const char *path, int index, const QByteArray &head, qsizetype locaSize) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto fail = [&] {
+        ::close(fd);
+        return false;
+    };
+    unsigned char b[16];
+    uint64_t directory = 0;
+    if (!ReadAt(fd, 0, b, 12))
+        return fail();
+    if (std::memcmp(b, "ttcf", 4) == 0) {
+        if (index < 0 || uint32_t(index) >= Be32(b + 8) ||
+            !ReadAt(fd, 12 + 4 * uint64_t(index), b, 4))
+            return fail();
+        directory = Be32(b);
+        if (!ReadAt(fd, directory, b, 12))
+            return fail();
+    } else if (index != 0) {
+        return fail();
+    }
+    const int tables = b[4] << 8 | b[5];
+    uint64_t headAt = 0, glyfAt = 0;
+    uint32_t headLength = 0, glyfLength = 0, locaLength = 0;
+    for (int i = 0; i < tables; ++i) {
+        if (!ReadAt(fd, directory + 12 + 16 * uint64_t(i), b, 16))
+            return fail();
+        if (std::memcmp(b, "head", 4) == 0) {
+            headAt = Be32(b + 8);
+            headLength = Be32(b + 12);
+        } else if (std::memcmp(b, "glyf", 4) == 0) {
+            glyfAt = Be32(b + 8);
+            glyfLength = Be32(b + 12);
+        } else if (std::memcmp(b, "loca", 4) == 0) {
+            locaLength = Be32(b + 12);
+        }
+    }
+    if (glyfAt == 0 || qsizetype(headLength) != head.size() || qsizetype(locaLength) != locaSize)
+        return fail();
+    QByteArray fileHead(qsizetype(headLength), '\0');
+    if (!ReadAt(fd, headAt, fileHead.data(), headLength) || fileHead != head)
+        return fail();
+    fd_ = fd;
+    glyf_ = glyfAt;
+    glyfLength_ = glyfLength;
+    return true;
+}
+
+bool TGlyphFile::Find(const QRawFont &raw, const QByteArray &head, qsizetype locaSize) {
+    FcPattern *pattern = FcPatternCreate();
+    const QByteArray family = raw.familyName().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; fonts && i < fonts->nfont && !Found(); ++i) {
+        FcChar8 *file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        Try(reinterpret_cast<const char *>(file), index & 0xFFFF, head, locaSize);
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return Found();
+}
+
+QByteArray TGlyphFile::Read(uint32_t offset, uint32_t length) const {
+    if (fd_ < 0 || uint64_t(offset) + length > glyfLength_)
+        return {};
+    QByteArray b(qsizetype(length), '\0');
+    if (!ReadAt(fd_, glyf_ + offset, b.data(), length))
+        return {};
+    return b;
+}
+
 struct TFace {
     bool Usable = false;
     QByteArray Head, Hhea, Maxp, Hmtx, Loca, Glyf, Os2, Post;
+    // Where the outlines are read from: the face's file, else its glyph table (Glyf),
+    // fetched when the file is not found.
+    TGlyphFile File;
     int Upem = 1000;
     uint32_t NumGlyphs = 0, NumHMetrics = 0;
     bool LongLoca = false;
@@ -197,9 +352,9 @@ struct TFace {
         std::string Bytes;
         size_t Length = 0;
     };
-    std::map<std::vector<uint32_t>, TProgram> Programs;
-    const TProgram &CompressedProgram(std::vector<uint32_t> &order) {
-        auto it = Programs.find(order);
+    std::map<std::pair<std::vector<uint32_t>, int>, TProgram> Programs; // by glyphs and level
+    const TProgram &CompressedProgram(std::vector<uint32_t> &order, int level) {
+        auto it = Programs.find({order, level});
         if (it == Programs.end()) {
             if (Programs.size() >= 32)
                 Programs.clear();
@@ -207,8 +362,8 @@ struct TFace {
             p.Order = order;
             std::string program = Program(p.Order);
             p.Length = program.size();
-            p.Bytes = Compressed(program);
-            it = Programs.emplace(order, std::move(p)).first;
+            p.Bytes = Compressed(program, level);
+            it = Programs.emplace(std::make_pair(order, level), std::move(p)).first;
         }
         order = it->second.Order;
         return it->second;
@@ -221,12 +376,16 @@ void TFace::Load(const QRawFont &raw) {
     Maxp = raw.fontTable("maxp");
     Hmtx = raw.fontTable("hmtx");
     Loca = raw.fontTable("loca");
-    Glyf = raw.fontTable("glyf");
     Os2 = raw.fontTable("OS/2");
     Post = raw.fontTable("post");
-    if (Head.size() < 54 || Hhea.size() < 36 || Maxp.size() < 6 || Loca.isEmpty() ||
-        Glyf.isEmpty() || Hmtx.isEmpty())
+    Post.truncate(32); // the header; the glyph names are not written
+    if (Head.size() < 54 || Hhea.size() < 36 || Maxp.size() < 6 || Loca.isEmpty() || Hmtx.isEmpty())
         return; // no TrueType outlines
+    if (!File.Find(raw, Head, Loca.size())) {
+        Glyf = raw.fontTable("glyf");
+        if (Glyf.isEmpty())
+            return;
+    }
     Upem = U16(Head, 18);
     LongLoca = S16(Head, 50) == 1;
     NumGlyphs = U16(Maxp, 4);
@@ -280,8 +439,12 @@ const TFace::TGlyph &TFace::Glyph(uint32_t gid) {
             LongLoca ? U32(Loca, 4 * qsizetype(gid)) : 2u * U16(Loca, 2 * qsizetype(gid));
         uint32_t to =
             LongLoca ? U32(Loca, 4 * qsizetype(gid) + 4) : 2u * U16(Loca, 2 * qsizetype(gid) + 2);
-        if (to > from && to <= uint32_t(Glyf.size()) && to - from >= 10) {
-            QByteArray b = Glyf.mid(from, to - from);
+        QByteArray b;
+        if (to > from && to - from >= 10)
+            b = File.Found()                  ? File.Read(from, to - from)
+                : to <= uint32_t(Glyf.size()) ? Glyf.mid(from, to - from)
+                                              : QByteArray();
+        if (b.size() >= 10) {
             int16_t contours = S16(b, 0);
             if (contours >= 0) {
                 // The instructions go: the glyphs are drawn unhinted, as the whole page is.
@@ -416,6 +579,37 @@ struct TRun {
     std::vector<std::pair<uint32_t, QString>> Chars; // what the glyphs show
 };
 
+// A cache of what was used lately: at every turn (when `turn` entries came since the last
+// one) those not used since the turn before go. A form's fixed texts, used on every page,
+// stay; a run's varying texts come and go without filling memory.
+template <class V> class TRecentCache {
+public:
+    explicit TRecentCache(size_t turn) : turn_(turn) {}
+    V *Find(const std::string &key) {
+        if (auto it = now_.find(key); it != now_.end())
+            return &it->second;
+        if (auto node = before_.extract(key))
+            return &now_.insert(std::move(node)).position->second;
+        return nullptr;
+    }
+    // The reference holds until the next Add.
+    V &Add(const std::string &key, V value) {
+        if (now_.size() >= turn_) {
+            before_ = std::move(now_);
+            now_.clear();
+        }
+        return now_.insert_or_assign(key, std::move(value)).first->second;
+    }
+    void Clear() {
+        now_.clear();
+        before_.clear();
+    }
+
+private:
+    size_t turn_;
+    std::unordered_map<std::string, V> now_, before_;
+};
+
 struct TShaped {
     bool Usable = true;
     std::vector<TRun> Runs;
@@ -487,8 +681,8 @@ struct TPdfJobWriter::TImpl {
 
     std::map<std::pair<QString, QString>, std::vector<std::unique_ptr<TFace>>> Faces;
     std::vector<std::unique_ptr<TFontEntry>> Fonts;
-    std::unordered_map<std::string, TShaped> Shaped;
-    std::unordered_map<std::string, QString> Texts;
+    TRecentCache<TShaped> Shaped{512};
+    TRecentCache<QString> Texts{512};
     std::vector<std::shared_ptr<TImage>> Images; // the pictures shown lately, newest last
 
     // The document being written.
@@ -500,10 +694,20 @@ struct TPdfJobWriter::TImpl {
         std::map<uint16_t, QString> Chars;
     };
     std::vector<TDocFont> DocFonts;
-    std::vector<std::pair<std::shared_ptr<TImage>, int>> DocImages; // and their objects
+    // Pictures and their objects: those of the page being written, and the shared ones
+    // the document holds already.
+    std::vector<std::pair<std::shared_ptr<TImage>, int>> DocImages;
     std::vector<int> *PageImages = nullptr;
     std::string Content;
     int NextObject = 0;
+    int Level = 1;                                  // of the compression
+    std::vector<int> PageObjects;                   // the pages written
+    std::vector<size_t> Offsets;                    // of the objects, by number
+    std::string Out;                                // the bytes not taken yet
+    size_t Flushed = 0;                             // the bytes taken
+    std::function<void(const std::string &)> Taker; // of the bytes as they gather
+    static constexpr size_t kSinkBytes = size_t(256) << 10;
+    bool Open = false;
     // The drawing state last written into the page's content.
     struct TPdfState {
         std::optional<TColor> Fill, Stroke;
@@ -529,7 +733,10 @@ struct TPdfJobWriter::TImpl {
     TFace *Face(const QRawFont &raw);
     TFontEntry &FontFor(const TCanvasFont &f, int32_t extra);
     const QString &ToQt(std::string_view text);
-    const TShaped &Shape(TFontEntry &font, const std::string &key, const QString &s);
+    // A text shaped in font; drawn is the text as the measuring canvas holds it, in the
+    // state's font, when its shape can be taken from there (else it is laid out here).
+    const TShaped &Shape(TFontEntry &font, const std::string &key, const QString &s,
+                         const TCanvasState *state = nullptr, std::string_view drawn = {});
 
     bool Page(const TJobRecord &job, const TJobPage &page, std::string &content,
               std::vector<int> &fontsUsed, std::vector<int> &imagesUsed);
@@ -540,6 +747,16 @@ struct TPdfJobWriter::TImpl {
     void FillColour(TColor c);
     int ImageObject(const std::shared_ptr<const TBitmap32> &bitmap, bool shared);
     std::vector<int> *PageFonts = nullptr;
+
+    void Object(int object);
+    void CompressedStream(int object, const std::string &z, const std::string &extra);
+    void Stream(int object, const std::string &data, const std::string &extra);
+    void PageObject(const QPageLayout &layout, const std::vector<int> &fonts,
+                    const std::vector<std::pair<std::string, int>> &xobjects,
+                    const std::string &content);
+    void ImageStream(const TImage &image, int object);
+    void FontObjects(TDocFont &font);
+    int ImportForm(const QByteArray &pdf, const QSizeF &size);
 };
 
 TFace *TPdfJobWriter::TImpl::Face(const QRawFont &raw) {
@@ -561,7 +778,7 @@ TFontEntry &TPdfJobWriter::TImpl::FontFor(const TCanvasFont &f, int32_t extra) {
             return *e;
     if (Fonts.size() >= 64) {
         Fonts.clear();
-        Shaped.clear();
+        Shaped.Clear();
     }
     auto e = std::make_unique<TFontEntry>();
     e->Font = f;
@@ -576,37 +793,49 @@ TFontEntry &TPdfJobWriter::TImpl::FontFor(const TCanvasFont &f, int32_t extra) {
 }
 
 const QString &TPdfJobWriter::TImpl::ToQt(std::string_view text) {
-    auto it = Texts.find(std::string(text));
-    if (it != Texts.end())
-        return it->second;
-    if (Texts.size() > 4096)
-        Texts.clear();
+    const std::string key(text);
+    if (const QString *known = Texts.Find(key))
+        return *known;
     bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     QString s = ascii ? QString::fromLatin1(text.data(), qsizetype(text.size()))
                       : QString::fromStdString(CodePage::System().ToUtf8(text));
-    return Texts.emplace(std::string(text), std::move(s)).first->second;
+    return Texts.Add(key, std::move(s));
 }
 
 const TShaped &TPdfJobWriter::TImpl::Shape(TFontEntry &font, const std::string &key,
-                                           const QString &s) {
-    auto it = Shaped.find(key);
-    if (it != Shaped.end())
-        return it->second;
-    if (Shaped.size() >= 8192)
-        Shaped.clear();
+                                           const QString &s, const TCanvasState *state,
+                                           std::string_view drawn) {
+    if (const TShaped *known = Shaped.Find(key))
+        return *known;
     TShaped shaped;
-    // One line laid out as the painter lays out a text it draws.
-    QTextLayout layout(s, font.Resolved);
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    const double ascent = line.ascent();
-    for (const QGlyphRun &g : layout.glyphRuns()) {
+    // One line laid out as the painter lays out a text it draws: the measuring canvas
+    // shaped it so when the text was measured (its runs' baseline at y = 0); else here.
+    std::optional<QTextLayout> own;
+    double ascent = 0;
+    auto layout = [&]() -> QTextLayout & {
+        if (!own) {
+            own.emplace(s, font.Resolved);
+            QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+            option.setWrapMode(QTextOption::NoWrap);
+            own->setTextOption(option);
+            own->beginLayout();
+            QTextLine line = own->createLine();
+            line.setPosition(QPointF(0, 0));
+            own->endLayout();
+            ascent = line.ascent();
+        }
+        return *own;
+    };
+    const QList<QGlyphRun> *measured = nullptr;
+    if (state && !drawn.empty() && !s.endsWith(' ')) {
+        Measure->Font = state->Font;
+        Measure->SetTextCharacterExtra(state->CharExtra);
+        measured = Measure->ShapedRuns(drawn);
+    }
+    const QList<QGlyphRun> glyphRuns = measured ? *measured : layout().glyphRuns();
+    const double shift = measured ? 0 : ascent; // to the baseline
+    for (const QGlyphRun &g : glyphRuns) {
         TRun run;
         QRawFont raw = g.rawFont();
         run.Face = Face(raw);
@@ -622,7 +851,7 @@ const TShaped &TPdfJobWriter::TImpl::Shape(TFontEntry &font, const std::string &
         const QList<QPointF> at = g.positions();
         run.Glyphs.assign(glyphs.begin(), glyphs.end());
         for (QPointF p : at)
-            run.Positions.push_back(QPointF(p.x(), p.y() - ascent));
+            run.Positions.push_back(QPointF(p.x(), p.y() - shift));
         // What each glyph shows: the characters the font maps to it, else (a ligature)
         // the characters laid out into it.
         std::map<uint32_t, QString> chars;
@@ -643,7 +872,7 @@ const TShaped &TPdfJobWriter::TImpl::Shape(TFontEntry &font, const std::string &
             if (!text.isEmpty())
                 continue;
             for (qsizetype c = 0; c < s.size(); ++c)
-                for (const QGlyphRun &part : layout.glyphRuns(int(c), 1))
+                for (const QGlyphRun &part : layout().glyphRuns(int(c), 1))
                     if (part.rawFont() == raw && part.glyphIndexes().contains(gid))
                         text += s[c];
         }
@@ -679,7 +908,7 @@ const TShaped &TPdfJobWriter::TImpl::Shape(TFontEntry &font, const std::string &
         }
         shaped.Runs = std::move(runs);
     }
-    return Shaped.emplace(key, std::move(shaped)).first->second;
+    return Shaped.Add(key, std::move(shaped));
 }
 
 // The document's image object for a bitmap. A shared bitmap (a picture of the form, shown
@@ -777,7 +1006,7 @@ bool TPdfJobWriter::TImpl::Runs(const TShaped &shaped, double x, double base) {
             PageFonts->push_back(int(f - DocFonts.begin()));
         std::string ids;
         for (size_t i = 0; i < run.Glyphs.size(); ++i) {
-            auto [it, added] = f->Ids.emplace(run.Glyphs[i], uint16_t(f->Order.size()));
+            auto [it, added] = f->Ids.try_emplace(run.Glyphs[i], uint16_t(f->Order.size()));
             if (added) {
                 if (f->Order.size() >= 60000)
                     return false;
@@ -787,7 +1016,7 @@ bool TPdfJobWriter::TImpl::Runs(const TShaped &shaped, double x, double base) {
         }
         for (const auto &[gid, text] : run.Chars)
             if (auto id = f->Ids.find(gid); id != f->Ids.end())
-                f->Chars.emplace(id->second, text);
+                f->Chars.try_emplace(id->second, text);
         std::string &c = Content;
         const char *matrix = run.SynthItalic ? "1 0 .3 -1 0 0 Tm\n" : "1 0 0 -1 0 0 Tm\n";
         c += "BT\n/F";
@@ -853,7 +1082,7 @@ bool TPdfJobWriter::TImpl::Text(const TCanvasState &st, double x, double y, std:
     if (st.JustCount <= 0 || st.JustExtra == 0 || !s.contains(' ')) {
         key += '\0';
         key.append(text);
-        return Runs(Shape(font, key, s), x, base);
+        return Runs(Shape(font, key, s, &st, text), x, base);
     }
     // Each blank gets extra / count pixels, the first extra % count blanks one more.
     int blank = 0;
@@ -923,6 +1152,24 @@ bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std
                 return false;
             const TRect *rects = op.Kind == TOpKind::FillRect ? &op.Rect : op.Rects.data();
             size_t n = op.Kind == TOpKind::FillRect ? 1 : op.Rects.size();
+            // Many rectangles on one grid (the modules of a 2D symbol, the bars of a
+            // barcode) are written in grid steps from the grid's corner: the same shapes in
+            // a fraction of the bytes to write and compress.
+            int32_t ox = 0, oy = 0, step = 0;
+            if (n >= 8) {
+                ox = oy = std::numeric_limits<int32_t>::max();
+                for (size_t i = 0; i < n; ++i)
+                    if (Drawable(rects[i])) {
+                        ox = std::min(ox, rects[i].Left);
+                        oy = std::min(oy, rects[i].Top);
+                    }
+                for (size_t i = 0; i < n && step != 1; ++i)
+                    if (Drawable(rects[i]))
+                        for (int32_t v : {rects[i].Left - ox, rects[i].Top - oy, rects[i].Width(),
+                                          rects[i].Height()})
+                            step = std::gcd(step, v);
+            }
+            const bool grid = step >= 2;
             bool any = false;
             for (size_t i = 0; i < n; ++i) {
                 const TRect &r = rects[i];
@@ -932,15 +1179,31 @@ bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std
                     SyncClip();
                     FillColour(st.Brush.Color);
                     any = true;
+                    if (grid) {
+                        Content += "q ";
+                        Num(Content, step);
+                        Content += "0 0 ";
+                        Num(Content, step);
+                        Num(Content, ox);
+                        Num(Content, oy);
+                        Content += "cm\n";
+                    }
                 }
-                Num(Content, r.Left);
-                Num(Content, r.Top);
-                Num(Content, r.Width());
-                Num(Content, r.Height());
+                if (grid) {
+                    Num(Content, (r.Left - ox) / step);
+                    Num(Content, (r.Top - oy) / step);
+                    Num(Content, r.Width() / step);
+                    Num(Content, r.Height() / step);
+                } else {
+                    Num(Content, r.Left);
+                    Num(Content, r.Top);
+                    Num(Content, r.Width());
+                    Num(Content, r.Height());
+                }
                 Content += "re\n";
             }
             if (any)
-                Content += "f\n";
+                Content += grid ? "f Q\n" : "f\n";
             break;
         }
         case TOpKind::Rectangle: {
@@ -1048,8 +1311,169 @@ bool TPdfJobWriter::TImpl::Page(const TJobRecord &job, const TJobPage &page, std
         }
     }
     Content += "Q\n";
-    content.swap(Content);
+    content = Content; // Content keeps its room for the next page
     return true;
+}
+
+namespace {
+
+// Qt's document of one page, read as far as it is imported: its objects by number, each
+// as its dictionary (or value) and its stream.
+struct TQtDocument {
+    struct TObject {
+        std::string Head;      // the dictionary, or the whole value
+        std::string_view Data; // the stream's bytes
+        bool Stream = false;
+    };
+    std::map<int, TObject> Objects;
+    int Root = 0;
+
+    bool Read(std::string_view pdf);
+};
+
+// The references "N G R" in a dictionary's text.
+template <class F> std::string Renumbered(const std::string &text, F renumber) {
+    static const std::regex ref(R"((\d+) (\d+) R\b)");
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        Int(out, renumber(std::stoi((*it)[1].str())));
+        out += " 0 R";
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+std::vector<int> References(const std::string &text) {
+    std::vector<int> refs;
+    Renumbered(text, [&](int n) {
+        refs.push_back(n);
+        return n;
+    });
+    return refs;
+}
+
+int RefAfter(const std::string &text, const char *key) {
+    size_t at = text.find(key);
+    if (at == std::string::npos)
+        return 0;
+    std::vector<int> refs = References(text.substr(at + std::strlen(key), 40));
+    return refs.empty() ? 0 : refs.front();
+}
+
+bool TQtDocument::Read(std::string_view pdf) {
+    const size_t sx = pdf.rfind("startxref");
+    if (sx == std::string_view::npos)
+        return false;
+    const size_t xref =
+        size_t(std::strtoull(std::string(pdf.substr(sx + 9, 24)).c_str(), nullptr, 10));
+    if (xref >= pdf.size() || pdf.substr(xref, 4) != "xref")
+        return false;
+    // "xref\n0 N\n" and N lines of 20 bytes.
+    size_t at = pdf.find('\n', xref) + 1;
+    const size_t lineEnd = pdf.find('\n', at);
+    int count = 0;
+    if (std::sscanf(std::string(pdf.substr(at, lineEnd - at)).c_str(), "0 %d", &count) != 1)
+        return false;
+    at = lineEnd + 1;
+    std::vector<std::pair<size_t, int>> places; // offset, number
+    for (int n = 0; n < count; ++n, at += 20) {
+        if (at + 20 > pdf.size())
+            return false;
+        if (pdf[at + 17] == 'n')
+            places.emplace_back(
+                size_t(std::strtoull(std::string(pdf.substr(at, 10)).c_str(), nullptr, 10)), n);
+    }
+    const std::string trailer(pdf.substr(at, sx - at));
+    Root = RefAfter(trailer, "/Root");
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < places.size(); ++i) {
+        const size_t begin = places[i].first;
+        const size_t end = i + 1 < places.size() ? places[i + 1].first : xref;
+        if (begin >= end || end > pdf.size())
+            return false;
+        std::string_view body = pdf.substr(begin, end - begin);
+        const size_t head = body.find("obj");
+        const size_t close = body.rfind("endobj");
+        if (head == std::string_view::npos || close == std::string_view::npos || close < head)
+            return false;
+        body = body.substr(head + 3, close - head - 3);
+        TObject o;
+        const size_t stream = body.find(">>\nstream\n");
+        if (stream != std::string_view::npos) {
+            const size_t data = stream + 10, dataEnd = body.rfind("endstream");
+            if (dataEnd == std::string_view::npos || dataEnd < data)
+                return false;
+            o.Head = std::string(body.substr(0, stream + 2));
+            o.Data = body.substr(data, dataEnd - data);
+            if (!o.Data.empty() && o.Data.back() == '\n')
+                o.Data.remove_suffix(1);
+            o.Stream = true;
+        } else {
+            o.Head = std::string(body);
+        }
+        Objects[places[i].second] = std::move(o);
+    }
+    return Root != 0;
+}
+
+} // namespace
+
+// A page of Qt's writer (its one-page document) as a form of this document: its content
+// stream with every object its content and resources name, numbered anew.
+int TPdfJobWriter::TImpl::ImportForm(const QByteArray &pdf, const QSizeF &size) {
+    TQtDocument doc;
+    if (!doc.Read(std::string_view(pdf.constData(), size_t(pdf.size()))))
+        throw std::runtime_error("Cannot read the page Qt's PDF writer drew");
+    auto head = [&](int n) -> const std::string & {
+        auto it = doc.Objects.find(n);
+        if (it == doc.Objects.end())
+            throw std::runtime_error("Cannot read the page Qt's PDF writer drew");
+        return it->second.Head;
+    };
+    const int pages = RefAfter(head(doc.Root), "/Pages");
+    const int page = RefAfter(head(pages), "/Kids");
+    const int contents = RefAfter(head(page), "/Contents");
+    const int resources = RefAfter(head(page), "/Resources");
+    if (!contents || !resources || !doc.Objects.at(contents).Stream)
+        throw std::runtime_error("Cannot read the page Qt's PDF writer drew");
+    // Every object the content and its resources reach, in the order they are reached.
+    std::map<int, int> number;
+    std::vector<int> order{contents, resources};
+    number[contents] = NextObject++;
+    number[resources] = NextObject++;
+    for (size_t i = 0; i < order.size(); ++i)
+        for (int ref : References(head(order[i])))
+            if (number.emplace(ref, NextObject).second) {
+                ++NextObject;
+                order.push_back(ref);
+            }
+    auto renumber = [&](int n) { return number.at(n); };
+    for (int old : order) {
+        const TQtDocument::TObject &o = doc.Objects.at(old);
+        Object(number[old]);
+        std::string dictionary = Renumbered(o.Head, renumber);
+        if (old == contents) {
+            const size_t open = dictionary.find("<<");
+            std::string form = " /Type /XObject /Subtype /Form /BBox [0 0 ";
+            Num(form, size.width());
+            Num(form, size.height());
+            form += "] /Resources ";
+            Int(form, number[resources]);
+            form += " 0 R";
+            dictionary.insert(open == std::string::npos ? 0 : open + 2, form);
+        }
+        Out += dictionary;
+        if (o.Stream) {
+            Out += "\nstream\n";
+            Out += o.Data;
+            Out += "\nendstream";
+        }
+        Out += "\nendobj\n";
+    }
+    return number[contents];
 }
 
 TPdfJobWriter::TPdfJobWriter(int resolution) : impl_(std::make_unique<TImpl>(resolution)) {}
@@ -1064,185 +1488,285 @@ TQtCanvas &TPdfJobWriter::Measure() {
     return *impl_->Measure;
 }
 
-bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::string &out) {
+// ---- the document, written page by page -----------------------------------------------
+
+// Objects: 1 catalog, 2 page tree, 3 information; then, as they come, two for each page
+// (after its fonts' and pictures' numbers), five for each font, one for each picture, and
+// a form and its resources for each page of Qt's writer.
+void TPdfJobWriter::TImpl::Object(int object) {
+    if (Taker && Out.size() >= kSinkBytes) {
+        Taker(Out);
+        Flushed += Out.size();
+        Out.clear();
+    }
+    if (Offsets.size() <= size_t(object))
+        Offsets.resize(size_t(object) + 1, 0);
+    Offsets[size_t(object)] = Flushed + Out.size();
+    Int(Out, object);
+    Out += " 0 obj\n";
+}
+
+void TPdfJobWriter::TImpl::CompressedStream(int object, const std::string &z,
+                                            const std::string &extra) {
+    Object(object);
+    Out += "<< /Length ";
+    Int(Out, (long long)z.size());
+    Out += " /Filter /FlateDecode";
+    Out += extra;
+    Out += " >>\nstream\n";
+    Out += z;
+    Out += "\nendstream\nendobj\n";
+}
+
+void TPdfJobWriter::TImpl::Stream(int object, const std::string &data, const std::string &extra) {
+    CompressedStream(object, Compressed(data, Level), extra);
+}
+
+void TPdfJobWriter::TImpl::PageObject(const QPageLayout &layout, const std::vector<int> &fonts,
+                                      const std::vector<std::pair<std::string, int>> &xobjects,
+                                      const std::string &content) {
+    const int page = NextObject++, contents = NextObject++;
+    PageObjects.push_back(page);
+    QSizeF size = layout.fullRectPoints().size();
+    Object(page);
+    Out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    Num(Out, size.width());
+    Num(Out, size.height());
+    Out += "] /Resources << /ProcSet [/PDF /Text /ImageB /ImageC] /Font << ";
+    for (int f : fonts) {
+        Out += "/F";
+        Int(Out, DocFonts[size_t(f)].Object);
+        Out += ' ';
+        Int(Out, DocFonts[size_t(f)].Object);
+        Out += " 0 R ";
+    }
+    Out += ">> /XObject << ";
+    for (const auto &[name, o] : xobjects) {
+        Out += '/';
+        Out += name;
+        Out += ' ';
+        Int(Out, o);
+        Out += " 0 R ";
+    }
+    Out += ">> >> /Contents ";
+    Int(Out, contents);
+    Out += " 0 R >>\nendobj\n";
+    Stream(contents, content, "");
+}
+
+void TPdfJobWriter::TImpl::ImageStream(const TImage &image, int o) {
+    Object(o);
+    Out += "<< /Type /XObject /Subtype /Image /Width ";
+    Int(Out, image.Width);
+    Out += " /Height ";
+    Int(Out, image.Height);
+    Out += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    Out += image.Jpeg ? " /Filter /DCTDecode /Length " : " /Filter /FlateDecode /Length ";
+    Int(Out, (long long)image.Stream.size());
+    Out += " >>\nstream\n";
+    Out += image.Stream;
+    Out += "\nendstream\nendobj\n";
+}
+
+void TPdfJobWriter::TImpl::FontObjects(TDocFont &font) {
+    TFace &face = *font.Face;
+    const int o = font.Object;
+    const TFace::TProgram &program = face.CompressedProgram(font.Order, Level);
+    const double s = face.Scale();
+    std::string &out = Out;
+    Object(o);
+    out += "<< /Type /Font /Subtype /Type0 /BaseFont /" + face.Name +
+           " /Encoding /Identity-H /DescendantFonts [";
+    Int(out, o + 1);
+    out += " 0 R] /ToUnicode ";
+    Int(out, o + 4);
+    out += " 0 R >>\nendobj\n";
+    Object(o + 1);
+    out += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + face.Name +
+           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+           " /FontDescriptor ";
+    Int(out, o + 2);
+    out += " 0 R /CIDToGIDMap /Identity /DW 0 /W [0 [";
+    for (uint32_t gid : font.Order) {
+        Int(out, std::lround(face.Advance(gid) * s));
+        out += ' ';
+    }
+    out += "]] >>\nendobj\n";
+    Object(o + 2);
+    out += "<< /Type /FontDescriptor /FontName /" + face.Name + " /Flags 4 /FontBBox [";
+    for (int k = 0; k < 4; ++k) {
+        Int(out, std::lround(S16(face.Head, 36 + 2 * k) * s));
+        out += ' ';
+    }
+    const double ascent = S16(face.Hhea, 4) * s, descent = S16(face.Hhea, 6) * s;
+    const double cap =
+        U16(face.Os2, 0) >= 2 && face.Os2.size() >= 90 ? S16(face.Os2, 88) * s : ascent;
+    out += "] /ItalicAngle ";
+    Num(out, face.Post.size() >= 8 ? S16(face.Post, 4) + U16(face.Post, 6) / 65536.0 : 0);
+    out += "/Ascent ";
+    Num(out, std::round(ascent));
+    out += "/Descent ";
+    Num(out, std::round(descent));
+    out += "/CapHeight ";
+    Num(out, std::round(cap));
+    out += "/StemV 80 /FontFile2 ";
+    Int(out, o + 3);
+    out += " 0 R >>\nendobj\n";
+    std::string length1 = " /Length1 ";
+    Int(length1, (long long)program.Length);
+    CompressedStream(o + 3, program.Bytes, length1);
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 "
+                       ">> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
+    auto it = font.Chars.begin();
+    while (it != font.Chars.end()) {
+        size_t n = std::min<size_t>(100, size_t(std::distance(it, font.Chars.end())));
+        Int(cmap, (long long)n);
+        cmap += " beginbfchar\n";
+        for (size_t k = 0; k < n; ++k, ++it) {
+            cmap += '<';
+            Hex16(cmap, it->first);
+            cmap += "> <";
+            for (QChar ch : it->second)
+                Hex16(cmap, ch.unicode());
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    Stream(o + 4, cmap, "");
+}
+
+void TPdfJobWriter::Begin(const std::string &title, int level,
+                          std::function<void(const std::string &)> sink) {
     TImpl &d = *impl_;
+    d.Taker = std::move(sink);
     d.DocFonts.clear();
     d.DocImages.clear();
-    // Objects: 1 catalog, 2 page tree, 3 information, then two a page, then five a font.
-    const int pages = int(job.Pages.size());
-    if (pages == 0)
-        return false;
-    d.NextObject = 4 + 2 * pages;
-    std::vector<std::string> contents(static_cast<size_t>(pages));
-    std::vector<std::vector<int>> fonts(static_cast<size_t>(pages));
-    std::vector<std::vector<int>> images(static_cast<size_t>(pages));
-    for (int p = 0; p < pages; ++p)
-        if (!d.Page(job, job.Pages[size_t(p)], contents[size_t(p)], fonts[size_t(p)],
-                    images[size_t(p)]))
-            return false;
+    d.PageObjects.clear();
+    d.Offsets.assign(4, 0);
+    d.NextObject = 4;
+    d.Level = level;
+    d.Out.clear();
+    d.Flushed = 0;
+    d.Open = true;
+    d.Out += "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    d.Object(3);
+    d.Out += "<< /Title ";
+    d.Out += PdfText(QString::fromStdString(title));
+    d.Out += " /Creator (Pressel) /Producer (Pressel) /CreationDate (D:";
+    d.Out += QDateTime::currentDateTimeUtc().toString("yyyyMMddhhmmss").toStdString();
+    d.Out += "Z) >>\nendobj\n";
+}
 
-    std::vector<size_t> offsets(size_t(d.NextObject), 0);
-    out.clear();
-    out += "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    auto begin = [&](int object) {
-        offsets[size_t(object)] = out.size();
-        Int(out, object);
-        out += " 0 obj\n";
-    };
-    auto compressed = [&](int object, const std::string &z, const std::string &extra) {
-        begin(object);
-        out += "<< /Length ";
-        Int(out, (long long)z.size());
-        out += " /Filter /FlateDecode";
-        out += extra;
-        out += " >>\nstream\n";
-        out += z;
-        out += "\nendstream\nendobj\n";
-    };
-    auto stream = [&](int object, const std::string &data, const std::string &extra) {
-        compressed(object, Compressed(data), extra);
-    };
-    begin(1);
-    out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    begin(2);
-    out += "<< /Type /Pages /Count ";
-    Int(out, pages);
-    out += " /Kids [";
-    for (int p = 0; p < pages; ++p) {
-        Int(out, 4 + 2 * p);
-        out += " 0 R ";
+bool TPdfJobWriter::AddPage(const TJobRecord &job, const TJobPage &page) {
+    TImpl &d = *impl_;
+    // What the page would add to the document, taken back when the page is left to Qt.
+    const int nextObject = d.NextObject;
+    const size_t docFonts = d.DocFonts.size(), docImages = d.DocImages.size();
+    std::string content;
+    std::vector<int> fonts, images;
+    if (!d.Page(job, page, content, fonts, images)) {
+        d.NextObject = nextObject;
+        d.DocFonts.resize(docFonts);
+        d.DocImages.resize(docImages);
+        return false;
     }
-    out += "] >>\nendobj\n";
-    begin(3);
-    out += "<< /Title ";
-    out += PdfText(QString::fromStdString(title));
-    out += " /Creator (Pressel) /Producer (Pressel) /CreationDate (D:";
-    out += QDateTime::currentDateTimeUtc().toString("yyyyMMddhhmmss").toStdString();
-    out += "Z) >>\nendobj\n";
-    for (int p = 0; p < pages; ++p) {
-        const QPageLayout &layout = job.Pages[size_t(p)].Layout;
-        QSizeF size = layout.fullRectPoints().size();
-        begin(4 + 2 * p);
-        out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-        Num(out, size.width());
-        Num(out, size.height());
-        out += "] /Resources << /ProcSet [/PDF /Text /ImageB /ImageC] /Font << ";
-        for (int f : fonts[size_t(p)]) {
-            out += "/F";
-            Int(out, d.DocFonts[size_t(f)].Object);
-            out += ' ';
-            Int(out, d.DocFonts[size_t(f)].Object);
-            out += " 0 R ";
-        }
-        out += ">> /XObject << ";
-        for (int o : images[size_t(p)]) {
-            out += "/Im";
-            Int(out, o);
-            out += ' ';
-            Int(out, o);
-            out += " 0 R ";
-        }
-        out += ">> >> /Contents ";
-        Int(out, 5 + 2 * p);
-        out += " 0 R >>\nendobj\n";
-        stream(5 + 2 * p, contents[size_t(p)], "");
+    // Its new pictures go out now; a shared one is named again by later pages.
+    for (size_t i = docImages; i < d.DocImages.size(); ++i)
+        d.ImageStream(*d.DocImages[i].first, d.DocImages[i].second);
+    d.DocImages.erase(std::remove_if(d.DocImages.begin() + std::ptrdiff_t(docImages),
+                                     d.DocImages.end(),
+                                     [&](const auto &i) {
+                                         return std::find(d.Images.begin(), d.Images.end(),
+                                                          i.first) == d.Images.end();
+                                     }),
+                      d.DocImages.end());
+    std::vector<std::pair<std::string, int>> xobjects;
+    for (int o : images)
+        xobjects.emplace_back("Im" + std::to_string(o), o);
+    d.PageObject(page.Layout, fonts, xobjects, content);
+    return true;
+}
+
+void TPdfJobWriter::AddForeignPage(const QByteArray &pdf, const QPageLayout &layout) {
+    TImpl &d = *impl_;
+    const int form = d.ImportForm(pdf, layout.fullRectPoints().size());
+    d.PageObject(layout, {}, {{"Fm" + std::to_string(form), form}},
+                 "/Fm" + std::to_string(form) + " Do\n");
+}
+
+std::string TPdfJobWriter::TakeBytes() {
+    TImpl &d = *impl_;
+    d.Flushed += d.Out.size();
+    std::string out;
+    out.swap(d.Out);
+    return out;
+}
+
+size_t TPdfJobWriter::PendingBytes() const {
+    return impl_->Out.size();
+}
+
+int TPdfJobWriter::PagesWritten() const {
+    return int(impl_->PageObjects.size());
+}
+
+void TPdfJobWriter::End() {
+    TImpl &d = *impl_;
+    for (auto &font : d.DocFonts)
+        d.FontObjects(font);
+    d.Object(1);
+    d.Out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    d.Object(2);
+    d.Out += "<< /Type /Pages /Count ";
+    Int(d.Out, (long long)d.PageObjects.size());
+    d.Out += " /Kids [";
+    for (int o : d.PageObjects) {
+        Int(d.Out, o);
+        d.Out += " 0 R ";
     }
-    for (auto &font : d.DocFonts) {
-        TFace &face = *font.Face;
-        const int o = font.Object;
-        const TFace::TProgram &program = face.CompressedProgram(font.Order);
-        const double s = face.Scale();
-        begin(o);
-        out += "<< /Type /Font /Subtype /Type0 /BaseFont /" + face.Name +
-               " /Encoding /Identity-H /DescendantFonts [";
-        Int(out, o + 1);
-        out += " 0 R] /ToUnicode ";
-        Int(out, o + 4);
-        out += " 0 R >>\nendobj\n";
-        begin(o + 1);
-        out += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + face.Name +
-               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-               " /FontDescriptor ";
-        Int(out, o + 2);
-        out += " 0 R /CIDToGIDMap /Identity /DW 0 /W [0 [";
-        for (uint32_t gid : font.Order) {
-            Int(out, std::lround(face.Advance(gid) * s));
-            out += ' ';
-        }
-        out += "]] >>\nendobj\n";
-        begin(o + 2);
-        out += "<< /Type /FontDescriptor /FontName /" + face.Name + " /Flags 4 /FontBBox [";
-        for (int k = 0; k < 4; ++k) {
-            Int(out, std::lround(S16(face.Head, 36 + 2 * k) * s));
-            out += ' ';
-        }
-        const double ascent = S16(face.Hhea, 4) * s, descent = S16(face.Hhea, 6) * s;
-        const double cap =
-            U16(face.Os2, 0) >= 2 && face.Os2.size() >= 90 ? S16(face.Os2, 88) * s : ascent;
-        out += "] /ItalicAngle ";
-        Num(out, face.Post.size() >= 8 ? S16(face.Post, 4) + U16(face.Post, 6) / 65536.0 : 0);
-        out += "/Ascent ";
-        Num(out, std::round(ascent));
-        out += "/Descent ";
-        Num(out, std::round(descent));
-        out += "/CapHeight ";
-        Num(out, std::round(cap));
-        out += "/StemV 80 /FontFile2 ";
-        Int(out, o + 3);
-        out += " 0 R >>\nendobj\n";
-        std::string length1 = " /Length1 ";
-        Int(length1, (long long)program.Length);
-        compressed(o + 3, program.Bytes, length1);
-        std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 "
-                           ">> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                           "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
-        auto it = font.Chars.begin();
-        while (it != font.Chars.end()) {
-            size_t n = std::min<size_t>(100, size_t(std::distance(it, font.Chars.end())));
-            Int(cmap, (long long)n);
-            cmap += " beginbfchar\n";
-            for (size_t k = 0; k < n; ++k, ++it) {
-                cmap += '<';
-                Hex16(cmap, it->first);
-                cmap += "> <";
-                for (QChar ch : it->second)
-                    Hex16(cmap, ch.unicode());
-                cmap += ">\n";
-            }
-            cmap += "endbfchar\n";
-        }
-        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        stream(o + 4, cmap, "");
-    }
-    for (const auto &[image, o] : d.DocImages) {
-        begin(o);
-        out += "<< /Type /XObject /Subtype /Image /Width ";
-        Int(out, image->Width);
-        out += " /Height ";
-        Int(out, image->Height);
-        out += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
-        out += image->Jpeg ? " /Filter /DCTDecode /Length " : " /Filter /FlateDecode /Length ";
-        Int(out, (long long)image->Stream.size());
-        out += " >>\nstream\n";
-        out += image->Stream;
-        out += "\nendstream\nendobj\n";
-    }
+    d.Out += "] >>\nendobj\n";
     d.DocImages.clear(); // the run keeps only the shared pictures
-    const size_t xref = out.size();
-    out += "xref\n0 ";
-    Int(out, d.NextObject);
-    out += "\n0000000000 65535 f \n";
+    d.DocFonts.clear();
+    d.PageObjects.clear();
+    const size_t xref = d.Flushed + d.Out.size();
+    d.Out += "xref\n0 ";
+    Int(d.Out, d.NextObject);
+    d.Out += "\n0000000000 65535 f \n";
+    d.Offsets.resize(size_t(d.NextObject), 0);
     for (int o = 1; o < d.NextObject; ++o) {
         char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[size_t(o)]);
-        out += line;
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", d.Offsets[size_t(o)]);
+        d.Out += line;
+        if (d.Taker && d.Out.size() >= TImpl::kSinkBytes) {
+            d.Taker(d.Out);
+            d.Flushed += d.Out.size();
+            d.Out.clear();
+        }
     }
-    out += "trailer\n<< /Size ";
-    Int(out, d.NextObject);
-    out += " /Root 1 0 R /Info 3 0 R >>\nstartxref\n";
-    Int(out, (long long)xref);
-    out += "\n%%EOF\n";
+    d.Out += "trailer\n<< /Size ";
+    Int(d.Out, d.NextObject);
+    d.Out += " /Root 1 0 R /Info 3 0 R >>\nstartxref\n";
+    Int(d.Out, (long long)xref);
+    d.Out += "\n%%EOF\n";
+    d.Open = false;
+}
+
+bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::string &out) {
+    if (job.Pages.empty())
+        return false;
+    // The fastest level: a job is written once and read once, by a spooler nearby.
+    Begin(title, 1, {});
+    for (const TJobPage &page : job.Pages)
+        if (!AddPage(job, page)) {
+            impl_->Open = false;
+            impl_->Out.clear();
+            return false;
+        }
+    End();
+    out = TakeBytes();
     return true;
 }
 

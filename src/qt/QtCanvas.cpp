@@ -272,6 +272,15 @@ const typename TQtCanvasOps<Base>::Shaped *TQtCanvasOps<Base>::Shape(std::string
     return &shapes.emplace(cache_->Key, std::move(shaped)).first->second;
 }
 
+template <class Base>
+const QList<QGlyphRun> *TQtCanvasOps<Base>::ShapedRuns(std::string_view text) {
+    ApplyFont();
+    if (CurrentFont().Plain)
+        return nullptr;
+    const Shaped *shaped = Shape(text, ToQt(text));
+    return shaped ? &shaped->Runs : nullptr;
+}
+
 template <class Base> void TQtCanvasOps<Base>::TextKey(std::string_view text) {
     std::string &key = cache_->Key;
     key.assign(reinterpret_cast<const char *>(&fontNumber_), sizeof fontNumber_);

@@ -108,6 +108,9 @@ public:
     // after record are measured once, and shapes a text once for its measure and its
     // drawing; a text drawn a second time is drawn from its kept shape (printers).
     void SetKeepTextWidths(bool keep) { keepWidths_ = keep; }
+    // The glyph runs of text in the canvas's font as it draws them (baseline at y = 0), from
+    // its shape kept when it was measured; nullptr when the text is not drawn from a shape.
+    const QList<QGlyphRun> *ShapedRuns(std::string_view text);
     // The cache of fonts and texts (shared with the canvas of the next page).
     const std::shared_ptr<TQtTextCache> &TextCache() const { return cache_; }
     void SetTextCache(std::shared_ptr<TQtTextCache> cache);

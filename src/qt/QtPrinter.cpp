@@ -8,6 +8,7 @@
 #include "kpclasses/Papers.h"
 #include "text/CodePage.h"
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -48,6 +49,9 @@ struct TQtPrinterBackend::Job {
     // A recorded job: what is drawn, written out when the job ends.
     std::unique_ptr<TJobRecord> Record;
     std::unique_ptr<TRecordingCanvas> Recorder;
+    // A PDF file written by the job writer a page at a time as the pages end.
+    bool Streaming = false;
+    size_t OpsOfLastPage = 0;
 
     ~Job() {
         Recorder.reset();
@@ -170,9 +174,18 @@ std::string MediaFor(const TPrinterDeviceMode &mode) {
     return media && media->pwg ? std::string(media->pwg) : std::string();
 }
 
+namespace {
+// PRESSEL_PDF_JOBS=qt has Qt's writer make every job and file (the bench compares the two).
+bool RecordedByDefault() {
+    const char *writer = std::getenv("PRESSEL_PDF_JOBS");
+    return !(writer && std::strcmp(writer, "qt") == 0);
+}
+} // namespace
+
 std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &path) {
     std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
     b->toPdf_ = true;
+    b->recordJobs_ = RecordedByDefault();
     b->target_ = path;
     return b;
 }
@@ -180,9 +193,7 @@ std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPdf(const std::string &p
 std::unique_ptr<TQtPrinterBackend> TQtPrinterBackend::ToPrinter(const std::string &name) {
     std::unique_ptr<TQtPrinterBackend> b(new TQtPrinterBackend);
     b->toPdf_ = false;
-    // PRESSEL_PDF_JOBS=qt has Qt's writer make every job (the bench compares the two).
-    const char *writer = std::getenv("PRESSEL_PDF_JOBS");
-    b->recordJobs_ = !(writer && std::strcmp(writer, "qt") == 0);
+    b->recordJobs_ = RecordedByDefault();
     b->target_ = name;
     return b;
 }
@@ -371,6 +382,12 @@ void TQtPrinterBackend::BeginDoc() {
     if (recordJobs_) {
         job->Record = std::make_unique<TJobRecord>();
         job->Record->Pages.push_back({Layout(mode_), {}});
+        if (toPdf_) {
+            // A file keeps the usual compression; it may be read many times.
+            jobWriter_->Begin(job->Title, -1,
+                              [out = job->Out.get()](const std::string &b) { out->Write(b); });
+            job->Streaming = true;
+        }
     } else {
         OpenWriter(*job, Layout(mode_));
     }
@@ -402,16 +419,116 @@ void TQtPrinterBackend::EndPage() {
 void TQtPrinterBackend::NewPage() {
     if (!job_)
         throw std::runtime_error("The print job was aborted");
-    if (job_->Record)
+    if (job_->Streaming && !WritePages(*job_)) {
+        // The job went over to Qt's writer, whose page has the layout of the last page.
+        if (!job_->Writer->setPageLayout(Layout(job_->Mode)))
+            throw std::runtime_error("Cannot start a new page");
+    }
+    if (job_->Record) {
         job_->Record->Pages.push_back({Layout(job_->Mode), {}});
-    else if (!job_->Writer->newPage())
+        job_->Record->Pages.back().Ops.reserve(job_->OpsOfLastPage); // pages alike
+    } else if (!job_->Writer->newPage())
         throw std::runtime_error("Cannot start a new page");
     job_->PageOpen = true;
+}
+
+namespace {
+
+std::unique_ptr<TQtCanvas> PrinterCanvas(QPainter &painter, int resolution,
+                                         std::shared_ptr<TQtTextCache> texts,
+                                         std::shared_ptr<TQtKeptImages> images) {
+    auto canvas = std::make_unique<TQtCanvas>(&painter);
+    canvas->SetTextCache(std::move(texts));
+    canvas->SetPixelsPerInch(resolution);
+    canvas->SetKeepTextWidths(true);
+    canvas->SetKeptImages(std::move(images));
+    return canvas;
+}
+
+} // namespace
+
+QByteArray TQtPrinterBackend::QtPage(const TJobRecord &record, const TJobPage &page) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(resolution_);
+        writer.setCreator(QStringLiteral("Pressel"));
+        writer.setPageLayout(page.Layout);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw std::runtime_error("Cannot create file " + target_);
+        auto images = std::make_shared<TQtKeptImages>();
+        std::unique_ptr<TQtCanvas> own = PrinterCanvas(painter, resolution_, nullptr, images);
+        TQtCanvas *canvas = own.get();
+        PlayBack(record, page, canvas, painter, [&] {
+            own = PrinterCanvas(painter, resolution_, own->TextCache(), images);
+            canvas = own.get();
+        });
+        own.reset();
+        if (!painter.end())
+            throw std::runtime_error("Cannot create file " + target_);
+    }
+    return bytes;
+}
+
+bool TQtPrinterBackend::WritePages(Job &job) {
+    TJobRecord &record = *job.Record;
+    for (size_t i = 0; i < record.Pages.size(); ++i) {
+        const TJobPage &page = record.Pages[i];
+        if (jobWriter_->AddPage(record, page))
+            continue;
+        if (jobWriter_->PagesWritten() > 0) {
+            // Something only Qt's writer draws, on a later page: that page as Qt draws it.
+            jobWriter_->AddForeignPage(QtPage(record, page), page.Layout);
+            continue;
+        }
+        // On the first page: the whole file goes to Qt's writer, which gets the pages
+        // recorded so far. Nothing of the job writer's went out yet.
+        jobWriter_->TakeBytes();
+        std::unique_ptr<TJobRecord> kept = std::move(job.Record);
+        job.Recorder.reset();
+        job.Streaming = false;
+        const std::vector<TJobPage> &pages = kept->Pages;
+        OpenWriter(job, pages[i].Layout);
+        MakeCanvas(job);
+        TQtCanvas *canvas = job.Canvas.get();
+        for (size_t k = i; k < pages.size(); ++k) {
+            if (k > i && (!job.Writer->setPageLayout(pages[k].Layout) || !job.Writer->newPage()))
+                throw std::runtime_error("Cannot start a new page");
+            PlayBack(*kept, pages[k], canvas, job.Painter, [&] {
+                MakeCanvas(job);
+                canvas = job.Canvas.get();
+            });
+        }
+        return false;
+    }
+    if (!record.Pages.empty())
+        job.OpsOfLastPage = record.Pages.back().Ops.size();
+    // The pages are out: their records go, and the bytes once there are enough of them
+    // (a FIFO's or a device's reader gets them page by page).
+    record.Pages.clear();
+    record.States.clear();
+    if (job.Recorder)
+        job.Recorder->ForgetStates();
+    if (jobWriter_->PendingBytes() >= TOutputDevice::kBufferSize || job.Out->Direct())
+        job.Out->Write(jobWriter_->TakeBytes());
+    return true;
 }
 
 void TQtPrinterBackend::EndDoc() {
     if (!job_)
         throw std::runtime_error("The print job was aborted");
+    if (job_->Streaming && WritePages(*job_)) {
+        std::unique_ptr<Job> job = std::move(job_);
+        job->Recorder.reset();
+        jobWriter_->End();
+        job->Out->Write(jobWriter_->TakeBytes());
+        job->Out->Commit(); // every byte, the flush and the close checked
+        ++jobsDone_;
+        return;
+    }
     std::unique_ptr<Job> job = std::move(job_);
     job->Recorder.reset();
     std::string written;
@@ -504,7 +621,7 @@ void TQtPrinterBackend::RefreshCanvas() {
 
 void TQtPrinterBackend::MakeCanvas(Job &job) {
     if (job.Record) {
-        if (job.Recorder) // the painter's canvas would be made anew here
+        if (job.Recorder && !job.Record->Pages.empty()) // the painter's canvas is made anew
             job.Record->Pages.back().Ops.emplace_back().Kind = TOpKind::NewCanvas;
         job.Recorder =
             std::make_unique<TRecordingCanvas>(*job.Record, jobWriter_->Measure(), resolution_);
@@ -512,11 +629,7 @@ void TQtPrinterBackend::MakeCanvas(Job &job) {
     }
     // The next page's canvas goes on with the fonts and texts of the one before.
     std::shared_ptr<TQtTextCache> texts = job.Canvas ? job.Canvas->TextCache() : nullptr;
-    job.Canvas = std::make_unique<TQtCanvas>(&job.Painter);
-    job.Canvas->SetTextCache(std::move(texts));
-    job.Canvas->SetPixelsPerInch(resolution_);
-    job.Canvas->SetKeepTextWidths(true);
-    job.Canvas->SetKeptImages(job.Images);
+    job.Canvas = PrinterCanvas(job.Painter, resolution_, std::move(texts), job.Images);
 }
 
 std::string TQtPrinterBackend::CalibrationName() const {

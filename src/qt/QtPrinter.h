@@ -37,6 +37,8 @@ struct TPrintQueues {
 TPrintQueues PrintQueues();
 
 class TPdfJobWriter;
+struct TJobRecord;
+struct TJobPage;
 
 class TQtPrinterBackend : public TPrinterBackend {
 public:
@@ -67,10 +69,11 @@ public:
     // queue would receive (none by default). A queue always gets its own.
     void SetCalibrationName(const std::string &queue) { calibrationName_ = queue; }
 
-    // Whether each job is recorded and written out when it ends, with the fonts and the
-    // shaped texts the run prepared once, rather than drawn through Qt's PDF writer (which
-    // writes the fonts anew for every document). On for a queue, whose run is many small
-    // documents; off for a PDF file.
+    // Whether each job is recorded and written out with the fonts and the shaped texts the
+    // run prepared once, rather than drawn through Qt's PDF writer (which writes the fonts
+    // anew for every document and formats every drawing call through its own stream): a
+    // queue's job when it ends, a PDF file page by page as the pages end. On unless
+    // PRESSEL_PDF_JOBS is "qt".
     void SetRecordedJobs(bool on) {
         if (!job_)
             recordJobs_ = on;
@@ -107,6 +110,11 @@ private:
     void Submit(const Job &job);
     void MakeCanvas(Job &job);
     void OpenWriter(Job &job, const QPageLayout &layout);
+    // A streamed PDF file's recorded pages go out; false when the file went over to Qt's
+    // writer instead (its first page held something only that writer draws).
+    bool WritePages(Job &job);
+    // A recorded page as Qt's writer draws it, as a one-page document.
+    QByteArray QtPage(const TJobRecord &record, const TJobPage &page);
     void SetDots(int dpi);
     TDotGrid Grid();
 

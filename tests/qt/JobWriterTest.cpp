@@ -1,7 +1,8 @@
-// A print queue's jobs are recorded and written by the job writer: read back through real
-// PDF readers, each document shows what Qt's PDF writer would have written for the same
-// pages (the same words at the same places, the same lines, barcodes and pictures dot for
-// dot), from the first job of a run to the later ones that reuse its fonts and texts.
+// A print queue's jobs and PDF files are recorded and written by the job writer: read back
+// through real PDF readers, each document shows what Qt's PDF writer would have written for
+// the same pages (the same words at the same places, the same lines, barcodes and pictures
+// dot for dot), from the first job of a run to the later ones that reuse its fonts and
+// texts.
 #include "QtPrinter.h"
 #include "canvas/Bitmap.h"
 #include "kpclasses/KPEngine.h"
@@ -237,6 +238,7 @@ TEST_F(JobWriterTest, JobsOfARunPrintAsQtWritesThem) {
         Form(customer, number);
         std::string qt = tmp / ("qt" + std::to_string(n) + ".pdf");
         auto plain = TQtPrinterBackend::ToPdf(qt);
+        plain->SetRecordedJobs(false);
         PrintRange(engine, *plain, 1, 2);
         PrintRange(engine, *recorded, 1, 2);
         std::string mine = tmp / ("job" + std::to_string(n++) + ".pdf");
@@ -251,8 +253,9 @@ TEST_F(JobWriterTest, JobsOfARunPrintAsQtWritesThem) {
     EXPECT_EQ(recorded->JobsDone(), 3);
 }
 
-// A job with something only Qt's writer draws is played back onto it: the document is
-// Qt's own, page for page.
+// Something only Qt's writer draws: on the first page, the whole document goes to Qt's
+// writer (played back onto it: Qt's own document, page for page); on a later page, that page
+// is Qt's, taken into the document the job writer goes on writing.
 TEST_F(JobWriterTest, WhatOnlyQtDrawsIsPlayedBack) {
     const std::function<void(TKPPage *)> cases[] = {
         [](TKPPage *page) {
@@ -278,31 +281,48 @@ TEST_F(JobWriterTest, WhatOnlyQtDrawsIsPlayedBack) {
         [this](TKPPage *page) { AddText(page, "Signed", 60, 200, 0, "C059"); },
     };
     int n = 0;
-    for (const auto &decorate : cases) {
-        SCOPED_TRACE("case " + std::to_string(n));
-        engine.NewForm();
-        Form("华北纸业有限公司", "NO00001216");
-        TKPPage *page = engine.AddPage();
-        page->SetPaperSize(kpA5);
-        decorate(page);
-        std::string qt = tmp / ("qt" + std::to_string(n) + ".pdf");
-        std::string mine = tmp / ("mine" + std::to_string(n++) + ".pdf");
-        auto plain = TQtPrinterBackend::ToPdf(qt);
-        PrintRange(engine, *plain, 1, 3);
-        auto recorded = TQtPrinterBackend::ToPdf(mine);
-        recorded->SetRecordedJobs(true);
-        PrintRange(engine, *recorded, 1, 3);
+    for (const auto &decorate : cases)
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE("case " + std::to_string(n) + (first ? " on the first page" : " later"));
+            engine.NewForm();
+            Form("华北纸业有限公司", "NO00001216");
+            TKPPage *page = engine.AddPage();
+            page->SetPaperSize(kpA5);
+            decorate(first ? engine.Pages(0) : page);
+            AddText(page, "Page three", 60, 400, 0);
+            std::string qt = tmp / ("qt" + std::to_string(n) + ".pdf");
+            std::string mine = tmp / ("mine" + std::to_string(n++) + ".pdf");
+            auto plain = TQtPrinterBackend::ToPdf(qt);
+            plain->SetRecordedJobs(false);
+            PrintRange(engine, *plain, 1, 3);
+            auto recorded = TQtPrinterBackend::ToPdf(mine);
+            PrintRange(engine, *recorded, 1, 3);
 
-        EXPECT_EQ(Shell("pdfinfo '" + mine + "' | grep -E 'Pages|Producer'"),
-                  Shell("pdfinfo '" + qt + "' | grep -E 'Pages|Producer'"));
-        EXPECT_EQ(Shell("pdftotext -bbox '" + mine + "' - | grep word"),
-                  Shell("pdftotext -bbox '" + qt + "' - | grep word"));
-        for (int page = 1; page <= 3; ++page) {
-            QImage a = Dots(qt, page, tmp / "a"), b = Dots(mine, page, tmp / "b");
-            ASSERT_FALSE(a.isNull());
-            EXPECT_EQ(a, b) << "page " << page;
+            EXPECT_NE(Shell("qpdf --check '" + mine + "' 2>&1").find("No syntax or stream"),
+                      std::string::npos);
+            const std::string producer = Shell("pdfinfo '" + mine + "' | grep Producer");
+            EXPECT_EQ(producer.find("Pressel") != std::string::npos, !first) << producer;
+            EXPECT_EQ(Shell("pdfinfo '" + mine + "' | grep -E 'Pages'"),
+                      Shell("pdfinfo '" + qt + "' | grep -E 'Pages'"));
+            if (first) {
+                EXPECT_EQ(Shell("pdftotext -bbox '" + mine + "' - | grep word"),
+                          Shell("pdftotext -bbox '" + qt + "' - | grep word"));
+            } else {
+                EXPECT_EQ(Shell("pdftotext '" + mine + "' -"), Shell("pdftotext '" + qt + "' -"));
+            }
+            for (int p = 1; p <= 3; ++p) {
+                SCOPED_TRACE("page " + std::to_string(p));
+                if (first || p == 3) {
+                    QImage a = Dots(qt, p, tmp / "a"), b = Dots(mine, p, tmp / "b");
+                    ASSERT_FALSE(a.isNull());
+                    EXPECT_EQ(a, b);
+                } else {
+                    DotDiff d = CompareDots(qt, mine, p, tmp);
+                    EXPECT_EQ(d.Elsewhere, 0);
+                    EXPECT_LT(d.InText, d.Ink / 200);
+                }
+            }
         }
-    }
 }
 
 } // namespace
