@@ -54,26 +54,34 @@ def forms(base_path, out):
 def bars(pdf, width):
     module = max(1, round(float(width) * 600 / 25.4)) * 25.4 / 600
     text = open(pdf, 'rb').read().decode('latin-1')
-    scale = None
-    black = False
     widths = []
     heights = []  # of two-dimensional modules
-    pages = 0
-    for line in text.split('\n'):
-        m = re.match(r'([-\d.]+) 0 0 ([-\d.]+) [-\d.]+ [-\d.]+ cm$', line)
-        if m:
-            scale = float(m.group(1))
-            pages += 1
-            continue
-        m = re.match(r'/CSp cs ([\d.]+) ([\d.]+) ([\d.]+) scn$', line)
-        if m:
-            black = all(float(v) == 0 for v in m.groups())
-            continue
-        m = re.match(r'([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) re$', line)
-        if m and black and scale:
-            widths.append(float(m.group(3)) * scale * 25.4 / 72)
-            if pages > MATRIX:
-                heights.append(abs(float(m.group(4)) * scale) * 25.4 / 72)
+    # The pages' content streams, as qpdf --qdf marks them, read operator by operator with
+    # the scale of the current transformation and the fill colour.
+    parts = re.split(r'%% Contents for page \d+', text)[1:]
+    pages = len(parts)
+    for page, part in enumerate(parts, 1):
+        stream = part[part.find('stream\n') + 7:part.find('endstream')]
+        sx, sy, black, stack, operands = 1.0, 1.0, False, [], []
+        for token in re.findall(r'/?[A-Za-z*]+|[-+]?(?:\d+\.?\d*|\.\d+)', stream):
+            if token[0].isdigit() or token[0] in '-+.':
+                operands.append(float(token))
+                continue
+            if token == 'q':
+                stack.append((sx, sy, black))
+            elif token == 'Q' and stack:
+                sx, sy, black = stack.pop()
+            elif token == 'cm' and len(operands) >= 6:
+                a, b, c, d = operands[-6:-2]
+                sx, sy = sx * a, sy * d
+            elif token in ('rg', 'scn', 'sc') and len(operands) >= 3:
+                black = all(v == 0 for v in operands[-3:])
+            elif token == 're' and len(operands) >= 4 and black:
+                widths.append(abs(operands[-2] * sx) * 25.4 / 72)
+                if page > MATRIX:
+                    heights.append(abs(operands[-1] * sy) * 25.4 / 72)
+            if not token.startswith('/'):
+                operands = []
     bad = [w for w in widths + heights
            if abs(w / module - round(w / module)) * module > 0.01 or round(w / module) < 1]
     narrowest = min(widths) if widths else 0
