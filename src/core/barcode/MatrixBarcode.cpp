@@ -6,9 +6,14 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 
 namespace pressel {
 
@@ -90,25 +95,6 @@ bool QrMaskDark(int mask, int x, int y) {
     }
 }
 
-// The eight masks of a version, limited to the modules they touch (kept per thread).
-const std::array<QrRows, 8> &QrMasks(int version, int n) {
-    thread_local std::array<std::unique_ptr<std::array<QrRows, 8>>, 12> kept;
-    auto &masks = kept[size_t(version)];
-    if (!masks) {
-        masks = std::make_unique<std::array<QrRows, 8>>();
-        QrRows function;
-        QrFunctionRows(version, n, function);
-        for (int m = 0; m < 8; ++m)
-            for (int y = 0; y < n; ++y) {
-                uint64_t w = 0;
-                for (int x = 0; x < n; ++x)
-                    w |= uint64_t(QrMaskDark(m, x, y)) << x;
-                (*masks)[size_t(m)][size_t(y)] = w & ~function[size_t(y)];
-            }
-    }
-    return *masks;
-}
-
 // The 15 bits of the format information for the level bits (L 01, M 00, Q 11, H 10) and
 // the mask.
 uint32_t QrFormatBits(int level, int mask) {
@@ -138,44 +124,116 @@ template <class F> void ForFormatPlaces(int n, F &&f) {
         f(i, QrPlace{8, n - 15 + i});
 }
 
-// Runs of five or more modules of a colour: 3 and one more for each further module.
-int RunPenalty(uint64_t w, int n) {
-    const uint64_t same = ~(w ^ (w >> 1)); // x and x + 1 alike
-    const uint64_t five = same & (same >> 1) & (same >> 2) & (same >> 3) & Span(0, n - 5);
-    return std::popcount(five) + 2 * std::popcount(five & ~(five << 1));
+// The eight masks of a version, limited to the modules they touch, each with the format
+// information of a level and the mask: as rows and as columns (bit y of column x: the module
+// (x, y)). On a symbol whose format information is light, one exclusive or applies a mask
+// and writes its format information. Kept per thread.
+struct QrMaskSet {
+    std::array<QrRows, 8> rows, columns;
+};
+
+const QrMaskSet &QrMasks(int version, int level, int n) {
+    thread_local std::array<std::array<std::unique_ptr<QrMaskSet>, 4>, 12> kept;
+    auto &masks = kept[size_t(version)][size_t(level)];
+    if (!masks) {
+        masks = std::make_unique<QrMaskSet>();
+        QrRows function;
+        QrFunctionRows(version, n, function);
+        for (int m = 0; m < 8; ++m) {
+            QrRows &rows = masks->rows[size_t(m)], &columns = masks->columns[size_t(m)];
+            rows.fill(0);
+            columns.fill(0);
+            auto dark = [&](int x, int y) {
+                rows[size_t(y)] |= uint64_t(1) << x;
+                columns[size_t(x)] |= uint64_t(1) << y;
+            };
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    if (QrMaskDark(m, x, y) && !((function[size_t(y)] >> x) & 1))
+                        dark(x, y);
+            const uint32_t bits = QrFormatBits(level, m);
+            ForFormatPlaces(n, [&](int i, QrPlace p) {
+                if ((bits >> i) & 1)
+                    dark(p.x, p.y);
+            });
+        }
+    }
+    return *masks;
 }
 
-// Finder-like 1011101 with four light modules (or the edge) before or after it.
-int FinderPenalty(uint64_t w, int n) {
-    if (n < 7)
-        return 0;
+// Counting the bits of a row: the processor's popcnt instruction where it has one (the
+// penalty below is compiled a second time for it), else bit arithmetic inline, not the
+// library call std::popcount makes for a processor of the baseline.
+constexpr int SoftPopcount(uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555u;
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return int((w * 0x0101010101010101u) >> 56);
+}
+static_assert(SoftPopcount(0) == 0 && SoftPopcount(~uint64_t(0)) == 64 &&
+              SoftPopcount(0x8000000000000001u) == 2 && SoftPopcount(0xF0F0u) == 8);
+
+struct SoftCount {
+    [[gnu::always_inline]] static int Count(uint64_t w) { return SoftPopcount(w); }
+};
+struct HardCount { // inlined only into a function compiled for popcnt
+    [[gnu::always_inline]] static int Count(uint64_t w) { return __builtin_popcountll(w); }
+};
+
+// Runs of five or more modules of a colour: 3 and one more for each further module. starts:
+// the modules a run of five can start at.
+template <class P> [[gnu::always_inline]] inline int RunPenalty(uint64_t w, uint64_t starts) {
+    const uint64_t same = ~(w ^ (w >> 1)); // x and x + 1 alike
+    const uint64_t five = same & (same >> 1) & (same >> 2) & (same >> 3) & starts;
+    return P::Count(five) + 2 * P::Count(five & ~(five << 1));
+}
+
+// Finder-like 1011101 with four light modules (or the edge) before or after it. starts: the
+// modules the seven can start at.
+template <class P> [[gnu::always_inline]] inline int FinderPenalty(uint64_t w, uint64_t starts) {
     const uint64_t match =
-        w & ~(w >> 1) & (w >> 2) & (w >> 3) & (w >> 4) & ~(w >> 5) & (w >> 6) & Span(0, n - 7);
+        w & ~(w >> 1) & (w >> 2) & (w >> 3) & (w >> 4) & ~(w >> 5) & (w >> 6) & starts;
     if (!match)
         return 0;
     const uint64_t lightBefore = ~((w << 1) | (w << 2) | (w << 3) | (w << 4));
     const uint64_t lightAfter = ~((w >> 7) | (w >> 8) | (w >> 9) | (w >> 10));
-    return 40 * std::popcount(match & (lightBefore | lightAfter));
+    return 40 * P::Count(match & (lightBefore | lightAfter));
 }
 
-int QrPenalty(const QrRows &rows, int n) {
-    QrRows cols{};
-    for (int y = 0; y < n; ++y)
-        for (uint64_t w = rows[size_t(y)]; w; w &= w - 1)
-            cols[size_t(std::countr_zero(w))] |= uint64_t(1) << y;
+// The penalty of a symbol of n >= 21 modules a side, given as rows and as columns.
+template <class P>
+[[gnu::always_inline]] inline int QrPenalty(const QrRows &rows, const QrRows &cols, int n) {
+    const uint64_t runStarts = Span(0, n - 5), finderStarts = Span(0, n - 7);
+    const uint64_t blockStarts = Span(0, n - 2);
     int penalty = 0, dark = 0;
     for (int i = 0; i < n; ++i) {
-        penalty += RunPenalty(rows[size_t(i)], n) + RunPenalty(cols[size_t(i)], n);
-        penalty += FinderPenalty(rows[size_t(i)], n) + FinderPenalty(cols[size_t(i)], n);
-        dark += std::popcount(rows[size_t(i)]);
+        const uint64_t row = rows[size_t(i)], col = cols[size_t(i)];
+        penalty += RunPenalty<P>(row, runStarts) + RunPenalty<P>(col, runStarts);
+        penalty += FinderPenalty<P>(row, finderStarts) + FinderPenalty<P>(col, finderStarts);
+        dark += P::Count(row);
     }
     for (int y = 0; y + 1 < n; ++y) { // 2 x 2 blocks of a colour
         const uint64_t a = rows[size_t(y)], b = rows[size_t(y) + 1];
         const uint64_t down = ~(a ^ b), across = ~(a ^ (a >> 1));
-        penalty += 3 * std::popcount(down & (down >> 1) & across & Span(0, n - 2));
+        penalty += 3 * P::Count(down & (down >> 1) & across & blockStarts);
     }
     const double percentage = (100.0 * dark) / (n * n);
     return penalty + 10 * int(std::fabs(percentage - 50.0) / 5.0);
+}
+
+int QrPenaltySoft(const QrRows &rows, const QrRows &cols, int n) {
+    return QrPenalty<SoftCount>(rows, cols, n);
+}
+[[gnu::target("popcnt")]] int QrPenaltyHard(const QrRows &rows, const QrRows &cols, int n) {
+    return QrPenalty<HardCount>(rows, cols, n);
+}
+
+bool HavePopcount() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return have;
 }
 
 // The symbol libzint made with mask first (its format information read back to check)
@@ -186,11 +244,16 @@ bool ChooseQrMask(const zint_symbol &z, int first, QrRows &rows) {
     if (n != z.rows || n > kMaxFastSide || n < 21 || (n - 17) % 4 != 0)
         return false;
     const int version = (n - 17) / 4;
+    const uint64_t inSymbol = Span(0, n - 1);
     for (int y = 0; y < n; ++y) {
         uint64_t w = 0;
-        for (int x = 0; x < n; ++x)
-            w |= uint64_t((z.encoded_data[y][x >> 3] >> (x & 7)) & 1) << x;
-        rows[size_t(y)] = w;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&w, z.encoded_data[y], sizeof w); // bit x of byte x / 8: bit x
+        } else {
+            for (int x = 0; x < n; ++x)
+                w |= uint64_t((z.encoded_data[y][x >> 3] >> (x & 7)) & 1) << x;
+        }
+        rows[size_t(y)] = w & inSymbol;
     }
     auto dark = [&](const QrRows &r, QrPlace p) { return (r[size_t(p.y)] >> p.x) & 1; };
     uint32_t format = 0;
@@ -210,72 +273,141 @@ bool ChooseQrMask(const zint_symbol &z, int first, QrRows &rows) {
     if (!copiesAgree || level < 0)
         return false;
 
-    const std::array<QrRows, 8> &masks = QrMasks(version, n);
-    QrRows best = rows;
-    int bestPenalty = 0;
+    // Masks are changes of single modules, so the columns are turned out of the rows once,
+    // for the symbol without mask and format information, and each mask is then applied to
+    // rows and columns alike.
+    const QrMaskSet &masks = QrMasks(version, level, n);
+    QrRows plainRows, plainColumns{};
+    for (int y = 0; y < n; ++y)
+        plainRows[size_t(y)] = rows[size_t(y)] ^ masks.rows[size_t(first)][size_t(y)];
+    for (int y = 0; y < n; ++y)
+        for (uint64_t w = plainRows[size_t(y)]; w; w &= w - 1)
+            plainColumns[size_t(std::countr_zero(w))] |= uint64_t(1) << y;
+
+    const auto penaltyOf = HavePopcount() ? QrPenaltyHard : QrPenaltySoft;
+    int best = 0, bestPenalty = 0;
+    QrRows columns;
     for (int m = 0; m < 8; ++m) {
-        QrRows candidate;
-        for (int y = 0; y < n; ++y)
-            candidate[size_t(y)] =
-                rows[size_t(y)] ^ masks[size_t(first)][size_t(y)] ^ masks[size_t(m)][size_t(y)];
-        const uint32_t bits = QrFormatBits(level, m);
-        ForFormatPlaces(n, [&](int i, QrPlace p) {
-            const uint64_t at = uint64_t(1) << p.x;
-            candidate[size_t(p.y)] = (candidate[size_t(p.y)] & ~at) | (((bits >> i) & 1) ? at : 0);
-        });
-        const int penalty = QrPenalty(candidate, n);
+        for (int i = 0; i < n; ++i) {
+            rows[size_t(i)] = plainRows[size_t(i)] ^ masks.rows[size_t(m)][size_t(i)];
+            columns[size_t(i)] = plainColumns[size_t(i)] ^ masks.columns[size_t(m)][size_t(i)];
+        }
+        const int penalty = penaltyOf(rows, columns, n);
         if (m == 0 || penalty < bestPenalty) {
             bestPenalty = penalty;
-            best = candidate;
+            best = m;
         }
     }
-    rows = best;
+    for (int y = 0; y < n; ++y)
+        rows[size_t(y)] = plainRows[size_t(y)] ^ masks.rows[size_t(best)][size_t(y)];
     return true;
 }
+
+// The modules of a row, one byte each (1 = dark), from its bits: bit x % 8 of byte x / 8 is
+// module x. Eight modules at a time.
+void SpreadRow(const unsigned char *bits, int width, uint8_t *out) {
+    static constexpr auto kSpread = [] {
+        std::array<std::array<uint8_t, 8>, 256> spread{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                spread[size_t(b)][size_t(i)] = uint8_t((b >> i) & 1);
+        return spread;
+    }();
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        std::memcpy(out + x, kSpread[bits[x >> 3]].data(), 8);
+    for (; x < width; ++x)
+        out[x] = uint8_t((bits[x >> 3] >> (x & 7)) & 1);
+}
+
+// ZBarcode_Create allocates and initialises a symbol of some 30 KB, a good part of the cost of
+// a small QR Code. Each thread keeps one symbol instead and brings it back before each
+// encode to what ZBarcode_Create makes: the settings (the fields before the output, which
+// an encode may also change) copied from a symbol as created, the output cleared.
+class ZintSymbol {
+public:
+    ZintSymbol() : symbol_(Create()), created_(Create()) {}
+
+    // The symbol as ZBarcode_Create leaves it.
+    zint_symbol &Fresh() {
+        zint_symbol &s = *symbol_;
+        if (!rowsHoldOutput_) { // an encode that failed may have set modules of other rows
+            std::memset(s.encoded_data, 0, sizeof s.encoded_data);
+            s.rows = 0;
+        }
+        ZBarcode_Clear(&s); // the modules of the rows used, the heights, the text, any image
+        std::memset(s.errtxt, 0, sizeof s.errtxt);
+        std::memcpy(static_cast<void *>(&s), created_.get(), kSettings);
+        s.fgcolor = created_->fgcolor == created_->fgcolour ? s.fgcolour : created_->fgcolor;
+        s.bgcolor = created_->bgcolor == created_->bgcolour ? s.bgcolour : created_->bgcolor;
+        rowsHoldOutput_ = false;
+        return s;
+    }
+    // After an encode that succeeded: no module is set outside its rows.
+    void Succeeded() {
+        rowsHoldOutput_ =
+            symbol_->rows >= 0 && size_t(symbol_->rows) <= std::size(symbol_->encoded_data);
+    }
+
+private:
+    using Owned = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
+    static constexpr size_t kSettings = offsetof(zint_symbol, text);
+    static Owned Create() {
+        Owned s(ZBarcode_Create(), ZBarcode_Delete);
+        if (!s)
+            throw std::bad_alloc();
+        return s;
+    }
+    Owned symbol_, created_;
+    bool rowsHoldOutput_ = true;
+};
 
 } // namespace
 
 bool EncodeMatrixSymbol(TBarcodeStyle style, const std::string &utf8, int density,
                         TBarcodeSymbol &symbol, std::string &error) {
     symbol = TBarcodeSymbol();
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(ZBarcode_Create(), ZBarcode_Delete);
-    if (!s)
-        throw std::bad_alloc();
-    switch (style) {
-    case bsQRCode:
-        s->symbology = BARCODE_QRCODE;
-        s->option_1 = std::clamp(density, 1, 4);
-        break;
-    case bsDataMatrix:
-        s->symbology = BARCODE_DATAMATRIX;
-        s->option_3 = DM_SQUARE;
-        break;
-    case bsPDF417:
-        s->symbology = BARCODE_PDF417;
-        s->option_1 = std::clamp(density, 0, 8);
-        break;
-    default:
+    if (style != bsQRCode && style != bsDataMatrix && style != bsPDF417) {
         error = "Not a two-dimensional barcode style";
         return false;
     }
-    s->input_mode = DATA_MODE;
-    if (!IsAscii(utf8))
-        s->eci = kUtf8Eci;
-    // QR Code: libzint masks with the first mask, the choice of the mask is made below.
+    const bool ascii = IsAscii(utf8);
+    thread_local ZintSymbol kept;
+    // QR Code: libzint masks with the first mask (qrMask is the mask + 1), the choice of
+    // the mask is made below; qrMask 0 lets libzint choose.
+    auto encode = [&](int qrMask) {
+        zint_symbol &z = kept.Fresh();
+        switch (style) {
+        case bsQRCode:
+            z.symbology = BARCODE_QRCODE;
+            z.option_1 = std::clamp(density, 1, 4);
+            z.option_3 = qrMask << 8;
+            break;
+        case bsDataMatrix:
+            z.symbology = BARCODE_DATAMATRIX;
+            z.option_3 = DM_SQUARE;
+            break;
+        default:
+            z.symbology = BARCODE_PDF417;
+            z.option_1 = std::clamp(density, 0, 8);
+            break;
+        }
+        z.input_mode = DATA_MODE;
+        if (!ascii)
+            z.eci = kUtf8Eci;
+        const int result = ZBarcode_Encode(&z, reinterpret_cast<const unsigned char *>(utf8.data()),
+                                           int(utf8.size()));
+        return std::pair<zint_symbol *, int>(&z, result);
+    };
     constexpr int kFirstMask = 0;
-    if (style == bsQRCode)
-        s->option_3 = (kFirstMask + 1) << 8;
-    int result = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(utf8.data()),
-                                 int(utf8.size()));
+    auto [s, result] = encode(style == bsQRCode ? kFirstMask + 1 : 0);
     QrRows qr;
     bool qrChosen = false;
     if (style == bsQRCode && result < ZINT_ERROR) {
         qrChosen = ChooseQrMask(*s, kFirstMask, qr);
         if (!qrChosen) { // a symbol this choice does not handle: libzint chooses
-            ZBarcode_Clear(s.get());
-            s->option_3 = 0;
-            result = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(utf8.data()),
-                                     int(utf8.size()));
+            kept.Succeeded();
+            std::tie(s, result) = encode(0);
         }
     }
     if (result >= ZINT_ERROR) {
@@ -288,6 +420,7 @@ bool EncodeMatrixSymbol(TBarcodeStyle style, const std::string &utf8, int densit
         error = "Unexpected symbol layout";
         return false;
     }
+    kept.Succeeded();
     // Rows of height 0 share what the symbol's height leaves to them (PDF417: all rows).
     float fixed = 0;
     int shared = 0;
@@ -301,12 +434,19 @@ bool EncodeMatrixSymbol(TBarcodeStyle style, const std::string &utf8, int densit
     symbol.columns = s->width;
     symbol.rowHeights.resize(size_t(s->rows));
     symbol.modules.resize(size_t(s->rows) * size_t(s->width));
+    uint8_t *module = symbol.modules.data();
     for (int r = 0; r < s->rows; ++r) {
         const float h = s->row_height[r] > 0 ? s->row_height[r] : share;
         symbol.rowHeights[size_t(r)] = std::max(1, int(std::lround(h)));
-        for (int x = 0; x < s->width; ++x)
-            symbol.modules[size_t(r) * size_t(s->width) + size_t(x)] =
-                qrChosen ? (qr[size_t(r)] >> x) & 1 : (s->encoded_data[r][x >> 3] >> (x & 7)) & 1;
+        if (qrChosen) {
+            unsigned char bytes[8];
+            for (size_t i = 0; i < 8; ++i)
+                bytes[i] = static_cast<unsigned char>(qr[size_t(r)] >> (8 * i));
+            SpreadRow(bytes, s->width, module);
+        } else {
+            SpreadRow(s->encoded_data[r], s->width, module);
+        }
+        module += s->width;
     }
     return true;
 }

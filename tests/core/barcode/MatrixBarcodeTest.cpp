@@ -273,6 +273,36 @@ TEST(MatrixBarcode, TextThatDoesNotFitGivesNoBitmapAndTheReason) {
     EXPECT_FALSE(g.BmpData().empty());
 }
 
+// A thread encodes every symbol on one libzint symbol: a text that does not fit (here UTF-8,
+// behind an ECI) must leave nothing behind that changes the next symbol or the next error.
+TEST(MatrixBarcode, TextThatDoesNotFitLeavesTheNextSymbolAlone) {
+    struct Case {
+        TBarcodeStyle style;
+        std::string fits, fails;
+        int density;
+    };
+    std::string chinese; // 3,000 bytes: more than any of the three holds
+    for (int i = 0; i < 1000; ++i)
+        chinese += "中";
+    const Case cases[] = {{bsQRCode, "HELLO 12345", chinese, 2},
+                          {bsDataMatrix, "ABC-123", chinese, 1},
+                          {bsPDF417, "Invoice 0042", chinese, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fits);
+        TBarcodeSymbol before, after, none;
+        std::string error, firstError, secondError;
+        ASSERT_TRUE(EncodeMatrixSymbol(c.style, c.fits, c.density, before, error)) << error;
+        EXPECT_FALSE(EncodeMatrixSymbol(c.style, c.fails, c.density, none, firstError));
+        ASSERT_TRUE(EncodeMatrixSymbol(c.style, c.fits, c.density, after, error)) << error;
+        EXPECT_FALSE(EncodeMatrixSymbol(c.style, c.fails, c.density, none, secondError));
+        EXPECT_EQ(after.columns, before.columns);
+        EXPECT_EQ(after.rowHeights, before.rowHeights);
+        EXPECT_EQ(after.modules, before.modules);
+        EXPECT_EQ(firstError.rfind("Error", 0), 0u) << firstError;
+        EXPECT_EQ(secondError, firstError);
+    }
+}
+
 // The QR Code mask is chosen on rows of bits for the smaller symbols: the symbol must be
 // the one libzint chooses itself, for every size and level and for numeric, alphanumeric,
 // byte and UTF-8 texts.
