@@ -369,17 +369,16 @@ void TBatchRun::ShowGroup() {
 
 size_t TBatchRun::FillForm() {
     std::unordered_set<std::string> done;
-    size_t filled = 0;
+    std::vector<std::pair<std::string, std::string>> texts;
     for (const std::string &name : target_.ObjectNames()) {
         if (!done.insert(name).second)
             continue;
         int n = AssociationOf(name);
-        if (n >= 0 && static_cast<size_t>(n) < items_.size()) {
-            target_.SetObjectText(name, items_[static_cast<size_t>(n)]);
-            ++filled;
-        }
+        if (n >= 0 && static_cast<size_t>(n) < items_.size())
+            texts.emplace_back(name, items_[static_cast<size_t>(n)]);
     }
-    return filled;
+    target_.SetObjectTexts(texts);
+    return texts.size();
 }
 
 std::vector<std::string> TBatchRun::UnmatchedAssociations() {

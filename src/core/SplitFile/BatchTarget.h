@@ -2,6 +2,7 @@
 // that paces it. The designer plugs in its form and print pipeline; tests plug in fakes.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pressel {
@@ -13,6 +14,11 @@ public:
     virtual std::vector<std::string> ObjectNames() = 0;
     // Sets the text of every text and barcode object with this ShowName.
     virtual void SetObjectText(const std::string &name, const std::string &text) = 0;
+    // A record's fill: several names and their texts at once (by default one by one).
+    virtual void SetObjectTexts(const std::vector<std::pair<std::string, std::string>> &texts) {
+        for (const auto &[name, text] : texts)
+            SetObjectText(name, text);
+    }
     // Prints all pages of the form once, without a dialog; raises when printing fails.
     virtual void PrintAll() = 0;
     // Why the texts just set cannot be printed as they are (a barcode text its symbology

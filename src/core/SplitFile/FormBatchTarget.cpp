@@ -22,8 +22,11 @@ template <class F> void ForEachTextOrBarcode(TKPEngine &engine, F f) {
 } // namespace
 
 std::vector<std::string> TFormBatchTarget::ObjectNames() {
+    CheckIndex();
     std::vector<std::string> names;
-    ForEachTextOrBarcode(engine_, [&](const std::string &name, auto *) { names.push_back(name); });
+    for (const TNamed &n : layout_)
+        if (n.Child && n.Object)
+            names.push_back(n.Name);
     return names;
 }
 
@@ -70,9 +73,12 @@ void TFormBatchTarget::BuildIndex() {
     }
 }
 
-const std::vector<size_t> &TFormBatchTarget::Named(const std::string &name) {
+void TFormBatchTarget::CheckIndex() {
     if (!IndexCurrent())
         BuildIndex();
+}
+
+const std::vector<size_t> &TFormBatchTarget::Named(const std::string &name) {
     if (name != lastName_) {
         lastName_ = name;
         lastKey_ = AsciiLower(name);
@@ -82,9 +88,7 @@ const std::vector<size_t> &TFormBatchTarget::Named(const std::string &name) {
     return at == byName_.end() ? none : at->second;
 }
 
-void TFormBatchTarget::SetObjectText(const std::string &name, const std::string &text) {
-    // A record shown in the form is no step of the design.
-    TChangeScope fill(engine_.Changes(), {}, true);
+void TFormBatchTarget::Fill(const std::string &name, const std::string &text) {
     auto fillOne = [&](auto *object) {
         auto [at, first] = saved_.try_emplace(object);
         if (first || object->Text() != at->second.Filled)
@@ -99,6 +103,21 @@ void TFormBatchTarget::SetObjectText(const std::string &name, const std::string 
         else
             fillOne(static_cast<TKPBarCode *>(n.Object));
     }
+}
+
+void TFormBatchTarget::SetObjectText(const std::string &name, const std::string &text) {
+    // A record shown in the form is no step of the design.
+    TChangeScope fill(engine_.Changes(), {}, true);
+    CheckIndex();
+    Fill(name, text);
+}
+
+void TFormBatchTarget::SetObjectTexts(
+    const std::vector<std::pair<std::string, std::string>> &texts) {
+    TChangeScope fill(engine_.Changes(), {}, true);
+    CheckIndex(); // once: filling texts changes no object's name or place
+    for (const auto &[name, text] : texts)
+        Fill(name, text);
 }
 
 void TFormBatchTarget::RestoreTexts() {

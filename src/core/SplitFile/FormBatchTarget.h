@@ -19,6 +19,7 @@ public:
 
     std::vector<std::string> ObjectNames() override;
     void SetObjectText(const std::string &name, const std::string &text) override;
+    void SetObjectTexts(const std::vector<std::pair<std::string, std::string>> &texts) override;
     void PrintAll() override;
     std::vector<std::string> FillProblems() override; // barcodes that cannot encode their text
     bool DefersOutput() override { return static_cast<bool>(finishOutput_); }
@@ -69,7 +70,9 @@ private:
     std::vector<TNamed> layout_;                                  // pages and children in order
     std::unordered_map<std::string, std::vector<size_t>> byName_; // lower-case name -> layout_
     std::string lastName_, lastKey_;
-    const std::vector<size_t> &Named(const std::string &name);
+    const std::vector<size_t> &Named(const std::string &name); // of the index as it is
+    void CheckIndex();                                         // built anew when stale
+    void Fill(const std::string &name, const std::string &text);
     bool IndexCurrent() const;
     void BuildIndex();
 };
