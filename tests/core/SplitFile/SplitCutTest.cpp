@@ -121,7 +121,7 @@ TEST_F(SplitCut, BigFilesAreReadInBlocksAndFoundLineByLine) {
     Lines lines;
     std::string bytes;
     const char *breaks[] = {"\r\n", "\n", "\r"};
-    while (bytes.size() < (3u << 20)) {
+    while (bytes.size() < (4u << 20)) {
         std::string line(random() % 5000, 'a' + char(random() % 26));
         if (lines.size() % 97 == 0)
             line.clear();
@@ -146,6 +146,12 @@ TEST_F(SplitCut, BigFilesAreReadInBlocksAndFoundLineByLine) {
                          size_t(65), size_t(0)})
             EXPECT_EQ(mapped[i], expected[i]) << i;
         EXPECT_EQ(mapped.Count(), expected.size());
+        // Read one after the other to the end (the pages behind are given back on the way),
+        // then the first ones again.
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(mapped[i], expected[i]) << i;
+        for (size_t i : {size_t(0), size_t(3), size_t(500)})
+            EXPECT_EQ(mapped[i], expected[i]) << i;
     }
     EXPECT_THROW(TDataLineReader("/no/such/file.txt"), EFileError);
     EXPECT_THROW(TDataLines::FromFile("/no/such/file.txt"), EFileError);
