@@ -101,6 +101,9 @@ pdf_kills() { # signal, iterations in $n
         counts="$counts $c"
         if [ "$sig" = TERM ] && [ $rc -eq 143 ] && [ "$c" -eq 0 ]; then
             : # ended before the run began: nothing written, nothing logged
+        elif [ "$sig" = TERM ] && { [ $rc -eq 0 ] || [ $rc -eq 3 ]; } &&
+            grep -q "holds records 1 to 30000" "$dir/err"; then
+            : # the run was through before the signal came (3: some groups rejected)
         elif [ "$sig" = TERM ]; then
             # Stopped as by Ctrl+C: exit 1, every record up to the stop in one of the logs,
             # and a hint that starts where the PDF ends, into a new file.
@@ -120,7 +123,7 @@ python3 - "$tmp/data.txt" "$tmp/big.txt" <<'PY'
 import sys
 lines = open(sys.argv[1], 'rb').read().split(b'\r\n')[:-1]
 open(sys.argv[2], 'wb').write(b''.join(b'NO%06d||' % i + lines[i % 3000].split(b'||', 1)[1] + b'\r\n'
-                                       for i in range(10000)))
+                                       for i in range(30000)))
 PY
 
 n=10 maxdelay=700 check "killed dry runs log every record once, in order" run_kills --dry-run
