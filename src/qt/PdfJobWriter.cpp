@@ -1752,6 +1752,7 @@ void TPdfJobWriter::End() {
     Int(d.Out, (long long)xref);
     d.Out += "\n%%EOF\n";
     d.Open = false;
+    d.Taker = nullptr; // the rest is the caller's to take
 }
 
 bool TPdfJobWriter::Write(const TJobRecord &job, const std::string &title, std::string &out) {

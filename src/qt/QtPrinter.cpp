@@ -486,7 +486,7 @@ bool TQtPrinterBackend::WritePages(Job &job) {
         }
         // On the first page: the whole file goes to Qt's writer, which gets the pages
         // recorded so far. Nothing of the job writer's went out yet.
-        jobWriter_->TakeBytes();
+        jobWriter_->TakeBytes(); // dropped: the next document begins anew
         std::unique_ptr<TJobRecord> kept = std::move(job.Record);
         job.Recorder.reset();
         job.Streaming = false;

@@ -134,34 +134,23 @@ void TDataLines::ScanTo(size_t i) const {
         ++known_;
         scanPos_ = NextStart(LineEnd(scanPos_));
         if (known_ % 4096 == 0)
-            ReleaseScanned();
+            Release(scanPos_, released_);
     }
 }
 
 // A mapped file's pages far behind the scan are given back: skipping a million records costs
 // the pages of the records shown, not of the whole file (they are read again if asked for).
-void TDataLines::ReleaseScanned() const {
-    constexpr size_t kKeep = size_t(1) << 20, kStep = size_t(2) << 20;
-    if (!bytes_ || !bytes_->map || scanPos_ < released_ + kKeep + kStep)
-        return;
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    size_t upto = (scanPos_ - kKeep) / page * page;
-    ::madvise(static_cast<char *>(bytes_->map) + released_, upto - released_, MADV_DONTNEED);
-    released_ = upto;
-}
-
 // So are the pages far behind the records read, when they are read one after the other after
-// the scan (a run checks every record first, then prints them): the run keeps a few
-// megabytes of its file in memory, not the whole file.
-void TDataLines::ReleaseRead(size_t at) const {
+// the scan (a run checks every record first, then prints them): a run keeps a few megabytes
+// of its file in memory, not the whole file.
+void TDataLines::Release(size_t at, size_t &released) const {
     constexpr size_t kKeep = size_t(1) << 20, kStep = size_t(2) << 20;
-    if (!bytes_ || !bytes_->map || at < readReleased_ + kKeep + kStep)
+    if (!bytes_ || !bytes_->map || at < released + kKeep + kStep)
         return;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     size_t upto = (at - kKeep) / page * page;
-    ::madvise(static_cast<char *>(bytes_->map) + readReleased_, upto - readReleased_,
-              MADV_DONTNEED);
-    readReleased_ = upto;
+    ::madvise(static_cast<char *>(bytes_->map) + released, upto - released, MADV_DONTNEED);
+    released = upto;
 }
 
 bool TDataLines::Has(size_t i) const {
@@ -193,7 +182,7 @@ std::string_view TDataLines::operator[](size_t i) const {
     lastLine_ = i;
     lastStart_ = start;
     haveLast_ = true;
-    ReleaseRead(start);
+    Release(start, readReleased_);
     return text_.substr(start, LineEnd(start) - start);
 }
 

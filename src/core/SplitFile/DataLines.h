@@ -44,8 +44,8 @@ private:
     static std::shared_ptr<Bytes> MapFile(const std::string &fileName);
     static TDataLines FromData(std::shared_ptr<Bytes> bytes, const std::string &fileName);
     void ScanTo(size_t i) const;
-    void ReleaseScanned() const;
-    void ReleaseRead(size_t at) const;
+    // Gives back a mapped file's pages far before at, from released on (moved on).
+    void Release(size_t at, size_t &released) const;
     size_t LineEnd(size_t start) const; // the offset of the break (or end) after start
     size_t NextStart(size_t end) const; // the offset after the break at end
 
@@ -61,7 +61,7 @@ private:
     mutable size_t scanPos_ = 0;
     mutable size_t end_ = 0;          // the end of the text
     mutable size_t released_ = 0;     // a mapped file's pages before this are given back
-    mutable size_t readReleased_ = 0; // the same behind the lines read
+    mutable size_t readReleased_ = 0; // the same behind the lines read one after the other
     bool utf16_ = false;
     mutable bool complete_ = false;
     mutable size_t lastLine_ = 0, lastStart_ = 0; // the line found last, for sequential reads
